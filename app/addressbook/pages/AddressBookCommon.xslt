@@ -6,7 +6,10 @@
     <head>
       <meta charset="utf-8"/>
       <title><xsl:value-of select="$title"/></title>
+      <link rel="stylesheet" href="settings.css"/>
       <link rel="stylesheet" href="addressbook.css"/>
+      <!-- The settings screen's tabs, when the book is shown inside it. -->
+      <script src="settings.js"></script>
       <script src="addressbook.js"></script>
     </head>
   </xsl:template>

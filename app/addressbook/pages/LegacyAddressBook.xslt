@@ -7,6 +7,7 @@
     <html>
       <xsl:call-template name="head"><xsl:with-param name="title" select="'Address Book'"/></xsl:call-template>
       <body data-screen="AddressBook" data-kind="legacy" data-view="{name(*[1])}">
+        <ul id="tabs"></ul>
         <h1>Address Book</h1>
         <select id="view">
           <option value="faxspeeds">Speed dials</option>

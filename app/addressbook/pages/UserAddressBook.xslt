@@ -7,6 +7,7 @@
     <html>
       <xsl:call-template name="head"><xsl:with-param name="title" select="@label"/></xsl:call-template>
       <body data-screen="AddressBook" data-kind="userbased" data-view="{name(*[1])}" data-save="{@SaveButton}">
+        <ul id="tabs"></ul>
         <h1><xsl:value-of select="@label"/></h1>
         <select id="view">
           <option value="userindividual">Individuals</option>

@@ -2,7 +2,7 @@
 // the page document the event rewrote, the popups end with the answer of their save.
 "use strict";
 
-const MANAGER = "DeviceSettingsMgr";
+const BOOK_MANAGER = "DeviceSettingsMgr";
 
 // Escapes a text for an attribute value.
 function escapeXml(text) {
@@ -11,7 +11,7 @@ function escapeXml(text) {
 
 // Sends an address-book event through the settings manager and resolves to its answer.
 function bookEvent(event, data) {
-  return window.external.onEvent(MANAGER, "AddressBook." + event, data || "");
+  return window.external.onEvent(BOOK_MANAGER, "AddressBook." + event, data || "");
 }
 
 // Shows the list page again from the page document the last event wrote.
@@ -50,7 +50,7 @@ async function listButton(b) {
 }
 
 // Wires the list page.
-function listLoaded() {
+async function listLoaded() {
   const view = document.getElementById("view");
   const shown = document.body.dataset.view;
   const map = { faxgroups: document.body.dataset.kind === "legacy" ? "faxgroups" : "userfaxgroups",
@@ -65,7 +65,19 @@ function listLoaded() {
   });
   for (const b of document.querySelectorAll(".buttons button"))
     b.addEventListener("click", () => listButton(b));
+  await settingsTabs();
   document.body.dataset.ready = "1";
+}
+
+// Inside the device settings screen the book shows the screen's tabs (settings.js), which lead to
+// the other settings pages.
+async function settingsTabs() {
+  if (typeof loadHeaderTabs !== "function") return;
+  await loadHeaderTabs();
+  for (const t of document.querySelectorAll("#tabs [data-tab]")) {
+    t.classList.toggle("selected", t.dataset.tab === "AddressBook");
+    t.addEventListener("click", () => openTab(t.dataset.tab));
+  }
 }
 
 // Ends the popup with the text it hands back.

@@ -204,9 +204,13 @@ void AddressBook::SaveToXML(const std::wstring& document)
         DeviceData device;
         if (uiManager_)
             uiManager_->GetSelectedDevice(&device);
-        bool qvr = device.deviceid.find(L"QVR") != std::wstring::npos;
+        // The book is under the group the device's document has: a record need not carry the
+        // device id that names the configuration document (the device list's own does not).
+        bool qvr = device.deviceid.find(L"QVR") != std::wstring::npos || device.isqvrsupported != 0;
         xmlNode* dir =
             plat::xml::selectSingle(parsed, qvr ? "//QVRInfo/Directory" : "//PrinterSettingsInfo/Directory");
+        if (dir == nullptr)
+            dir = plat::xml::selectSingle(parsed, qvr ? "//PrinterSettingsInfo/Directory" : "//QVRInfo/Directory");
         if (dir) {
             book_.bookKind = 0;
             for (xmlNode* child : plat::xml::childElements(dir)) {

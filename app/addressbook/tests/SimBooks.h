@@ -11,13 +11,9 @@ namespace abtest {
 // The device side of a user-based test book.
 inline devsim::AddressBookLayout simUserBook(const UserSpec& s)
 {
-    devsim::AddressBookLayout l;
-    l.getRequest = std::string("\x1b\x25\x00\x0a", 4);
-    l.setHeader = std::string("\x1b\x26\x00\x00\x00\x01", 6);
-    l.setPacketSize = static_cast<std::uint32_t>(6 + s.total() * s.record() + s.extraPacket);
-    l.setReplySize = 8;
-    l.fieldsSize = static_cast<std::uint32_t>(s.nameSize + s.numberSize + s.emailSize);
-    l.totalEntries = static_cast<std::uint32_t>(s.total());
+    devsim::AddressBookLayout l = devsim::AddressBookSim::userBookLayout(
+        {s.individuals, s.faxGroups, s.emailGroups, s.nameSize, s.numberSize, s.emailSize});
+    l.setPacketSize = static_cast<std::uint32_t>(static_cast<int>(l.setPacketSize) + s.extraPacket);
     return l;
 }
 

@@ -24,12 +24,14 @@
                 <xsl:when test="name() = 'Copy'">CopySettings</xsl:when>
                 <xsl:when test="name() = 'Eco'">EcoSettings</xsl:when>
                 <xsl:when test="name() = 'Emulation'">EmulationSettings</xsl:when>
+                <xsl:when test="name() = 'Directory'">AddressBook</xsl:when>
               </xsl:choose>
             </xsl:variable>
             <xsl:if test="string($page) != ''">
               <li data-tab="{$page}">
                 <xsl:choose>
                   <xsl:when test="string(@STRING) != ''"><xsl:value-of select="@STRING"/></xsl:when>
+                  <xsl:when test="name() = 'Directory'">Address Book</xsl:when>
                   <xsl:otherwise><xsl:value-of select="name()"/></xsl:otherwise>
                 </xsl:choose>
               </li>

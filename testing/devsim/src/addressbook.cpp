@@ -166,6 +166,21 @@ void AddressBookSim::setLegacyBooks(AddressBookLayout phone, AddressBookLayout e
     sizeRecords(email_);
 }
 
+// The user-based book's packets and sizes for a shape.
+AddressBookLayout AddressBookSim::userBookLayout(const UserBookShape& s)
+{
+    const int total = s.individuals + s.faxGroups + s.emailGroups;
+    const int fields = s.nameSize + s.numberSize + s.emailSize;
+    AddressBookLayout l;
+    l.getRequest = std::string("\x1b\x25\x00\x0a", 4);
+    l.setHeader = std::string("\x1b\x26\x00\x00\x00\x01", 6);
+    l.setPacketSize = static_cast<std::uint32_t>(6 + total * (4 + fields));
+    l.setReplySize = 8;
+    l.fieldsSize = static_cast<std::uint32_t>(fields);
+    l.totalEntries = static_cast<std::uint32_t>(total);
+    return l;
+}
+
 // Joins the device: its USB chain, its HTTP side and, with `tcp`, port 9403 of its address.
 void AddressBookSim::attach(Device& device, bool tcp)
 {

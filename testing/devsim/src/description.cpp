@@ -494,6 +494,15 @@ Description parseDescription(const std::string& xml, const std::filesystem::path
                 panel.instance.find_first_not_of("0123456789") != std::string::npos)
                 fail(n, "bad scan-request instance \"" + panel.instance + "\"");
             d.scan2pc = panel;
+        } else if (is(n, "addressbook")) {
+            UserBookShape b;
+            b.individuals = static_cast<int>(numberAttr(n, "individuals", b.individuals, 1, 2000));
+            b.faxGroups = static_cast<int>(numberAttr(n, "faxgroups", b.faxGroups, 0, 500));
+            b.emailGroups = static_cast<int>(numberAttr(n, "emailgroups", b.emailGroups, 0, 500));
+            b.nameSize = static_cast<int>(numberAttr(n, "name", b.nameSize, 1, 128));
+            b.numberSize = static_cast<int>(numberAttr(n, "number", b.numberSize, 1, 512));
+            b.emailSize = static_cast<int>(numberAttr(n, "email", b.emailSize, 1, 512));
+            d.addressBook = b;
         } else if (is(n, "configuration")) {
             d.configuration = std::make_shared<ConfigState>(content(n, baseDir).value_or(""));
         } else if (is(n, "solution")) {

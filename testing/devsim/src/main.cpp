@@ -1,4 +1,5 @@
 // devsim: one simulated device on a loopback address, until SIGTERM or SIGINT.
+#include "devsim/addressbook.h"
 #include "devsim/device.h"
 #include "devsim/scan2pc.h"
 
@@ -125,7 +126,13 @@ int main(int argc, char** argv)
         const std::optional<devsim::Scan2PcPanel> panelAsked = description.scan2pc;
         if (panelAsked)
             opt.snmpResponder = true;
+        const std::optional<devsim::UserBookShape> bookShape = description.addressBook;
         devsim::Device device(std::move(description), opt);
+        devsim::AddressBookSim book;
+        if (bookShape) {
+            book.setUserBook(devsim::AddressBookSim::userBookLayout(*bookShape));
+            book.attach(device);
+        }
         std::shared_ptr<devsim::Scan2Pc> panel;
         if (panelAsked) {
             devsim::Scan2Pc::Paths paths;
@@ -153,6 +160,7 @@ int main(int argc, char** argv)
         stop = true;
         if (commands.joinable())
             commands.join();
+        book.stop();
         device.stop();
         std::printf("devsim: stopped\n");
     } catch (const std::exception& e) {

@@ -1,7 +1,7 @@
 // The main program with a simulated device selected: pressing the Device Settings tab shows the
 // settings screen, which reads the device's configuration document (the one scripts/run's device
 // serves) and opens on its first group's page; the network page shows each group of settings with
-// the device's values.
+// the device's values; the address book's tab shows the device's book.
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { saveSelectedDevice, startDevsim } from '../../../../testing/browser/devsim.mjs';
@@ -15,7 +15,7 @@ export async function setup(home) {
   const ip = await startDevsim(home, `<device model="QVR T100"><user id="admin" password="secret"/><http>
       <path name="/QVR/QVR.XML" method="GET" type="text/xml"/></http>
     <snmp><firmware>V1_2.34</firmware><uptime>123456</uptime><status>02 00 00 05 00 00 00 00</status></snmp>
-    <configuration file="${path.join(fixtures, 'QVR.XML')}"/></device>`);
+    <addressbook/><configuration file="${path.join(fixtures, 'QVR.XML')}"/></device>`);
 
   saveSelectedDevice(home, ip, 'QVR T100');
 }
@@ -36,7 +36,7 @@ export default async function (t) {
   // The first of the device's groups, with its own values.
   await ready('MachineSettings');
   assert.deepEqual(await page.$$eval('#tabs li', (l) => l.map((e) => e.textContent.trim())),
-    ['Machine Setup', 'Copy', 'Network', 'Eco']);
+    ['Machine Setup', 'Copy', 'Network', 'Eco', 'Address Book']);
   assert.equal(await page.inputValue('#s-SleepTimer'), '15');
   await t.screenshot(page, 'devicesettings');
 
@@ -47,4 +47,20 @@ export default async function (t) {
     s.querySelector('[data-setting]').value).join(', ')));
   assert.deepEqual(groups, ['General: Host Name=QVR-M5521', 'TCP/IP: DHCP=ON']);
   await t.screenshot(page, 'network');
+
+  // The address book of the device, from its tab: the device's book read on its port, the tabs
+  // still there to lead back.
+  await page.click('#tabs li[data-tab="AddressBook"]');
+  await page.waitForFunction(() => document.body && document.body.dataset.screen === 'AddressBook' &&
+    document.body.dataset.ready === '1', null, { timeout: 30000 });
+  assert.equal(await page.getAttribute('body', 'data-kind'), 'userbased');
+  assert.deepEqual(await page.$$eval('#tabs li', (l) => l.map((e) => e.textContent.trim())),
+    ['Machine Setup', 'Copy', 'Network', 'Eco', 'Address Book']);
+  await page.evaluate(() => { window.before = true; });
+  await page.click('#load');
+  await page.waitForFunction(() => !window.before && document.body && document.body.dataset.ready === '1' &&
+    document.querySelector('tr.empty'), null, { timeout: 30000 });
+  await t.screenshot(page, 'addressbook');
+  await page.click('#tabs li[data-tab="CopySettings"]');
+  await ready('CopySettings');
 }

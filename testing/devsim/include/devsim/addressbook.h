@@ -4,6 +4,7 @@
 // /FileDownload.cgi). Faults can be scripted.
 #pragma once
 
+#include "devsim/description.h"
 #include "devsim/device.h"
 
 #include <cstdint>
@@ -40,6 +41,10 @@ public:
     ~AddressBookSim();
     AddressBookSim(const AddressBookSim&) = delete;
     AddressBookSim& operator=(const AddressBookSim&) = delete;
+
+    // The device side of a user-based book of that shape: read request 1B 25 00 0A, write header
+    // 1B 26 00 00 00 01, each record 4 bytes and its fields.
+    static AddressBookLayout userBookLayout(const UserBookShape& shape);
 
     // The books. The record vectors are sized to the entries.
     void setUserBook(AddressBookLayout layout);

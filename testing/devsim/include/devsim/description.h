@@ -49,6 +49,11 @@
 //     <configuration file=".."/>                          the configuration state (devsim/config_state.h)
 //     <solution file=".."/>                               the solution-settings state, USB document 0xF6
 //     <fax caps="0x3F" ...>                              the fax unit (devsim/fax.h)
+//     <addressbook [individuals="8"] [faxgroups="2"] [emailgroups="2"] [name="20"] [number="40"]
+//                  [email="64"]/>                         the devsim program's user-based address
+//                                                         book on port 9403 and USB, empty at start;
+//                                                         its configuration document's Directory
+//                                                         describes the same book
 //     <scan2pc [post="/QVR/ScanFaxToPC.cgi"] [get="/QVR/UserSelect.xml"] [instance="1"]/>
 //                                                         the devsim program's scan-to-PC panel, driven
 //                                                         by lines on its standard input; a press
@@ -194,6 +199,12 @@ struct Scan2PcPanel {
     std::string instance = "1";
 };
 
+// The shape of the devsim program's user-based address book (devsim/addressbook.h).
+struct UserBookShape {
+    int individuals = 8, faxGroups = 2, emailGroups = 2;
+    int nameSize = 20, numberSize = 40, emailSize = 64;
+};
+
 struct Description {
     std::string model;
     std::string userId;
@@ -205,6 +216,7 @@ struct Description {
     Snmp snmp;
     FaxScript fax; // the fax unit (devsim/fax.h), when present
     std::optional<Scan2PcPanel> scan2pc;
+    std::optional<UserBookShape> addressBook; // the devsim program's user-based book
     // Read and written by HTTP, USB 0xF5 and the settings frames when set; each device has its own.
     std::shared_ptr<ConfigState> configuration;
     std::shared_ptr<ConfigState> solution;
