@@ -14,6 +14,10 @@
           <div class="buttons">
             <button data-event="PCLFONTLIST_PRINT" data-data="PCLFONTLIST_PRINT">Print PCL font list</button>
             <button data-event="PSFONTLIST_PRINT" data-data="PSFONTLIST_PRINT">Print PostScript font list</button>
+            <button data-event="KSC5843_PRINT" data-data="KSC5843_PRINT">Print KSC5843 font list</button>
+            <button data-event="KSC5895_PRINT" data-data="KSC5895_PRINT">Print KSC5895 font list</button>
+            <button data-event="KSSM_PRINT" data-data="KSSM_FONTLIST">Print KSSM font list</button>
+            <button data-event="EPSON_PRINT" data-data="EPSON_PRINT">Print EPSON font list</button>
           </div>
           <div class="buttons">
             <button id="pclmgmt" data-event="PCLFONTMANAGEMENT_CLICK">PCL fonts and macros</button>

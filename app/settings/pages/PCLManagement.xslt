@@ -25,6 +25,7 @@
             <button id="macro-enable" data-action="macro-enable">Enable</button>
             <button id="macro-disable" data-action="reload" data-event="PCLMACROMANAGEMENT_DISABLE">Disable</button>
             <button id="macro-print" data-event="PCLMACROMANAGEMENT_PRINT">Print list</button>
+            <button id="macro-refresh" data-action="refresh" data-event="PCLMACROMANAGEMENT_REFRESH">Refresh</button>
           </div>
           <h3>Fonts</h3>
           <table id="fonts">
@@ -42,6 +43,7 @@
             <button id="font-add" data-action="reload" data-event="PCLFONTMANAGEMENT_ADD">Add</button>
             <button id="font-delete" data-action="font-delete">Delete</button>
             <button id="font-print" data-event="PCLFONTMANAGEMENT_PRINT">Print list</button>
+            <button id="font-refresh" data-action="refresh" data-event="PCLFONTMANAGEMENT_REFRESH">Refresh</button>
             <button id="close" data-action="close">Close</button>
           </div>
           <div id="status"></div>

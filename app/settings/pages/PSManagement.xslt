@@ -27,6 +27,7 @@
           <div class="buttons">
             <button id="delete" data-action="ps-delete">Delete</button>
             <button id="print" data-event="PSFONTFORMMANAGEMENT_PRINT">Print list</button>
+            <button id="refresh" data-action="refresh" data-event="PSFONTFORMMANAGEMENT_REFRESH">Refresh</button>
             <button id="close" data-action="close">Close</button>
           </div>
           <div id="status"></div>

@@ -32,6 +32,11 @@ async function emulationEvent(event, data, reload) {
 
 const actions = {
   reload: (b) => emulationEvent(b.dataset.event, "", true),
+  // The device read again into the dialog's table, shown anew.
+  refresh: async (b) => {
+    await emulationEvent(b.dataset.event, "", false);
+    await reloadDialog();
+  },
   "macro-delete": () => emulationEvent("PCLMACROMANAGEMENT_DELETE", "<DeleteInfo><PCL><MACRO><ROWS>" +
     markedRows("macros").map((r) => "<ROW>" + cell("ID", r.dataset.id) + "</ROW>").join("") +
     "</ROWS></MACRO></PCL></DeleteInfo>", true),

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,7 @@
 #include "qvrtest/bridgepopup.h"
 #include "qvrtest/devicelogin.h"
 #include "qvrtest/loopback.h"
+#include "qvrtest/fakeclock.h"
 #include "qvrtest/stdinlines.h"
 #include "settings/DeviceSettingsMgr.h"
 #include "settings/EmulationMemoryLogic.h"
@@ -60,7 +62,11 @@ int main(int argc, char** argv)
     if (pages == nullptr || fixtures == nullptr)
         return 2;
 
-    // The simulated device with its configuration state.
+    // The simulated device with its configuration state. "emulation" runs on a fake clock, so each
+    // list print's wait for the device passes at once.
+    std::optional<qvrtest::ScopedFakeClock> fast;
+    if (mode == "emulation")
+        fast.emplace();
     const bool emulation = mode == "emulation";
     const bool usb = mode != "network" && !emulation;
     // A second argument names the device's configuration document among the fixtures.
