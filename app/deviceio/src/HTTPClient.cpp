@@ -7,7 +7,6 @@
 #include "DeviceIO/DeviceFetch.h"
 #include "DeviceIO/HttpReply.h"
 #include "ILoginMgr.h"
-#include "common/CriticalSectionLock.h"
 #include "common/DeviceData.h"
 #include "common/FileUtil.h"
 #include "common/ILogger.h"
@@ -106,8 +105,6 @@ struct HTTPClient::Connection {
 struct HTTPClient::Request {
     HttpReply reply;
 };
-
-CriticalSection HTTPClient::s_getLock;
 
 // A client with no handle and an empty host.
 HTTPClient::HTTPClient() = default;
@@ -301,10 +298,10 @@ int HTTPClient::ConnectWithCredentials(int attempt, bool& cancelled)
     return m_connection ? 1 : 0;
 }
 
-// GET of a path into a byte vector, serialised process-wide.
+// GET of a path into a byte vector. Each client holds its own request and reply, so one device's
+// wait holds no other device's request.
 int HTTPClient::Get(const std::wstring& path, std::vector<std::uint8_t>& bytes)
 {
-    CriticalSectionLock lock(s_getLock);
     return GetToBuffer(path, bytes, 0);
 }
 

@@ -769,12 +769,11 @@ bool connectionTo(const std::string& ip)
 }
 
 // A GET from `stalled` that cannot finish ends, failed, within boundMs, while a GET from `other`
-// that waits for the process-wide GET lock behind it goes through right after.
+// started once the first is connected is served at once, not held behind it.
 void expectEndedAndTheOtherServed(const std::string& stalled, const std::string& other, long long boundMs)
 {
     auto start = Clock::now();
     auto first = getOnAThread(stalled, L"/stall");
-    // The first GET connects only once it holds the lock.
     bool connected = false;
     for (int i = 0; i < 2000 && !connected; ++i) {
         connected = connectionTo(stalled);
@@ -782,6 +781,7 @@ void expectEndedAndTheOtherServed(const std::string& stalled, const std::string&
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(connected) << "the first GET did not connect to " << stalled;
+    const auto asked = Clock::now();
     auto second = getOnAThread(other, L"/QVR/QVR.XML");
     ASSERT_EQ(first.wait_for(std::chrono::milliseconds(boundMs + 20000)), std::future_status::ready);
     Timed a = first.get();
@@ -789,8 +789,8 @@ void expectEndedAndTheOtherServed(const std::string& stalled, const std::string&
     EXPECT_EQ(a.result, 0);
     EXPECT_LT(msBetween(start, a.end), boundMs);
     EXPECT_EQ(b.result, 4); // "okay", the other device's body
-    EXPECT_GE(msBetween(a.end, b.end), 0);
-    EXPECT_LT(msBetween(a.end, b.end), 3000);
+    EXPECT_LT(msBetween(asked, b.end), 2000) << "the other device's GET waited for the stalled one";
+    EXPECT_LT(b.end, a.end);
 }
 
 const std::string kOtherPaths = "<path name=\"/QVR/QVR.XML\" body=\"okay\"/>";

@@ -83,8 +83,6 @@ private:
     std::unique_ptr<Request> m_postRequest;
     std::uint32_t m_requestFlags = 0;
     bool m_longTimeout = false;
-
-    static CriticalSection s_getLock;
 };
 
 } // namespace QVR::DeviceIO
