@@ -2,6 +2,9 @@
 // descriptor opened once, reset per call) on the same text, in one run.
 // Measured (release, shared 15-core machine at load 35-45, interleaved runs of six): code-page output
 // through a UTF-8 page at 1.6-2.6x of iconv's speed for 64 and 16,384 characters.
+// CP1252 went through iconv too, behind the descriptor cache, at 0.79-1.01x of plain iconv; it is now
+// converted by its table (release, shared machine at load 20-33, three runs on four cores): to CP1252
+// 2.8-5.4x iconv's speed for 64 characters and 2.2-4.0x for 16,384, from CP1252 2.1-3.1x and 1.6-3.0x.
 #include "plat/text.h"
 
 #include <benchmark/benchmark.h>

@@ -279,6 +279,79 @@ bool runIconv(iconv_t cd, const char* in, std::size_t inLeft, std::size_t unit, 
 std::mutex g_codePageLock;
 std::optional<std::string> g_codePage;
 
+// Whether a charset name is one of iconv's names of Windows-1252 ("CP1252", "WINDOWS-1252",
+// "MS-ANSI", in any case), which is converted by table rather than through iconv.
+bool isCp1252Name(const std::string& charset)
+{
+    for (std::string_view name : {"CP1252", "WINDOWS-1252", "MS-ANSI"}) {
+        if (charset.size() != name.size())
+            continue;
+        std::size_t i = 0;
+        while (i < name.size() && std::toupper(static_cast<unsigned char>(charset[i])) == name[i])
+            ++i;
+        if (i == name.size())
+            return true;
+    }
+    return false;
+}
+
+// The characters of bytes 0x80-0x9F in Windows-1252; 0 for the five bytes it leaves undefined.
+// Every other byte is the character of its own value.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// The Windows-1252 byte of a character above U+00FF or among U+0080-U+009F; -1 when the page has
+// none.
+int cp1252HighByte(std::uint32_t c)
+{
+    if (c < 0x152 || c > 0x2122)
+        return -1;
+    for (int i = 0; i < 32; ++i)
+        if (kCp1252High[i] == c)
+            return 0x80 + i;
+    return -1;
+}
+
+// Wide text in Windows-1252, '?' for a character it cannot hold.
+std::string toCp1252(std::wstring_view text, bool& lost)
+{
+    std::string out(text.size(), '\0');
+    char* o = out.data();
+    for (wchar_t w : text) {
+        const auto c = static_cast<std::uint32_t>(w);
+        if (c < 0x80 || (c - 0xA0u) < 0x60u) {
+            *o++ = static_cast<char>(c);
+            continue;
+        }
+        const int b = cp1252HighByte(c);
+        lost = lost || b < 0;
+        *o++ = static_cast<char>(b < 0 ? '?' : b);
+    }
+    return out;
+}
+
+// Windows-1252 bytes in wide text, U+FFFD for an undefined byte.
+std::wstring fromCp1252(std::string_view bytes, bool& lost)
+{
+    std::wstring out(bytes.size(), L'\0');
+    wchar_t* o = out.data();
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        char32_t c = b;
+        if (b >= 0x80 && b < 0xA0) {
+            c = kCp1252High[b - 0x80];
+            if (c == 0) {
+                c = kReplacement;
+                lost = true;
+            }
+        }
+        *o++ = static_cast<wchar_t>(c);
+    }
+    return out;
+}
+
 } // namespace
 
 std::string toUtf8(std::wstring_view text)
@@ -382,6 +455,12 @@ std::string toCodePage(std::wstring_view text, const std::string& charset, bool*
 {
     bool lost = false;
     std::string out;
+    if (isCp1252Name(charset)) {
+        out = toCp1252(text, lost);
+        if (lossy)
+            *lossy = lost;
+        return out;
+    }
     const bool utf8 = isUtf8Name(charset);
     iconv_t cd =
         utf8 ? IconvCache::invalid() : iconvCache().get(charset.c_str(), wideCharset(), "to:" + charset);
@@ -401,6 +480,12 @@ std::wstring fromCodePage(std::string_view bytes, const std::string& charset, bo
 {
     bool lost = false;
     std::wstring out;
+    if (isCp1252Name(charset)) {
+        out = fromCp1252(bytes, lost);
+        if (lossy)
+            *lossy = lost;
+        return out;
+    }
     const bool utf8 = isUtf8Name(charset);
     iconv_t cd =
         utf8 ? IconvCache::invalid() : iconvCache().get(wideCharset(), charset.c_str(), "from:" + charset);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <thread>
 #include <vector>
 
@@ -203,6 +204,49 @@ TEST(Text, CodePageLossIsMarkedAndReported)
     lossy = false;
     EXPECT_EQ(plat::fromCodePage("\xC3\xA9", "NO-SUCH-CHARSET", &lossy), L"\u00e9");
     EXPECT_TRUE(lossy);
+}
+
+// Windows-1252 by its table converts as iconv does, under each of iconv's names: every byte, every
+// character of the basic plane and a few beyond, with what it cannot convert marked as a loss.
+TEST(Text, Cp1252ConvertsAsIconvDoes)
+{
+    iconv_t from = iconv_open("UTF-32LE", "CP1252");
+    iconv_t to = iconv_open("CP1252", "UTF-32LE");
+    ASSERT_NE(from, reinterpret_cast<iconv_t>(-1));
+    ASSERT_NE(to, reinterpret_cast<iconv_t>(-1));
+    for (const char* name : {"CP1252", "windows-1252", "MS-ANSI"}) {
+        for (int b = 0; b < 256; ++b) {
+            char in = static_cast<char>(b);
+            char32_t wide = 0;
+            char* ip = &in;
+            std::size_t il = 1;
+            char* op = reinterpret_cast<char*>(&wide);
+            std::size_t ol = sizeof wide;
+            const bool defined = iconv(from, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1);
+            bool lossy = !defined;
+            const std::wstring got = plat::fromCodePage(std::string(1, in), name, &lossy);
+            EXPECT_EQ(got, std::wstring(1, static_cast<wchar_t>(defined ? wide : 0xFFFD))) << name << " " << b;
+            EXPECT_EQ(lossy, !defined) << name << " " << b;
+        }
+        for (char32_t c = 0; c < 0x10100; ++c) {
+            char32_t in = c;
+            char out = 0;
+            char* ip = reinterpret_cast<char*>(&in);
+            std::size_t il = sizeof in;
+            char* op = &out;
+            std::size_t ol = 1;
+            iconv(to, nullptr, nullptr, nullptr, nullptr);
+            const bool held = iconv(to, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1);
+            bool lossy = held;
+            const std::string got = plat::toCodePage(std::wstring(1, static_cast<wchar_t>(c)), name, &lossy);
+            if (got != std::string(1, held ? out : '?') || lossy == held) {
+                ADD_FAILURE() << name << " U+" << std::hex << static_cast<unsigned>(c);
+                break;
+            }
+        }
+    }
+    iconv_close(from);
+    iconv_close(to);
 }
 
 TEST(Text, LongTextAndManyThreads)
