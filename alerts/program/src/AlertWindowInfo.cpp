@@ -24,6 +24,13 @@ std::wstring levelPath(int level)
     }
 }
 
+// A toner level as the window shows it: 0 to 100 as the number, any other byte (255: the device
+// does not know) as no reading.
+std::wstring tonerText(unsigned char level)
+{
+    return level <= 100 ? std::to_wstring(level) : std::wstring(AlertWindowInfo::kNoReading);
+}
+
 } // namespace
 
 // GetXMLInfo's reading of the state.
@@ -35,10 +42,10 @@ void AlertWindowInfo::Fill(const DEV_INFO& dev, bool gotState, const unsigned ch
     std::wstring levelName = levelText;
     std::wstring text = statusString;
     if (gotState) {
-        black = std::to_wstring(status[4]);
-        cyan = std::to_wstring(status[5]);
-        magenta = std::to_wstring(status[6]);
-        yellow = std::to_wstring(status[7]);
+        black = tonerText(status[4]);
+        cyan = tonerText(status[5]);
+        magenta = tonerText(status[6]);
+        yellow = tonerText(status[7]);
     } else {
         levelName = L"Info";
         text = L"Cable Off";

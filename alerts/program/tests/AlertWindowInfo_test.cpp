@@ -42,6 +42,16 @@ TEST(AlertWindowDocument, LevelsTonerAndPictureFromTheState)
     EXPECT_EQ(info.magenta, L"30");
     EXPECT_EQ(info.yellow, L"40");
     EXPECT_EQ(info.deviceImage, L"file/data/IMG_DB/10.0.0.5.gif");
+    // A level above 100 is no reading, as the device's 255 is; 100 and 0 are levels.
+    const unsigned char outOfRange[8] = {0x01, 0, 0, 0, 101, 200, 254, 255};
+    info.Fill(dev, true, outOfRange, L"Info", L"Ready", L"");
+    for (const std::wstring* level : {&info.black, &info.cyan, &info.magenta, &info.yellow})
+        EXPECT_EQ(*level, L"Not Available");
+    const unsigned char edges[8] = {0x01, 0, 0, 0, 100, 0, 1, 99};
+    info.Fill(dev, true, edges, L"Info", L"Ready", L"");
+    EXPECT_EQ(info.black, L"100");
+    EXPECT_EQ(info.cyan, L"0");
+    info.Fill(dev, true, status, L"Info", L"Ready", L"/data/IMG_DB/10.0.0.5.gif");
     EXPECT_EQ(info.deviceName, L"Office");
     const struct {
         const wchar_t* levelText;

@@ -13,6 +13,8 @@ struct AlertWindowInfo {
     static constexpr int kWarning = 0;
     static constexpr int kError = 1;
     static constexpr int kInformation = 2;
+    // A toner level outside 0 to 100, which is no reading.
+    static constexpr const wchar_t* kNoReading = L"Not Available";
 
     std::wstring deviceName;
     std::wstring warningText;
