@@ -1,6 +1,7 @@
 <?xml version="1.0" encoding="utf-8"?>
-<!-- The alert list: each device with open alerts, its model, its own name and address (two of one
-     model told apart) and the alerts it reports. -->
+<!-- The alert list: each device with open alerts by its own name (its model's when it has none),
+     its model and address (two of one model told apart) and the alerts it reports; the list
+     scrolls when it is taller than the window. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
   <xsl:output method="html" encoding="utf-8"/>
   <xsl:template match="/AlertList">
@@ -17,12 +18,14 @@
           <xsl:for-each select="sortedlist/device">
             <div class="device" data-name="{@name}" data-model="{@model}" data-isusb="{@isUSB}"
                  data-portname="{@portname}">
-              <h2 class="name"><xsl:value-of select="@name"/></h2>
+              <h2 class="name">
+                <xsl:choose>
+                  <xsl:when test="string(@printer) != ''"><xsl:value-of select="@printer"/></xsl:when>
+                  <xsl:otherwise><xsl:value-of select="@name"/></xsl:otherwise>
+                </xsl:choose>
+              </h2>
               <p class="model"><xsl:value-of select="@model"/></p>
               <p class="where">
-                <xsl:if test="string(@printer) != '' and @printer != @name">
-                  <span class="printer"><xsl:value-of select="@printer"/></span><xsl:text> </xsl:text>
-                </xsl:if>
                 <span class="address"><xsl:value-of select="@portname"/></span>
               </p>
               <ul>

@@ -431,17 +431,63 @@ int EventExecutive::GetAlertXMLNode(const Event& event, DeviceStatusEntry& entry
     return 1;
 }
 
+namespace {
+
+// The saved devices at the device's port (USB) or address, in the list's order; the values are
+// compared, never written into the query.
+std::vector<xmlNode*> savedEntries(const plat::xml::ParseResult& config, const DEV_INFO& device)
+{
+    std::vector<xmlNode*> found;
+    if (!config.doc)
+        return found;
+    const bool usb = device.connectionType != 0;
+    const std::string key = plat::toUtf8(usb ? device.portName : device.ipAddress);
+    if (key.empty())
+        return found;
+    for (xmlNode* printer :
+         plat::xml::selectAll(config.doc.get(), "/QVRConfig/section[@id='UI']/devicelist/printerinfo"))
+        if (plat::xml::attributeOr(printer, usb ? "portname" : "ipaddress") == key)
+            found.push_back(printer);
+    return found;
+}
+
+// The user's configuration file, where the saved device list is.
+plat::xml::ParseResult savedList()
+{
+    return plat::xml::parseFile(std::filesystem::path(FileUtil::GetAllUsersFolder()) / "Config.xml");
+}
+
+// The name the saved list gives the device at its address or port; empty when it has none.
+std::wstring savedDeviceName(const DEV_INFO& device)
+{
+    const plat::xml::ParseResult config = savedList();
+    for (xmlNode* printer : savedEntries(config, device)) {
+        std::wstring name = withoutSemicolons(plat::fromUtf8(plat::xml::attributeOr(printer, "printername")));
+        if (!name.empty())
+            return name;
+    }
+    return {};
+}
+
+} // namespace
+
 // The model's full name from the saved device list, else from the device; the device's own name
-// from its printer (a queue), else from the saved list.
+// as the saved list names the device at its address or port, else its printer's (a queue).
 void EventExecutive::FillDisplayName(DeviceStatusEntry& entry)
 {
     FunctionTrace trace(L"EventExecutive::FillDisplayName");
-    if (entry.device.printerName != DeviceKey(entry.device))
+    const std::wstring saved = savedDeviceName(entry.device);
+    if (!saved.empty())
+        entry.deviceName = saved;
+    else if (entry.device.printerName != DeviceKey(entry.device))
         entry.deviceName = withoutSemicolons(entry.device.printerName);
     if (!entry.device.modelName.empty()) {
         std::wstring name;
         GetFullModelNameFromConfig(entry, name);
         entry.displayName = name;
+        // The model as the device gives it, when the saved list has no full name of it.
+        if (entry.device.preferredModelName.empty())
+            entry.device.preferredModelName = entry.device.modelName;
         return;
     }
     if (entry.device.connectionType != 0)
@@ -474,22 +520,15 @@ void EventExecutive::FillDisplayName(DeviceStatusEntry& entry)
 }
 
 // The first saved printer whose port (USB) or address matches exactly and whose model name holds
-// the entry's model; the values are compared, never written into the query.
+// the entry's model.
 void EventExecutive::GetFullModelNameFromConfig(DeviceStatusEntry& entry, std::wstring& name)
 {
     plat::trace(L"[QVR.Alert] +EventExecutive::GetFullModelNameFromConfig()");
     entry.device.modelName = withoutSemicolons(entry.device.modelName);
-    const std::filesystem::path file = std::filesystem::path(FileUtil::GetAllUsersFolder()) / "Config.xml";
-    plat::xml::ParseResult config = plat::xml::parseFile(file);
-    if (!config.doc)
-        return;
-    const bool usb = entry.device.connectionType != 0;
-    const std::string key = plat::toUtf8(usb ? entry.device.portName : entry.device.ipAddress);
+    const plat::xml::ParseResult config = savedList();
     const std::string model = plat::toUtf8(entry.device.modelName);
-    for (xmlNode* printer :
-         plat::xml::selectAll(config.doc.get(), "/QVRConfig/section[@id='UI']/devicelist/printerinfo")) {
-        if (plat::xml::attributeOr(printer, usb ? "portname" : "ipaddress") != key ||
-            plat::xml::attributeOr(printer, "modelname").find(model) == std::string::npos)
+    for (xmlNode* printer : savedEntries(config, entry.device)) {
+        if (plat::xml::attributeOr(printer, "modelname").find(model) == std::string::npos)
             continue;
         if (entry.deviceName.empty())
             entry.deviceName = withoutSemicolons(plat::fromUtf8(plat::xml::attributeOr(printer, "printername")));

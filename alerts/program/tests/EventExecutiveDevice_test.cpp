@@ -274,7 +274,8 @@ TEST(AlertExecutiveConfig, FullModelNameFromTheSavedList)
         EXPECT_EQ(entry.device.preferredModelName, c.full);
     }
 
-    // The device's own name: its queue's, else the saved list's for its address.
+    // The device's own name: the saved list's for its address or port, whatever model the device
+    // reports, else its queue's.
     DeviceStatusEntry saved;
     saved.device.ipAddress = saved.device.printerName = L"127.0.0.9";
     saved.device.modelName = L"QVR T100";
@@ -284,6 +285,18 @@ TEST(AlertExecutiveConfig, FullModelNameFromTheSavedList)
     DeviceStatusEntry queue = saved;
     queue.deviceName.clear();
     queue.device.printerName = L"front;desk";
+    queue.device.modelName = L"QVR T100 Series";
     exec.FillDisplayName(queue);
-    EXPECT_EQ(queue.deviceName, L"frontdesk");
+    EXPECT_EQ(queue.deviceName, L"t100");
+    DeviceStatusEntry usb;
+    usb.device.connectionType = 1;
+    usb.device.portName = usb.device.printerName = L"USB002";
+    usb.device.modelName = L"QVR T900";
+    exec.FillDisplayName(usb);
+    EXPECT_EQ(usb.deviceName, L"t200 queue");
+    DeviceStatusEntry unsaved = queue;
+    unsaved.deviceName.clear();
+    unsaved.device.ipAddress = L"127.0.0.10";
+    exec.FillDisplayName(unsaved);
+    EXPECT_EQ(unsaved.deviceName, L"frontdesk");
 }

@@ -4,7 +4,8 @@
 // the alert list. Lines on stdin: "status <hex>" changes the device's status bytes, "cancel"
 // cancels the job, "list" records the device's alert and shows the alert list as the tray does,
 // "saved" saves the device in the device list and shows the alert list from the tray without an
-// alert of it. It prints "window closed" once the alert window has gone, and "guide: ..." for each
+// alert of it, "three" saves it and two more devices of its model under names of their own and
+// shows the list with an alert of each. It prints "window closed" once the alert window has gone, and "guide: ..." for each
 // call of its help guide, which has trouble-shooting for every model.
 #include <QApplication>
 #include <QSocketNotifier>
@@ -17,6 +18,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <vector>
 
 #include "CQVRAlertApp.h"
 #include "Guidepost/IGuidepost2_CALDER.h"
@@ -144,6 +147,17 @@ int main(int argc, char** argv)
     o.snmpResponder = true;
     devsim::Device device(devsim::parseDescription(xml, dir), o);
     device.start();
+    // Two more devices of the model, their front covers open.
+    std::string coverOpen = xml;
+    coverOpen.replace(coverOpen.find("02 00 00 05"), 11, "04 20 00 00");
+    qvrtest::LoopbackAddress otherAddresses[2];
+    std::vector<std::unique_ptr<devsim::Device>> others;
+    for (const qvrtest::LoopbackAddress& other : otherAddresses) {
+        devsim::Options otherOptions = devsim::Options::at(other.ip());
+        otherOptions.snmpResponder = true;
+        others.push_back(std::make_unique<devsim::Device>(devsim::parseDescription(coverOpen, dir), otherOptions));
+        others.back()->start();
+    }
 
     // The queue, stopped so that its job stays.
     qvrtest::CupsLab lab;
@@ -199,6 +213,41 @@ int main(int argc, char** argv)
             if (UIConfigMgr::Instance()->SetConfigData1(L"UI", L"devicelist", saved) != 0)
                 std::cout << "the device list was not saved" << std::endl;
             theApp.m_evnt_mgr.ShowAlertList(1, 0, 1);
+        } else if (line == "three") {
+            // The three devices in alert, named by the saved list as the main program saves it.
+            auto saved = [](const std::wstring& name, const std::string& ip) {
+                return L"<printerinfo printername=\"" + name +
+                       L"\" modelname=\"QVR T100\" fullmodelname=\"Calder QVR T100\" ipaddress=\"" +
+                       plat::fromUtf8(ip) + L"\" portname=\"IP_" + plat::fromUtf8(ip) + L"\" isusb=\"0\"/>";
+            };
+            std::wstring list = L"<devicelist>" + saved(L"hq157", address.ip()) +
+                                saved(L"hq158", otherAddresses[0].ip()) + saved(L"hq159", otherAddresses[1].ip()) +
+                                L"</devicelist>";
+            if (UIConfigMgr::Instance()->SetConfigData1(L"UI", L"devicelist", list) != 0)
+                std::cout << "the device list was not saved" << std::endl;
+            EventExecutive& exec = theApp.m_evnt_mgr;
+            StateControl& states = AlertListLogicClass::Instance()->m_state_mgr;
+            const unsigned char jam[8] = {0x04, 0x10, 0, 0, 0x0A, 0x14, 0x1E, 0x28};
+            const unsigned char cover[8] = {0x04, 0x20, 0, 0, 0x0A, 0x14, 0x1E, 0x28};
+            const struct {
+                std::string ip;
+                const unsigned char* status;
+                const wchar_t* text;
+            } alerts[] = {{address.ip(), jam, L"Paper jam in Tray 1"},
+                          {otherAddresses[0].ip(), cover, L"Front cover open"},
+                          {otherAddresses[1].ip(), cover, L"Front cover open"}};
+            for (const auto& a : alerts) {
+                DeviceStatusEntry entry;
+                entry.device.ipAddress = entry.device.portName = entry.device.printerName = plat::fromUtf8(a.ip);
+                entry.device.readCommunity = L"public";
+                entry.device.modelName = L"QVR T100";
+                std::memcpy(entry.status, a.status, sizeof entry.status);
+                entry.statusText = a.text;
+                exec.FillDisplayName(entry);
+                states.Update(EventExecutive::DeviceKey(entry.device), entry.status, entry.statusText, entry);
+            }
+            states.updateAllStates();
+            exec.ShowAlertList(1, 0, 1);
         } else if (line == "list") {
             EventExecutive& exec = theApp.m_evnt_mgr;
             DeviceStatusEntry entry;

@@ -3,7 +3,8 @@
 // guide and whose Order Supplies starts the supplies program; the alert list from the tray shows a
 // saved device's warning at once and offers its trouble-shooting, supplies and the alert settings;
 // an error the device reports reaches the window within the page's period; the cancelled job
-// closes it after two checks; the alert list shows the device with its address.
+// closes it after two checks; the alert list shows the device with its address, and three devices
+// each by its saved name, every alert within reach of the wheel.
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -63,8 +64,9 @@ export default async function (t) {
   await saved.click('#alertsettings');
   await until(t, () => launches(t).includes('Calder.Application\t/T=5'), 'no alert settings: ' + launches(t));
 
-  // The device's error reaches the window at the page's next checks (every 3 s).
-  t.program.write('status 04 10 00 00 0A 14 1E 28\n');
+  // The device's error reaches the window at the page's next checks (every 3 s), with toner levels
+  // outside 0 to 100 (black 101, cyan 200, magenta 254), which are no readings.
+  t.program.write('status 04 10 00 00 65 C8 FE 28\n');
   const end = Date.now() + 20000;
   let text = '';
   while (Date.now() < end && text !== 'Paper jam in Tray 1') {
@@ -77,6 +79,10 @@ export default async function (t) {
   }
   assert.equal(text, 'Paper jam in Tray 1');
   assert.equal(await page.getAttribute('body', 'class'), 'error');
+  assert.deepEqual(await page.$$eval('#toner .value', (cells) => cells.map((c) => c.textContent)),
+    ['Not Available', 'Not Available', '40', 'Not Available']);
+  assert.deepEqual(await page.$$eval('#toner meter', (bars) => bars.map((m) => m.value)), [0, 0, 40, 0],
+    'no full bar for a level that is no reading');
   await t.screenshot(page, 'alert-window-error');
 
   // The alert list from the tray, with the device's alert.
@@ -88,6 +94,36 @@ export default async function (t) {
   // Its address beside it, which tells it from another device of its model.
   assert.match(await list.textContent('.device .where .address'), /^127\.\d+\.\d+\.\d+$/);
   await t.screenshot(list, 'alert-list');
+
+  // Three devices of the model in alert: each block by the name the saved list gives it beside its
+  // model, and every alert brought into the list's view by the wheel.
+  t.program.write('three\n');
+  const names = () => list.$$eval('.device .name', (h) => h.map((e) => e.textContent).sort().join(' '))
+    .catch(() => '');
+  await until(t, async () => (await names()) === 'hq157 hq158 hq159', 'the list does not name the devices: ' +
+    await names());
+  await list.waitForFunction(() => document.querySelectorAll('.device li').length === 3, null, { timeout: 10000 });
+  // The tab as large as the list's window, which takes the page's body size.
+  await list.setViewportSize(await list.$eval('body', (b) => ({
+    width: parseInt(getComputedStyle(b).width, 10), height: parseInt(getComputedStyle(b).height, 10) })));
+  const box = await list.$eval('#devices', (d) => { const r = d.getBoundingClientRect(); return { x: r.x, y: r.y }; });
+  await list.mouse.move(box.x + 20, box.y + 20);
+  // Whether the item's text lies inside the list's shown part and the window.
+  const shown = (i) => list.$$eval('.device li', (items, at) => {
+    const r = items[at].getBoundingClientRect();
+    const d = document.getElementById('devices').getBoundingClientRect();
+    return r.top >= d.top && r.bottom <= d.bottom && r.bottom <= window.innerHeight;
+  }, i);
+  for (const i of [2, 1, 0]) {
+    for (let turns = 0; turns < 10 && !(await shown(i)); turns++) {
+      await list.mouse.wheel(0, i === 2 ? 60 : -60);
+      await t.sleep(100);
+    }
+    assert.ok(await shown(i), 'alert ' + i + ' of the list cannot be brought into view');
+  }
+  assert.deepEqual(await list.$$eval('.device .model', (m) => m.map((e) => e.textContent)),
+    ['Calder QVR T100', 'Calder QVR T100', 'Calder QVR T100']);
+  await t.screenshot(list, 'alert-list-three');
 
   // The job cancelled: "Print Job Completed", then the window goes.
   t.program.write('cancel\n');

@@ -93,7 +93,8 @@ public:
     // The entry's full model name from the saved device list of the main application; `name` the
     // name to show ("fullmodelname", else "printername"). Nothing changes without a match.
     void GetFullModelNameFromConfig(DeviceStatusEntry& entry, std::wstring& name);
-    // The name the alert list shows.
+    // The name the alert list shows (the model's) and the device's own name (the saved list's for
+    // its address or port, else its queue's).
     void FillDisplayName(DeviceStatusEntry& entry);
     // Whether a print job of the device is still pending, in the spooler's queue or the device's.
     bool isJobInJobTable();
