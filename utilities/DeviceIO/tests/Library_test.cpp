@@ -98,8 +98,13 @@ TEST(DeviceIOLibrary, ExportsTheClassesAndNothingElse)
     bool sawByteHelper = false;
     for (const std::string& name : names) {
         bool member = false;
-        for (const std::string& c : classes)
+        for (const std::string& c : classes) {
             member = member || name.compare(0, c.size(), c) == 0;
+            // A class with virtual members exports its table and type record too.
+            const std::string cls = c.substr(0, c.size() - 2);
+            for (const char* kind : {"vtable for ", "typeinfo for ", "typeinfo name for "})
+                member = member || name == kind + cls;
+        }
         sawByteHelper = sawByteHelper || name.rfind("ByteHelper::", 0) == 0;
         // The linker's own start and end marks stay.
         const bool linker =
