@@ -13,17 +13,22 @@
       <script src="addressbook.js"></script>
     </head>
   </xsl:template>
-  <!-- One row per entry of the section, with a check box carrying its index. -->
+  <!-- One row per entry of the section, with a check box carrying its index and its edit buttons,
+       in the order of the attribute `sortby` names (the index by number, the others as text). -->
   <xsl:template name="rows">
     <xsl:param name="section"/>
+    <xsl:param name="sortby" select="''"/>
     <table id="entries">
       <xsl:for-each select="$section/*[not(self::nonode)]">
-        <tr class="entry" data-index="{@Index}">
+        <xsl:sort select="@*[name() = $sortby]" data-type="{substring('numbertext', 1 + 6 * number($sortby != 'Index'), 6)}"/>
+        <tr class="entry" data-index="{@Index}" data-group="{boolean(@Count)}">
           <td><input type="checkbox" class="pick" value="{@Index}"/></td>
           <td class="index"><xsl:value-of select="@Index"/></td>
           <td class="name"><xsl:value-of select="@Name"/></td>
           <td class="number"><xsl:value-of select="@Number"/><xsl:value-of select="@Count"/></td>
           <td class="email"><xsl:value-of select="@Email"/></td>
+          <td><button class="edit">Edit</button>
+            <xsl:if test="@Count"><button class="members">Members...</button></xsl:if></td>
         </tr>
       </xsl:for-each>
       <xsl:for-each select="$section/nonode">

@@ -22,7 +22,13 @@
         <select id="searchby"><option value="name">Name</option><option value="number">Fax</option>
           <option value="email">E-mail</option></select>
         <input id="search" value="{@SearchString}"/><button id="find">Search</button>
-        <xsl:call-template name="rows"><xsl:with-param name="section" select="*[1]"/></xsl:call-template>
+        <label>Sort by <select id="sort" data-current="{@SortBy}">
+          <option value="Index">Index</option><option value="Name">Name</option>
+          <option value="Number">Fax</option><option value="Email">E-mail</option></select></label>
+        <xsl:call-template name="rows">
+          <xsl:with-param name="section" select="*[1]"/>
+          <xsl:with-param name="sortby" select="string(@SortBy)"/>
+        </xsl:call-template>
         <xsl:call-template name="buttons"/>
       </body>
     </html>

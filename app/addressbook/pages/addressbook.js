@@ -65,8 +65,62 @@ async function listLoaded() {
   });
   for (const b of document.querySelectorAll(".buttons button"))
     b.addEventListener("click", () => listButton(b));
+  for (const b of document.querySelectorAll("tr.entry .edit"))
+    b.addEventListener("click", () => editRow(b.closest("tr"), b));
+  for (const b of document.querySelectorAll("tr.entry .members"))
+    b.addEventListener("click", async () => {
+      await bookEvent("ON_MODIFY_GRP", b.closest("tr").dataset.index);
+      await showList();
+    });
+  const sort = document.getElementById("sort");
+  if (sort) {
+    sort.value = sort.dataset.current || "Index";
+    sort.addEventListener("change", async () => { await bookEvent("SORT_OPTION", sort.value); await showList(); });
+  }
   await settingsTabs();
   document.body.dataset.ready = "1";
+}
+
+// The event and element that change an entry or group of the list shown in place.
+function updateOf(view, group) {
+  if (!group) return { event: "UPDATE_IND", element: "ind" };
+  if (/email/.test(view)) return { event: "UPDATE_EMAIL_GRP", element: "emailgrp" };
+  if (view === "usergroups") return { event: "UPDATE_GRP", element: "grp" };
+  return { event: "UPDATE_FAX_GRP", element: "faxgrp" };
+}
+
+// Edit turns the row's texts into fields; Apply sends them and shows what the book took. A group's
+// name is edited here, its members in the group popup.
+async function editRow(row, button) {
+  const group = row.dataset.group === "true";
+  const cells = group ? ["name"] : ["name", "number", "email"];
+  if (!row.classList.contains("editing")) {
+    for (const c of cells) {
+      const cell = row.querySelector("." + c);
+      const input = document.createElement("input");
+      input.className = "field-" + c;
+      input.value = cell.textContent;
+      cell.replaceChildren(input);
+    }
+    row.classList.add("editing");
+    button.textContent = "Apply";
+    return;
+  }
+  const view = document.getElementById("view").value;
+  const { event, element } = updateOf(view, group);
+  const value = (c) => { const i = row.querySelector(".field-" + c); return i ? i.value : ""; };
+  const data = group
+    ? "<" + element + ' index="' + escapeXml(row.dataset.index) + '" name="' + escapeXml(value("name")) +
+      '" entries=""/>'
+    : '<ind type="' + escapeXml(view) + '" index="' + escapeXml(row.dataset.index) + '" name="' +
+      escapeXml(value("name")) + '" number="' + escapeXml(value("number")) + '" email="' + escapeXml(value("email")) +
+      '"/>';
+  const answer = String(await bookEvent(event, data));
+  document.getElementById("status").textContent = answer;
+  if (answer !== "true") return;
+  for (const c of cells) row.querySelector("." + c).textContent = value(c);
+  row.classList.remove("editing");
+  button.textContent = "Edit";
 }
 
 // Inside the device settings screen the book shows the screen's tabs (settings.js), which lead to

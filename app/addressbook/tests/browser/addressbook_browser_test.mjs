@@ -1,5 +1,7 @@
 // The user-based address book in Chromium against the simulated device: load the book, add an
 // individual and a group through the popups, save; the device holds them and a reload shows them.
+// Then an entry and a group are changed in place and the group's members in its popup, the list is
+// sorted by name and by index, and the saved changes come back with a reload.
 export default async function (t) {
   const { assert } = t;
   const page = await t.open('main');
@@ -72,4 +74,81 @@ export default async function (t) {
     document.querySelector('tr.entry .email') &&
     document.querySelector('tr.entry .email').textContent === 'anne@mail.my-firm.com');
   await t.screenshot(page, 'addressbook');
+
+  // A second individual through the popup.
+  await page.evaluate(() => { window.before = true; });
+  await page.click('#add');
+  const secondUrl = await t.waitForView('popup:addressbook_popup_add_individual');
+  const second = await t.context.newPage();
+  await second.goto(secondUrl);
+  await second.waitForFunction(() => document.body && document.body.dataset.ready === '1' &&
+    document.querySelector('#index').value === '2');
+  await second.fill('#name', 'Aaron');
+  await second.fill('#number', '0456');
+  await second.click('#ok');
+  const rows = () => page.$$eval('tr.entry', (l) => l.map((r) => r.querySelector('.index').textContent + ':' +
+    r.querySelector('.name').textContent));
+  await ready(() => !window.before && document.body && document.body.dataset.ready === '1' &&
+    document.querySelectorAll('tr.entry').length === 2);
+
+  // Anne changed in place: the row shows what the book took.
+  const anne = 'tr.entry[data-index="1"]';
+  await page.click(anne + ' .edit');
+  await page.fill(anne + ' .field-name', 'Anna');
+  await page.fill(anne + ' .field-number', '0999');
+  await page.click(anne + ' .edit');
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'true', null, { timeout: 10000 });
+  assert.equal(await page.textContent(anne + ' .name'), 'Anna');
+  assert.equal(await page.textContent(anne + ' .number'), '0999');
+
+  // Sorted by name, then by index again.
+  await page.evaluate(() => { window.before = true; });
+  await page.selectOption('#sort', 'Name');
+  await ready(() => !window.before && document.body && document.body.dataset.ready === '1');
+  assert.deepEqual(await rows(), ['2:Aaron', '1:Anna']);
+  assert.equal(await page.inputValue('#sort'), 'Name');
+  await page.evaluate(() => { window.before = true; });
+  await page.selectOption('#sort', 'Index');
+  await ready(() => !window.before && document.body && document.body.dataset.ready === '1');
+  assert.deepEqual(await rows(), ['1:Anna', '2:Aaron']);
+
+  // The group renamed in place, and Aaron made a member in its popup.
+  await page.evaluate(() => { window.before = true; });
+  await page.selectOption('#view', 'userfaxgroups');
+  await ready(() => !window.before && document.body && document.body.dataset.ready === '1' &&
+    document.body.dataset.view === 'faxgroups');
+  const team = 'tr.entry[data-index="1"]';
+  await page.click(team + ' .edit');
+  await page.fill(team + ' .field-name', 'Crew');
+  await page.click(team + ' .edit');
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'true', null, { timeout: 10000 });
+  assert.equal(await page.textContent(team + ' .name'), 'Crew');
+  await page.evaluate(() => { window.before = true; });
+  await page.click(team + ' .members');
+  const membersUrl = await t.waitForView('popup:addressbook_popup_add_group');
+  const members = await t.context.newPage();
+  await members.goto(membersUrl);
+  await members.waitForFunction(() => document.body && document.body.dataset.ready === '1' &&
+    document.querySelector('#name').value === 'Crew');
+  assert.equal(await members.isChecked('.member[value="1"]'), true);
+  await members.check('.member[value="2"]');
+  await members.click('#ok');
+  await ready(() => !window.before && document.body && document.body.dataset.ready === '1' &&
+    document.querySelector('tr.entry .number') && document.querySelector('tr.entry .number').textContent === '2');
+
+  // Saved and read back.
+  await clickAndWait('#save');
+  const saved = Date.now() + 10000;
+  while (!/stored: Anna\|Aaron\|/.test(output()) && Date.now() < saved) await t.sleep(50);
+  assert.match(output(), /stored: Anna\|Aaron\|(\|){6}Crew\|/);
+  await clickAndWait('#reload', "document.querySelector('tr.entry .name') && " +
+    "document.querySelector('tr.entry .name').textContent === 'Crew' && " +
+    "document.querySelector('tr.entry .number').textContent === '2'");
+  await page.evaluate(() => { window.before = true; });
+  await page.selectOption('#view', 'userindividual');
+  await ready(() => !window.before && document.body && document.body.dataset.ready === '1' &&
+    document.body.dataset.view === 'userindividual');
+  assert.deepEqual(await rows(), ['1:Anna', '2:Aaron']);
+  assert.equal(await page.textContent(anne + ' .number'), '0999');
+  await t.screenshot(page, 'addressbook-edited');
 }
