@@ -43,9 +43,12 @@ struct Device {
         std::ofstream(served / "CAP.XML")
             << "<?xml version=\"1.0\"?><DeviceCapability><ProductInfo><ModelName>" << capsModel
             << "</ModelName></ProductInfo></DeviceCapability>";
+        // The status-monitor document that names the toners of the status bytes' levels.
+        fs::copy_file(fs::path(QVR_DEVSIM_FIXTURES) / "sm.xml", served / "sm.xml",
+                      fs::copy_options::overwrite_existing);
         const std::string xml =
             "<device model=\"QL-100\"><http><path name=\"/QVR/CAP.XML\" file=\"CAP.XML\" "
-            "type=\"text/xml\"/></http>"
+            "type=\"text/xml\"/><path name=\"/Glintpad/sm.xml\" file=\"sm.xml\" type=\"text/xml\"/></http>"
             "<snmp><status>" +
             status +
             "</status><firmware>V1.00</firmware><uptime>100</uptime>"
@@ -120,7 +123,7 @@ int main(int argc, char** argv)
     if (!layouts)
         return 2;
     qvrtest::CupsLab cups(DEVICELIST_SPOOLER_FIXTURES "/calder.ppd"); // an empty spooler of the program's own
-    Device answering("01 00 00 00 00 00 00 00", "QVR A100");
+    Device answering("01 00 00 05 50 32 0A 00", "QVR A100");
     Device renamed("01 00 00 00 00 00 00 00", "QVR W200 Renamed");
     Device silent("01 00 00 00 00 00 00 00", "QVR S300");
     silent.device->snmpResponder()->dropNext(1000000);

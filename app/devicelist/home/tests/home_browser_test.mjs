@@ -41,6 +41,9 @@ export default async function (t) {
   await main.waitForSelector('body[data-details="3"]', { timeout: 20000 });
   assert.equal(await main.$eval('#statuspane', (p) => p.dataset.refresh), 'true');
   assert.deepEqual(await main.$eval('#details tr', (r) => [...r.cells].map((c) => c.textContent)), ['Model', 'QL-100']);
+  // Its toner levels as its supplies group wrote them.
+  const toners = await main.$$eval('#supplies tr', (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
+  assert.deepEqual(toners, [['Black', '80%'], ['Cyan', '50%'], ['Magenta', '10%'], ['Yellow', '0%']]);
   await t.screenshot(main, 'home-answering');
 
   // The silent device: the page refresh marks the page disconnected.

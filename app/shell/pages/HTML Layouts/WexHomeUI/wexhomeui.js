@@ -190,7 +190,7 @@ async function showDetails() {
   details.replaceChildren(...[...doc.querySelectorAll("HomeUI > PrinterInfo > Item")].map((item) =>
     row([item.getAttribute("name") || "", item.getAttribute("value") || item.getAttribute("msg") || ""])));
   supplies.replaceChildren(...[...doc.querySelectorAll("HomeUI > SuppliersInfo > Table > Child")].map((child) =>
-    row([child.getAttribute("Name") || "", (child.getAttribute("Percentage") || "") + "%"])));
+    row([child.getAttribute("Name") || "", (child.getAttribute("Level") || "") + "%"])));
   document.body.dataset.details = String(details.rows.length);
 }
 window.refreshDeviceStatus = function () {
