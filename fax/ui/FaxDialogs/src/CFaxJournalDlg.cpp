@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QLabel>
 #include <QGroupBox>
 #include <QMenu>
 #include <QPushButton>
@@ -29,6 +30,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
@@ -41,6 +43,13 @@ using faxdlg::CDialogResize;
 using faxdlg::DluRect;
 
 namespace {
+
+// A test's bound of the exchanges; 0: kExchangeMs.
+std::atomic<std::uint32_t>& ExchangeBound()
+{
+    static std::atomic<std::uint32_t> bound{0};
+    return bound;
+}
 
 constexpr std::size_t kImageHeaderSize = 16;
 constexpr int kFilterMenu = 108;
@@ -260,6 +269,10 @@ CFaxJournalDlg::CFaxJournalDlg(const std::wstring& printerName)
     printers_ = new QComboBox(this);
     printers_->setObjectName(QStringLiteral("1081"));
     printers_->setGeometry(DluRect(14, 277, 499, 14));
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("1090"));
+    status_->setGeometry(DluRect(7, 300, 398, 24));
+    status_->setWordWrap(true);
     help_ = new QPushButton(QStringLiteral("Help"), this);
     help_->setObjectName(QString::number(faxui::IDHELP));
     help_->setGeometry(DluRect(410, 305, 50, 14));
@@ -284,8 +297,37 @@ CFaxJournalDlg::CFaxJournalDlg(const std::wstring& printerName)
         if (message == exchangeDone)
             OnExchangeDone();
     });
-    exchanges_ = std::make_unique<faxpipe::PipeRound>([this] { messages_.Post(exchangeDone); }, kExchangeMs,
-                                                      kExchangeMs);
+    const std::uint32_t bound = ExchangeBound() ? ExchangeBound().load() : kExchangeMs;
+    exchanges_ = std::make_unique<faxpipe::PipeRound>([this] { messages_.Post(exchangeDone); }, bound, bound);
+}
+
+void CFaxJournalDlg::SetExchangeBoundForTests(std::uint32_t ms)
+{
+    ExchangeBound() = ms;
+}
+
+QString CFaxJournalDlg::StatusText() const
+{
+    return status_->text();
+}
+
+void CFaxJournalDlg::ShowLoad(HRESULT hr, bool parsed)
+{
+    if (parsed) {
+        status_->clear();
+        rowsNotCurrent_ = false;
+    } else {
+        std::wstring text = JournalText(FAILED(hr) ? 740 : 741);
+        rowsNotCurrent_ = list_->topLevelItemCount() > 0;
+        if (rowsNotCurrent_)
+            text += JournalText(742);
+        status_->setText(QString::fromStdWString(text));
+    }
+    // Rows not current are shown greyed.
+    const QBrush brush = rowsNotCurrent_ ? palette().brush(QPalette::Disabled, QPalette::Text) : QBrush();
+    for (int i = 0; i < list_->topLevelItemCount(); ++i)
+        for (int c = 0; c < list_->columnCount(); ++c)
+            list_->topLevelItem(i)->setForeground(c, brush);
 }
 
 CFaxJournalDlg::~CFaxJournalDlg()
@@ -646,9 +688,13 @@ void CFaxJournalDlg::OnExchangeDone()
     if (ask == Ask::Journal) {
         // An answer for another printer's server or port than the current one is dropped.
         std::vector<JournalEntry> entries;
-        if (askedOf_ == details_.PipeServer() + L"|" + PortName() && SUCCEEDED(hr) &&
-            ParseJournalReply(done.reply, entries)) {
+        const bool current = askedOf_ == details_.PipeServer() + L"|" + PortName();
+        const bool parsed = current && SUCCEEDED(hr) && ParseJournalReply(done.reply, entries);
+        if (current)
+            ShowLoad(hr, parsed);
+        if (parsed) {
             list_->Update(entries);
+            ShowLoad(hr, true);
             // A list that took the focus while it was empty shows its first row as current, as
             // taking the focus when filled does.
             if (list_->hasFocus() && !list_->currentItem() && list_->topLevelItemCount() > 0)

@@ -31,6 +31,7 @@
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QGroupBox;
 class QMenu;
 class QPushButton;
@@ -58,6 +59,8 @@ public:
     static constexpr DWORD kPipeTimeoutMs = 120000;
     // How long one load of the journal or one poll of a resend may take.
     static constexpr std::uint32_t kExchangeMs = 30000;
+    // A test's bound in place of kExchangeMs for the dialogs made after it; 0: kExchangeMs.
+    static void SetExchangeBoundForTests(std::uint32_t ms);
     // The most jobs one delete request names that the fax server takes.
     static constexpr std::size_t kMaxDeleted = 2047;
     enum Command { Refresh = 11, Preview = 12, Resend = 13, Delete = 14, PrintList = 15, Filter = 16 };
@@ -92,6 +95,10 @@ public:
     bool CommandEnabled(int command) const;
 
     CJobRecsListView* List() const { return list_; }
+    // What the window says of its last load: empty once the journal was read.
+    QString StatusText() const;
+    // Whether the rows shown are from an earlier load than the last one, which failed.
+    bool RowsNotCurrent() const { return rowsNotCurrent_; }
     QComboBox* PrinterBox() const { return printers_; }
     QAction* Action(int command) const;
     std::uint32_t ResendState() const { return resendState_; }
@@ -153,6 +160,11 @@ private:
     std::uint32_t resendTask_ = 0;
     QToolBar* toolbar_;
     CJobRecsListView* list_;
+    QLabel* status_;
+    bool rowsNotCurrent_ = false;
+    // The end of a load: the rows are current, or the window says why they could not be read and
+    // marks the rows still shown.
+    void ShowLoad(HRESULT hr, bool parsed);
     QGroupBox* resendBox_;
     QComboBox* printers_;
     QPushButton* help_;

@@ -23,7 +23,8 @@ bool ParseJournalReply(const std::string& reply, std::vector<JournalEntry>& entr
     const std::size_t size = faxpipe::GetU32(reply, 0);
     if (reply.size() == 4)
         return true;
-    if (size == 0)
+    // Entries smaller than the oldest record, or bytes that are no whole entries, are no journal.
+    if (size < JournalEntry::kShortSize || (reply.size() - 4) % size != 0)
         return false;
     const std::size_t count = (reply.size() - 4) / size;
     entries.reserve(count);

@@ -33,5 +33,6 @@ struct JournalEntry {
 
 // The entries of a GET_JOURNAL reply: its entry size, then entries of that size, each copied into
 // a zeroed record (a 216-byte one gets the document name U+FFFE). False for a reply of less than the
-// size or with size 0 and more bytes; a reply of the size alone is an empty journal.
+// size, or whose entries are smaller than 216 bytes or not whole; a reply of the size alone is an
+// empty journal.
 bool ParseJournalReply(const std::string& reply, std::vector<JournalEntry>& entries);

@@ -51,6 +51,9 @@ const faxloc::StringEntry kJournalStrings[] = {
     {734, L"Delete the selected item"},
     {735, L"Print the list of journal"},
     {736, L"Filtering function"},
+    {740, L"The journal could not be read: the fax server did not answer."},
+    {741, L"The journal could not be read: the fax server's answer is not a journal."},
+    {742, L" The entries shown are from an earlier reading and may not be current."},
 };
 
 } // namespace

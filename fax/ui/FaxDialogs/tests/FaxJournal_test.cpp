@@ -216,6 +216,12 @@ TEST(JournalReply, EntrySizesAndTheEmptyReply)
     EXPECT_FALSE(ParseJournalReply("ab", entries));
     std::string zero(4, '\0');
     EXPECT_FALSE(ParseJournalReply(zero + "xxxx", entries));
+    // Bytes that are no whole entries of a record's size are no journal.
+    EXPECT_FALSE(ParseJournalReply(std::string(64, '\x7F'), entries));
+    EXPECT_FALSE(ParseJournalReply(reply + shortEntry + "x", entries));
+    std::string tiny(4, '\0');
+    faxpipe::PutU32(tiny, 0, 4);
+    EXPECT_FALSE(ParseJournalReply(tiny + "abcdabcd", entries));
     // A longer entry is cut to the record.
     faxpipe::PutU32(reply, 0, 900);
     ASSERT_TRUE(ParseJournalReply(reply + Entry(9, 23).raw + std::string(40, 'x'), entries));
@@ -722,6 +728,69 @@ TEST_F(FaxJournalDlgTest, AServerHoldingTheJournalsAnswerFreezesNothing)
     }
     EXPECT_LT(Clock::now() - ending, kAtOnce) << "the dialog's end waited for the server";
     again.Release();
+    relay.Stop();
+}
+
+// A journal that could not be read, from a silent server or one whose answer is no journal, says so;
+// a refresh that fails after a load keeps the rows shown, greyed and said to be not current, until
+// a load succeeds again.
+TEST_F(FaxJournalDlgTest, AJournalThatCouldNotBeReadSaysSoAndItsOldRowsAreNotCurrent)
+{
+    module_.pipeServer().Stop();
+    faxtest::ScriptedRelay relay;
+    ASSERT_EQ(relay.Start(), S_OK);
+    CFaxJournalDlg::SetExchangeBoundForTests(300);
+    // The silent server answers past the bound; the garbling one with bytes no journal is made of.
+    const auto late = [](std::string& r) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        return faxtest::Journal({})(r);
+    };
+    const auto garbage = [](std::string& r) {
+        r.assign(64, '\x7F');
+        return S_OK;
+    };
+    const QString silentText = "The journal could not be read: the fax server did not answer.";
+    const QString garbledText = "The journal could not be read: the fax server's answer is not a journal.";
+    const QString notCurrent = " The entries shown are from an earlier reading and may not be current.";
+    struct Case {
+        const char* what;
+        faxtest::ScriptedRelay::Answer answer;
+        QString text;
+    } cases[] = {{"silent", late, silentText}, {"garbling", garbage, garbledText}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        relay.On(faxpipe::FAXWATCH_CMD_GET_JOURNAL, c.answer);
+        // The server takes the next request once the late answer went.
+        const auto pastLateAnswer = [] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); };
+        Run(L"Fax A", [&](CFaxJournalDlg& d) {
+            pastLateAnswer();
+            EXPECT_EQ(d.StatusText(), c.text);
+            EXPECT_FALSE(d.RowsNotCurrent()) << "no rows";
+            faxtest::Screenshot(d, (std::string("fax-journal-unread-") + c.what).c_str());
+            relay.On(faxpipe::FAXWATCH_CMD_GET_JOURNAL, faxtest::Journal({{5, 7, 28}, {6, 7, 24}}));
+            d.OnCommand(CFaxJournalDlg::Refresh);
+            Loaded(d);
+            EXPECT_TRUE(d.StatusText().isEmpty());
+            ASSERT_EQ(d.List()->topLevelItemCount(), 2);
+            relay.On(faxpipe::FAXWATCH_CMD_GET_JOURNAL, c.answer);
+            d.OnCommand(CFaxJournalDlg::Refresh);
+            Loaded(d);
+            pastLateAnswer();
+            EXPECT_EQ(d.StatusText(), c.text + notCurrent);
+            EXPECT_TRUE(d.RowsNotCurrent());
+            ASSERT_EQ(d.List()->topLevelItemCount(), 2) << "the rows stay";
+            EXPECT_EQ(d.List()->topLevelItem(0)->foreground(0).color(),
+                      d.palette().color(QPalette::Disabled, QPalette::Text));
+            faxtest::Screenshot(d, (std::string("fax-journal-not-current-") + c.what).c_str());
+            relay.On(faxpipe::FAXWATCH_CMD_GET_JOURNAL, faxtest::Journal({{5, 7, 28}}));
+            d.OnCommand(CFaxJournalDlg::Refresh);
+            Loaded(d);
+            EXPECT_TRUE(d.StatusText().isEmpty());
+            EXPECT_FALSE(d.RowsNotCurrent());
+            EXPECT_EQ(d.List()->topLevelItem(0)->foreground(0).style(), Qt::NoBrush);
+        });
+    }
+    CFaxJournalDlg::SetExchangeBoundForTests(0);
     relay.Stop();
 }
 
