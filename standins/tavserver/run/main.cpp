@@ -6,9 +6,13 @@
 // devices; with --test-control its clock moves only when a test's control call moves it.
 //   tavrun --log-dir <folder> [--test-control] [--register <library>]...
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sys/wait.h>
 #include <sys/prctl.h>
 #include <vector>
 
@@ -30,6 +34,19 @@ bool registerLibrary(const std::filesystem::path& path)
         std::fprintf(stderr, "tavrun: %s not registered (%s, 0x%08x)\n", path.c_str(), library.error().c_str(),
                      static_cast<unsigned>(hr));
     return SUCCEEDED(hr);
+}
+
+// The children of every thread of this process.
+std::set<pid_t> children()
+{
+    std::set<pid_t> pids;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream in(task.path() / "children");
+        for (pid_t pid = 0; in >> pid;)
+            pids.insert(pid);
+    }
+    return pids;
 }
 
 } // namespace
@@ -81,8 +98,15 @@ int main(int argc, char** argv)
             std::printf("DBUS_SYSTEM_BUS_ADDRESS=%s\nDBUS_SESSION_BUS_ADDRESS=%s\ntavrun ready\n",
                         fixture.bus().systemAddress().c_str(), fixture.bus().sessionAddress().c_str());
             std::fflush(stdout);
-            int signal = 0;
-            sigwait(&ending, &signal);
+            // What the server's programs leave behind comes to this process (the buses make it a
+            // subreaper): reaped as it ends, but never one of the children it started itself, which
+            // are stopped and waited for by their pids.
+            const std::set<pid_t> own = children();
+            const timespec second{1, 0};
+            while (sigtimedwait(&ending, nullptr, &second) < 0)
+                for (pid_t pid : children())
+                    if (!own.count(pid))
+                        ::waitpid(pid, nullptr, WNOHANG);
         }
     }
     return rc;
