@@ -60,6 +60,7 @@ public:
         uint id = 0;
         QString summary, body;
         QStringList actions;
+        uint replaces = 0; // the notification it took the place of (0: none)
     };
     struct State {
         std::mutex lock;
@@ -103,7 +104,7 @@ private:
                 return c.send(m.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("not served")));
             std::lock_guard<std::mutex> l(state_->lock);
             const uint id = a[1].toUInt() != 0 ? a[1].toUInt() : static_cast<uint>(state_->shown.size() + 1);
-            state_->shown.push_back({id, a[3].toString(), a[4].toString(), a[5].toStringList()});
+            state_->shown.push_back({id, a[3].toString(), a[4].toString(), a[5].toStringList(), a[1].toUInt()});
             return c.send(m.createReply(id));
         }
 
@@ -237,14 +238,23 @@ TEST(TrayFace, ItemsStartTheirProgramsAndExitEndsTheFace)
     EXPECT_TRUE(faceCall("ActivateIcon", {1}).arguments().value(0).toBool());
     EXPECT_EQ(traytest::TakeRecord(record), "cwd=" + (programs / "main").string() + "\narg=/show\n");
 
-    // The screen-print program gone: the item says so at the icon and starts nothing.
-    std::filesystem::remove(programs / "print" / "program");
+    // The screen-print program not executable, then gone: the item says so, and why, at the icon
+    // and starts nothing.
+    const std::filesystem::path print = programs / "print" / "program";
+    std::filesystem::permissions(print, std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
+                                            std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::remove);
     EXPECT_FALSE(faceCall("ChooseItem", {1, 5u}).arguments().value(0).toBool());
-    const QStringList failed = stateWith(QStringLiteral("could not be started"));
+    const QString balloon = QStringLiteral("balloon=Screen Print | ") + QString::fromStdString(print.string());
+    QStringList failed = stateWith(QStringLiteral("could not be started: the file is not executable."));
     ASSERT_EQ(failed.size(), 1);
-    EXPECT_TRUE(failed[0].contains(QStringLiteral("balloon=Screen Print | ") +
-                                   QString::fromStdString((programs / "print" / "program").string()) +
-                                   QStringLiteral(" could not be started.")))
+    EXPECT_TRUE(failed[0].contains(balloon + QStringLiteral(" could not be started: the file is not executable.")))
+        << failed[0].toStdString();
+    std::filesystem::remove(print);
+    EXPECT_FALSE(faceCall("ChooseItem", {1, 5u}).arguments().value(0).toBool());
+    failed = stateWith(QStringLiteral("could not be started: the file is missing."));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed[0].contains(balloon + QStringLiteral(" could not be started: the file is missing.")))
         << failed[0].toStdString();
     // None of the programs' items reached the alert program.
     std::error_code ec;
@@ -294,4 +304,46 @@ TEST(TrayFace, TheBalloonsNotificationOpensTheAlertListWhenClicked)
     const std::vector<std::string> clicked = tavtest::WaitForLines(log, 1);
     ASSERT_EQ(clicked.size(), 1u);
     EXPECT_NE(clicked[0].find(" value=7 record=16 bytes type 0x70001"), std::string::npos) << clicked[0];
+}
+
+// A balloon of another kind does not take the place of an unread problem balloon: both
+// notifications stay up; a second balloon of the same kind replaces its own.
+TEST(TrayFace, ANoticeOfAnotherKindLeavesTheProblemBalloonUp)
+{
+    PennantLab lab;
+    ASSERT_TRUE(lab.started()) << lab.bus().error();
+    NotificationService notifications;
+    ASSERT_TRUE(notifications.started());
+    ASSERT_TRUE(lab.bus().StartFace());
+    ASSERT_EQ(lab.Run({"/i"}).exitCode, 0);
+    plat::RegKey product;
+    ASSERT_EQ(product.create(HKEY_CURRENT_USER, L"Software\\Calder\\Wexley\\Product"), ERROR_SUCCESS);
+    // The shown notifications once there are `n` (at most 10 s).
+    auto shownAfter = [&](std::size_t n) {
+        std::vector<NotificationService::Shown> shown;
+        for (int i = 0; i < 100 && shown.size() < n; ++i) {
+            shown = notifications.shown();
+            if (shown.size() < n)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return shown;
+    };
+    ASSERT_EQ(lab.Run({"/show_ballon", "/i"}).exitCode, 0);
+    ASSERT_EQ(shownAfter(1).size(), 1u);
+    ASSERT_FALSE(stateWith(QStringLiteral("balloon=Check your printer")).isEmpty());
+    // Told again once the face has its id: it replaces its own notification.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(lab.Run({"/show_ballon", "/i"}).exitCode, 0);
+    std::vector<NotificationService::Shown> shown = shownAfter(2);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].summary.toStdString(), "Check your printer");
+    EXPECT_EQ(shown[1].replaces, shown[0].id);
+    // A warning of another kind: a notification of its own, the problem's stays.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(lab.Run({"/show_ballon_APO", "/w"}).exitCode, 0);
+    shown = shownAfter(3);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_NE(shown[2].summary, shown[0].summary);
+    EXPECT_EQ(shown[2].replaces, 0u) << "the notice took the problem balloon's place";
+    EXPECT_NE(shown[2].id, shown[0].id);
 }

@@ -142,11 +142,30 @@ bool TavTray::StartProgram(LONG iconId, const MenuItem& item)
                          (file.extension() == ".desktop" ? ProgramLaunch::Launch(file)
                                                          : ProgramLaunch::Start(file, arguments, file.parent_path()));
     if (!started) {
-        plat::tracef("TavTray: the item's program %s did not start", file.string().c_str());
+        const QString why = whyNotStarted(file);
+        plat::tracef("TavTray: the item's program %s did not start: %s", file.string().c_str(),
+                     why.toUtf8().constData());
         ShowBalloon(iconId, kBalloonMinMs, 3, item.name,
-                    QStringLiteral("%1 could not be started.").arg(QString::fromStdString(file.string())));
+                    QStringLiteral("%1 could not be started: %2.").arg(QString::fromStdString(file.string()), why));
     }
     return started;
+}
+
+// Why a program that did not start did not: no file named, the file missing, not a file, not one
+// this user may run, or its start refused.
+QString TavTray::whyNotStarted(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    if (file.empty())
+        return QStringLiteral("the item names no file");
+    const std::filesystem::file_status status = std::filesystem::status(file, ec);
+    if (!std::filesystem::exists(status))
+        return QStringLiteral("the file is missing");
+    if (!std::filesystem::is_regular_file(status))
+        return QStringLiteral("it is not a file");
+    if (!ProgramLaunch::IsProgram(file))
+        return QStringLiteral("the file is not executable");
+    return QStringLiteral("the system refused to start it");
 }
 
 // The server's lines: icons first, then the menus that belong to them.
@@ -184,7 +203,8 @@ void TavTray::Refresh()
             icon.tray = std::move(old->second.tray);
             icon.balloon = old->second.balloon;
             icon.balloonMs = old->second.balloonMs;
-            icon.notification = old->second.notification;
+            icon.notifications = std::move(old->second.notifications);
+            icon.lastNotification = old->second.lastNotification;
         } else {
             icon.tray = std::make_unique<QSystemTrayIcon>();
         }
@@ -251,27 +271,33 @@ bool TavTray::ShowNotification(LONG iconId, ULONG kind, const QString& title, co
 {
     if (plat::bus::nameOwner(session_, kNotifications).isEmpty())
         return false;
-    const Icon& icon = icons_.at(iconId);
+    Icon& icon = icons_.at(iconId);
+    // A balloon replaces the icon's notification of its own kind and title only, so a notice of
+    // another kind leaves an unread balloon of a device's problem up.
+    const QString key = QString::number(kind) + QLatin1Char('|') + title;
+    icon.lastNotification = key;
+    const auto same = icon.notifications.find(key);
+    const uint replaces = same != icon.notifications.end() ? same->second : 0;
     QDBusMessage m =
         QDBusMessage::createMethodCall(kNotifications, kNotificationsPath, kNotifications, QStringLiteral("Notify"));
-    m.setArguments({icon.tray->toolTip(), icon.notification, icon.path, title, text,
+    m.setArguments({icon.tray->toolTip(), replaces, icon.path, title, text,
                     QStringList{QStringLiteral("default"), title},
                     QVariantMap{{QStringLiteral("urgency"), QVariant::fromValue<uchar>(kind == 3 ? 2 : 1)}},
                     static_cast<int>(icon.balloonMs)});
     auto* watcher = new QDBusPendingCallWatcher(session_.asyncCall(m, plat::bus::callTimeoutMs()), this);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
-                     [this, iconId, kind, title, text](QDBusPendingCallWatcher* w) {
+                     [this, iconId, kind, key, title, text](QDBusPendingCallWatcher* w) {
                          w->deleteLater();
                          const QDBusMessage reply = w->reply();
                          auto it = icons_.find(iconId);
                          if (it == icons_.end())
                              return;
                          if (reply.type() == QDBusMessage::ReplyMessage && reply.signature() == QLatin1String("u")) {
-                             it->second.notification = reply.arguments().first().toUInt();
+                             it->second.notifications[key] = reply.arguments().first().toUInt();
                              return;
                          }
                          plat::trace("TavTray: the notification service refused the balloon");
-                         it->second.notification = 0;
+                         it->second.notifications.erase(key);
                          it->second.tray->showMessage(title, text, messageIcon(kind),
                                                       static_cast<int>(it->second.balloonMs));
                      });
@@ -284,33 +310,37 @@ void TavTray::notificationAction(uint id, const QString& action)
     if (id == 0 || action != QLatin1String("default"))
         return;
     for (const auto& [iconId, icon] : icons_)
-        if (icon.notification == id) {
-            ClickBalloon(iconId);
-            return;
-        }
+        for (const auto& [key, shown] : icon.notifications)
+            if (shown == id) {
+                ClickBalloon(iconId);
+                return;
+            }
 }
 
 // The notification is no longer up.
 void TavTray::notificationClosed(uint id, uint)
 {
+    if (id == 0)
+        return;
     for (auto& [iconId, icon] : icons_)
-        if (id != 0 && icon.notification == id)
-            icon.notification = 0;
+        std::erase_if(icon.notifications, [id](const auto& shown) { return shown.second == id; });
 }
 
-// The balloon ends: its notification is closed (the icon's own message has no call for it: the
-// next message replaces it).
+// The balloon ends: the notification of the last one shown is closed (the icon's own message has no
+// call for it: the next message replaces it).
 void TavTray::HideBalloon(LONG iconId)
 {
     auto it = icons_.find(iconId);
     if (it == icons_.end())
         return;
     it->second.balloon.clear();
-    if (it->second.notification != 0) {
+    const auto last = it->second.notifications.find(it->second.lastNotification);
+    if (last != it->second.notifications.end()) {
         QDBusMessage m = QDBusMessage::createMethodCall(kNotifications, kNotificationsPath, kNotifications,
                                                         QStringLiteral("CloseNotification"));
-        m.setArguments({it->second.notification});
+        m.setArguments({last->second});
         session_.asyncCall(m, plat::bus::callTimeoutMs());
+        it->second.notifications.erase(last);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QSystemTrayIcon>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -80,14 +81,18 @@ private:
         QString path;
         QString balloon;
         ULONG balloonMs = 0;   // how long the balloon up is shown
-        uint notification = 0; // the desktop notification showing it (0 for none)
+        // The desktop notifications up, by the balloon's kind and title, and the last one's key.
+        std::map<QString, uint> notifications;
+        QString lastNotification;
     };
     // The items under a registry key text ("HKEY_CURRENT_USER\..." or a machine key).
     static std::vector<MenuItem> ReadItems(const std::wstring& keyText, ULONG task, const CLSID& clsid);
-    // Starts an "open" item's program; false, told in a balloon at the icon, when it did not start.
+    // Starts an "open" item's program; false, told in a balloon at the icon with the reason, when
+    // it did not start.
     bool StartProgram(LONG iconId, const MenuItem& item);
-    // The balloon as a desktop notification with a default action, replacing the icon's last one;
-    // false without a notification service. A refused one becomes the icon's own message.
+    static QString whyNotStarted(const std::filesystem::path& file);
+    // The balloon as a desktop notification with a default action, replacing the icon's last one of
+    // its kind and title; false without a notification service. A refused one becomes the icon's own message.
     bool ShowNotification(LONG iconId, ULONG kind, const QString& title, const QString& text);
 
     QDBusConnection system_;
