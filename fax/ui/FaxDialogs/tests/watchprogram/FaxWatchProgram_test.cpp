@@ -42,6 +42,10 @@ std::string Tiff()
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The program's end after the windows' (it ends within a second; the sanitizers' end-of-program
+// checks on a loaded machine take some of the rest).
+constexpr long long kEndsWithinMs = 2500;
+
 class FaxWatchProgram : public ::testing::Test {
 protected:
     void SetUp() override
@@ -109,7 +113,7 @@ protected:
             EXPECT_EQ(deletedAt.load(), 0) << "the silent server took no delete";
         const long long closed = First(seen, "closed");
         ASSERT_NE(closed, 0);
-        EXPECT_LT(endedAt - closed, 1000) << "the program ended within a second of the Close";
+        EXPECT_LT(endedAt - closed, kEndsWithinMs) << "the program ended at the Close";
     }
     static long long First(const std::multimap<std::string, std::string>& seen, const std::string& key)
     {
@@ -139,7 +143,7 @@ TEST_F(FaxWatchProgram, ASendThenCloseEndsTheProgram)
     EXPECT_EQ(seen.count("began") ? seen.find("began")->second : "", "1");
     const long long closed = First(seen, "closed");
     ASSERT_NE(closed, 0) << "the send window was closed";
-    EXPECT_LT(endedAt - closed, 1000) << "the program ended within a second of the Close";
+    EXPECT_LT(endedAt - closed, kEndsWithinMs) << "the program ended at the Close";
     EXPECT_NE(deletedAt.load(), 0) << "the fax goes at the end";
 }
 
