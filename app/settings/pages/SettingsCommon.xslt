@@ -60,6 +60,9 @@
   <!-- The factory value, only where the device gives one: Default leaves any other setting alone. -->
   <xsl:template name="factory">
     <xsl:if test="@FACTORY"><xsl:attribute name="data-factory"><xsl:value-of select="@FACTORY"/></xsl:attribute></xsl:if>
+    <!-- The range the device takes, where its document gives one. -->
+    <xsl:if test="@MIN"><xsl:attribute name="data-min"><xsl:value-of select="@MIN"/></xsl:attribute></xsl:if>
+    <xsl:if test="@MAX"><xsl:attribute name="data-max"><xsl:value-of select="@MAX"/></xsl:attribute></xsl:if>
   </xsl:template>
 
   <xsl:template name="buttons">

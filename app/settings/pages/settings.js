@@ -39,6 +39,8 @@ function valuesDocument(factory) {
   for (const c of settingControls()) {
     const value = factory ? c.dataset.factory : c.value;
     if (value === undefined || (!factory && value === c.dataset.current)) continue;
+    // A setting the device's rules disable is not the user's to send.
+    if (c.disabled && !c.dataset.readonly) continue;
     const fieldset = c.closest("fieldset[data-subgroup]");
     const subgroup = fieldset ? fieldset.dataset.subgroup : null;
     if (subgroup !== open) {
@@ -54,10 +56,38 @@ function valuesDocument(factory) {
   return "<" + WRAPPER() + ">" + inner + "</" + WRAPPER() + ">";
 }
 
-// Saves the changed values ("PAGE_SAVE") or the factory ones ("PAGE_DEFAULT").
+// The first changed setting whose value lies outside the range the device's document gives, with
+// what it takes; null when every one is inside.
+function outOfRange() {
+  for (const c of settingControls()) {
+    if (c.disabled || c.value === c.dataset.current) continue;
+    const { min, max } = c.dataset;
+    if (min === undefined && max === undefined) continue;
+    const whole = /^-?[0-9]{1,15}$/.test(c.value.trim());
+    const n = whole ? Number(c.value.trim()) : NaN;
+    if (whole && (min === undefined || n >= Number(min)) && (max === undefined || n <= Number(max))) continue;
+    const label = document.querySelector('label[for="' + c.id + '"]');
+    const name = label ? label.textContent.trim() : c.dataset.setting;
+    const range = min !== undefined && max !== undefined ? "from " + min + " to " + max
+      : min !== undefined ? "of at least " + min : "of at most " + max;
+    return { control: c, text: name + ": enter a whole number " + range };
+  }
+  return null;
+}
+
+// Saves the changed values ("PAGE_SAVE") or the factory ones ("PAGE_DEFAULT"); a value outside its
+// range is refused on the page and nothing is sent.
 async function savePage(event) {
   const page = document.body.dataset.page;
   const status = document.getElementById("status");
+  for (const c of settingControls()) c.classList.remove("invalid");
+  const bad = event === "PAGE_SAVE" ? outOfRange() : null;
+  if (bad) {
+    bad.control.classList.add("invalid");
+    bad.control.focus();
+    if (status) status.textContent = bad.text;
+    return "FALSE";
+  }
   const values = valuesDocument(event === "PAGE_DEFAULT");
   // No setting of the page has a factory value: Default has nothing to send.
   if (event === "PAGE_DEFAULT" && !values) {
