@@ -11,6 +11,8 @@
 #include "plat/text.h"
 #include "qvrtest/loopback.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -280,3 +282,27 @@ TEST_F(DevSettingLoginTest, RightToLeftPutsLabelsRightOfTheirFields)
 }
 
 } // namespace
+
+// The worker's answer reaches the GUI thread many times over while the thread checker watches:
+// the hand-over is one it sees, whether the GUI thread waits in its loop or is busy.
+TEST_F(DevSettingLoginTest, LocationsHandedToTheGuiThreadOneAfterAnother)
+{
+    SnmpDevice dev("public", true, "Lab");
+    Select(dev.ip());
+    int shown = 0;
+    CDevSettingLoginDlg::SetTestHook([&](CDevSettingLoginDlg& d) {
+        // Busy with its events, never waiting in its loop, until the answer is shown.
+        QElapsedTimer timer;
+        timer.start();
+        while (d.LocationField()->text().isEmpty() && timer.elapsed() < 10000)
+            QCoreApplication::processEvents();
+        if (d.LocationField()->text() == QStringLiteral("Lab"))
+            ++shown;
+        d.CancelButton()->click();
+    });
+    for (int i = 0; i < 40; ++i) {
+        CDevSettingLoginDlg dlg;
+        dlg.DoModal();
+    }
+    EXPECT_EQ(shown, 40);
+}
