@@ -206,6 +206,10 @@ CDevFinderDlg::CDevFinderDlg(const std::wstring& name, const std::wstring& commu
     devices_ = new CDevicesListView(store_, this);
     devices_->setObjectName(QStringLiteral("1003"));
     layout->addWidget(devices_, 1);
+    searchNote_ = new QLabel(this);
+    searchNote_->setObjectName(QStringLiteral("searchNote"));
+    searchNote_->setVisible(false);
+    layout->addWidget(searchNote_);
 
     auto* bottom = new QHBoxLayout;
     help_ = Button(QStringLiteral("Help"), "9", this);
@@ -343,6 +347,7 @@ void CDevFinderDlg::OnSearchNow()
         return;
     devices_->Clear();
     store_.clear();
+    ShowSearchNote(0, {});
     if (!engine_)
         return;
     if (plat::com::ComPtr<ICommunity> community = engine_.as<ICommunity>())
@@ -408,8 +413,13 @@ void CDevFinderDlg::OnQueried()
     if (!query_ || !query_->TakeOne(done) || !querying_)
         return;
     EndQuery();
-    if (SUCCEEDED(done.hr) && byAddress_->isChecked())
+    if (!byAddress_->isChecked())
+        return;
+    if (SUCCEEDED(done.hr))
         AddFoundDevice(queryTyped_, done.reply, queryAddress_);
+    // A device that did not answer, or answered as no fax device, leaves the list empty.
+    if (devices_->Count() == 0)
+        ShowSearchNote(kIdsNoDeviceAt, queryTyped_);
 }
 
 void CDevFinderDlg::EndQuery()
@@ -480,6 +490,26 @@ void CDevFinderDlg::OnPreselectLookedUp(const std::wstring& address)
 void CDevFinderDlg::OnSearchFinished(HRESULT)
 {
     SetSearching(false);
+    if (devices_->Count() == 0)
+        ShowSearchNote(kIdsNoDeviceAnswered, {});
+}
+
+void CDevFinderDlg::ShowSearchNote(int id, const std::wstring& typed)
+{
+    if (id == 0) {
+        searchNote_->clear();
+        searchNote_->setVisible(false);
+        return;
+    }
+    faxloc::CLocalizedString text;
+    text.Load(id);
+    searchNote_->setText(QString::fromStdWString(faxloc::FormatText(text.Text(), typed)));
+    searchNote_->setVisible(true);
+}
+
+QString CDevFinderDlg::SearchNote() const
+{
+    return searchNote_->isHidden() ? QString() : searchNote_->text();
 }
 
 std::wstring CDevFinderDlg::GetChosenAddress() const

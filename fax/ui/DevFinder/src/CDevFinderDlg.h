@@ -67,6 +67,8 @@ public:
     void OnSearchFinished(HRESULT hr);
 
     bool Searching() const { return searching_; }
+    // What the window says of a search that listed nothing; empty when it says nothing.
+    QString SearchNote() const;
     // The device at a typed address is being asked.
     bool Querying() const { return querying_; }
     // The typed name whose look-up answered last, and whether it gave an IPv4 address.
@@ -99,6 +101,8 @@ private:
     void OnStopSearch();
     void UpdateButtons();
     void SetSearching(bool on);
+    // Shows the text under the list (with the typed address); 0 hides it.
+    void ShowSearchNote(int id, const std::wstring& typed);
     std::wstring GetChosenAddress() const;
     // Hands the name to the look-up thread; its answer comes as a report.
     void LookUp(const std::wstring& name);
@@ -160,6 +164,7 @@ private:
     QRadioButton* auto_;
     QRadioButton* byAddress_;
     QLineEdit* address_;
+    QLabel* searchNote_ = nullptr;
     QLabel* note_;
     QPushButton* search_;
     QPushButton* stop_;

@@ -18,6 +18,8 @@ const faxloc::StringEntry kStrings[] = {
     {kIdsDescription, L"Description"},
     {kIdsNameNotFound, L"The name \"%s\" was not found."},
     {kIdsLookingUp, L"Looking up the name \"%s\" ..."},
+    {kIdsNoDeviceAnswered, L"No fax device answered the search."},
+    {kIdsNoDeviceAt, L"No fax device answered at \"%s\"."},
 };
 
 } // namespace

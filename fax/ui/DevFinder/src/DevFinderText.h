@@ -9,6 +9,8 @@ inline constexpr int kIdsLocation = 106;
 inline constexpr int kIdsDescription = 107;
 inline constexpr int kIdsNameNotFound = 108;
 inline constexpr int kIdsLookingUp = 109;
+inline constexpr int kIdsNoDeviceAnswered = 110;
+inline constexpr int kIdsNoDeviceAt = 111;
 
 inline constexpr int kBrowseDialogId = 105;
 inline constexpr int kSettingsDialogId = 106;

@@ -493,6 +493,41 @@ TEST_F(DevFinderTest, TypedAddressesAreAskedAndListed)
     EXPECT_EQ(address, 0u) << "an IPv6 address has no IPv4 form";
 }
 
+// A search that lists nothing says that no fax device answered: the automatic one that found none,
+// and a typed address whose device is silent or answers as no fax device; a search that lists one
+// says nothing.
+TEST_F(DevFinderTest, ASearchThatListsNothingSaysNoDeviceAnswered)
+{
+    Script().devices = {{L"10.0.0.98", L"MDL:Other;MODE:PCL;", L""}};
+    bool ran = false;
+    UserHook<CDevFinderDlg>::Set([&](CDevFinderDlg& d) {
+        ran = true;
+        EXPECT_TRUE(d.SearchNote().isEmpty());
+        Click(d.SearchButton());
+        ASSERT_TRUE(WaitFor([&] { return !d.Searching(); }));
+        EXPECT_EQ(d.SearchNote(), QStringLiteral("No fax device answered the search."));
+        std::filesystem::create_directories(QVR_SCREENSHOTS);
+        EXPECT_TRUE(d.grab().save(QVR_SCREENSHOTS "/devfinder-no-device.png"));
+        d.AddressRadio()->click();
+        for (const char* address : {"10.0.0.99", "10.0.0.98"}) {
+            d.AddressEdit()->setText(QString::fromLatin1(address));
+            Click(d.SearchButton());
+            ASSERT_TRUE(WaitFor([&] { return !d.Querying(); }));
+            EXPECT_EQ(d.Devices()->Count(), 0);
+            EXPECT_EQ(d.SearchNote(), QStringLiteral("No fax device answered at \"%1\".").arg(address)) << address;
+        }
+        Script().devices.push_back({L"10.0.0.97", kFax, L""});
+        d.AddressEdit()->setText(QStringLiteral("10.0.0.97"));
+        Click(d.SearchButton());
+        ASSERT_TRUE(WaitFor([&] { return !d.Querying(); }));
+        EXPECT_EQ(d.Devices()->Count(), 1);
+        EXPECT_TRUE(d.SearchNote().isEmpty());
+    });
+    CDevFinderDlg dlg(L"", L"");
+    dlg.DoModal();
+    EXPECT_TRUE(ran);
+}
+
 // A typed name is looked up off the dialog's thread once typing pauses: a look-up that hangs leaves
 // the dialog served and OK off, a name typed after it is answered at once, and the dialog closes
 // without waiting for the hung one.
