@@ -107,10 +107,10 @@ protected:
         ASSERT_EQ(seen.count("back"), 1u) << "Fax Options came back";
         const std::string back = seen.find("back")->second;
         EXPECT_NE(back.find("rows 1"), std::string::npos) << back;
-        if (deleteArrives)
-            EXPECT_GT(deletedAt.load(), std::stoll(back)) << "the fax was kept until the Close";
-        else
-            EXPECT_EQ(deletedAt.load(), 0) << "the silent server took no delete";
+        // A delete handed over unawaited reaches the server once it answers again.
+        for (int i = 0; i < 500 && !deleteArrives && deletedAt.load() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_GT(deletedAt.load(), std::stoll(back)) << "the fax was kept until the Close, then deleted";
         const long long closed = First(seen, "closed");
         ASSERT_NE(closed, 0);
         EXPECT_LT(endedAt - closed, kEndsWithinMs) << "the program ended at the Close";
@@ -174,7 +174,8 @@ TEST_F(FaxWatchProgram, ACancelledStartAgainstASilentServerEndsAtTheClose)
         faxpipe::PutU32(r, 4, 77);
         return S_OK;
     }));
-    // The fax's delete waits for the start's answer; the program's end hands it over unawaited.
+    // The fax's delete waits for the start's answer; the program's end hands it over unawaited, and
+    // the server takes it once it answers again.
     ExpectBackAndEnded("cancelled", held, false);
 }
 
