@@ -3,7 +3,13 @@
 // Measured (release, on a shared 15-core machine): 2.3x-3.4x (four runs; 83 M instructions against
 // 36 M under callgrind) while the name check looked up the locale's character classes for every
 // character; 1.5x-2.1x (58 M instructions) with the classes looked up once and ASCII decided
-// without them (two runs).
+// without them (two runs). The import's CSV reading then kept every row's fields at once (8 MB of
+// rows made and freed per import) and its checks narrowed and widened each text to see it fit: 2.9x
+// in time though 1.5x in instructions, 7.7x once every field was checked so. Now the rows are read one
+// at a time into the same fields, plain runs of text copied at once, ASCII text fits and is stored
+// without conversions and the speed numbers taken are flags (release, shared machine at load 36,
+// three runs of three on four cores): 7.9-8.4 ms against libcsv's 3.0-3.4 ms (2.45-2.8x); zeroing the
+// 6 MB of records, before and in each entry's store, is a quarter of what is left.
 #include "UIManager.h"
 #include "addressbook/AddressBookCsv.h"
 #include "addressbook/AddressBookTransfer.h"

@@ -10,6 +10,7 @@
 #include "uimanager/IUIManager.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -91,58 +92,113 @@ struct CsvRow {
     std::vector<std::string> fields;
 };
 
-// The rows of a CSV text as RFC 4180 reads them: fields split at commas; a field opened by a double
-// quote runs to its closing quote, holding commas, line breaks and doubled quotes; CR LF or LF ends a
-// row. A UTF-8 byte-order mark at the start is dropped and a zero byte ends the text (an older
-// export ended so).
-std::vector<CsvRow> readCsv(std::string_view text)
-{
-    if (text.substr(0, 3) == "\xEF\xBB\xBF")
-        text.remove_prefix(3);
-    if (std::size_t zero = text.find('\0'); zero != std::string_view::npos)
-        text = text.substr(0, zero);
-    std::vector<CsvRow> rows;
-    std::size_t line = 1, i = 0;
-    while (i < text.size()) {
-        CsvRow row;
-        row.line = line;
-        row.fields.reserve(rows.empty() ? 8 : rows.back().fields.size());
-        std::string field;
+// The rows of a CSV text as RFC 4180 reads them, one at a time: fields split at commas; a field
+// opened by a double quote runs to its closing quote, holding commas, line breaks and doubled quotes;
+// CR LF or LF ends a row. A UTF-8 byte-order mark at the start is dropped and a zero byte ends the
+// text (an older export ended so). A row read into the same CsvRow again reuses its fields' storage.
+class CsvReader {
+public:
+    explicit CsvReader(std::string_view text) : text_(text)
+    {
+        if (text_.substr(0, 3) == "\xEF\xBB\xBF")
+            text_.remove_prefix(3);
+        if (std::size_t zero = text_.find('\0'); zero != std::string_view::npos)
+            text_ = text_.substr(0, zero);
+    }
+
+    // The next row into `row`; false at the end of the text.
+    bool next(CsvRow& row)
+    {
+        if (i_ >= text_.size())
+            return false;
+        row.line = line_;
+        std::size_t used = 0;
+        std::string* field = &take(row, used);
         bool quoted = false, wasQuoted = false;
-        for (;;) {
-            if (i >= text.size()) {
-                row.fields.push_back(std::move(field));
-                break;
-            }
-            const char c = text[i++];
+        const std::size_t n = text_.size();
+        while (i_ < n) {
             if (quoted) {
-                if (c == '"' && i < text.size() && text[i] == '"') {
-                    field += '"';
-                    ++i;
-                } else if (c == '"') {
-                    quoted = false;
+                // Up to the next quote at once, counting the line breaks it holds.
+                const std::size_t q = std::min(text_.find('"', i_), n);
+                line_ += static_cast<std::size_t>(std::count(text_.begin() + i_, text_.begin() + q, '\n'));
+                field->append(text_.data() + i_, q - i_);
+                i_ = q;
+                if (i_ >= n)
+                    break;
+                ++i_;
+                if (i_ < n && text_[i_] == '"') {
+                    *field += '"';
+                    ++i_;
                 } else {
-                    line += c == '\n' ? 1 : 0;
-                    field += c;
+                    quoted = false;
                 }
-            } else if (c == '"' && field.empty() && !wasQuoted) {
-                quoted = wasQuoted = true;
-            } else if (c == ',') {
-                row.fields.push_back(std::move(field));
-                field.clear();
-                wasQuoted = false;
-            } else if (c == '\n' || (c == '\r' && i < text.size() && text[i] == '\n')) {
-                i += c == '\r' ? 1 : 0;
-                ++line;
-                row.fields.push_back(std::move(field));
+                continue;
+            }
+            // The plain characters up to the next that may end the field, at once.
+            std::size_t j = i_;
+            while (j < n && !mayEnd(text_[j]))
+                ++j;
+            field->append(text_.data() + i_, j - i_);
+            i_ = j;
+            if (i_ >= n)
                 break;
+            const char c = text_[i_++];
+            if (c == ',') {
+                field = &take(row, used);
+                wasQuoted = false;
+            } else if (c == '\n' || (c == '\r' && i_ < n && text_[i_] == '\n')) {
+                i_ += c == '\r' ? 1 : 0;
+                ++line_;
+                break;
+            } else if (c == '"' && field->empty() && !wasQuoted) {
+                quoted = wasQuoted = true;
             } else {
-                field += c;
+                *field += c;
             }
         }
-        rows.push_back(std::move(row));
+        row.fields.resize(used);
+        return true;
     }
+
+private:
+    // Whether a character outside quotes may end a field or open a quoted one.
+    static bool mayEnd(char c) { return c == ',' || c == '\n' || c == '\r' || c == '"'; }
+
+    // The row's next field, emptied (its storage kept when the row had one there).
+    static std::string& take(CsvRow& row, std::size_t& used)
+    {
+        if (used == row.fields.size())
+            row.fields.emplace_back();
+        std::string& f = row.fields[used++];
+        f.clear();
+        return f;
+    }
+
+    std::string_view text_;
+    std::size_t i_ = 0;
+    std::size_t line_ = 1;
+};
+
+// Every row of a CSV text, as CsvReader reads them.
+std::vector<CsvRow> readCsv(std::string_view text)
+{
+    std::vector<CsvRow> rows;
+    CsvReader reader(text);
+    for (CsvRow row; reader.next(row);)
+        rows.push_back(row);
     return rows;
+}
+
+// A field's text in wide characters, into `out` (its storage kept for plain ASCII).
+void wideField(const std::string& field, std::wstring& out)
+{
+    if (std::all_of(field.begin(), field.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        out.resize(field.size());
+        for (std::size_t i = 0; i < field.size(); ++i)
+            out[i] = static_cast<wchar_t>(field[i]);
+    } else {
+        out = plat::fromUtf8(field);
+    }
 }
 
 // Whether a row holds nothing but empty fields.
@@ -308,8 +364,11 @@ bool AddressBookCsv::Import(AddressBookTransfer& book, const std::wstring& path,
 // a file with a refused row, and the report names the first refused row and how many there were.
 bool AddressBookCsv::ImportText(AddressBookTransfer& book, const std::string& text, std::wstring& report)
 {
-    const std::vector<CsvRow> rows = readCsv(fileAsUtf8(text));
-    const std::string first = rows.empty() || rows.front().fields.empty() ? std::string() : rows.front().fields[0];
+    const std::string utf8 = fileAsUtf8(text);
+    CsvReader reader(utf8);
+    CsvRow row;
+    const bool any = reader.next(row);
+    const std::string first = !any || row.fields.empty() ? std::string() : row.fields[0];
     const std::wstring model = plat::fromUtf8(first);
     const std::wstring device = modelName(book);
     if (model.empty() || (model != device && model != modelWithPostfix(device, modelPostfix(book)))) {
@@ -319,10 +378,20 @@ bool AddressBookCsv::ImportText(AddressBookTransfer& book, const std::string& te
     const UserBookLayout& l = book.userBook;
     Section section = Section::None;
     int rejected = 0;
-    std::set<std::pair<Section, int>> numbers;
+    // The numbers each section has taken so far.
+    std::array<std::vector<bool>, 5> numbers;
+    auto firstTime = [&numbers](Section section, int number) {
+        std::vector<bool>& taken = numbers[static_cast<std::size_t>(section)];
+        if (taken.size() <= static_cast<std::size_t>(number))
+            taken.resize(static_cast<std::size_t>(number) + 1);
+        if (taken[static_cast<std::size_t>(number)])
+            return false;
+        taken[static_cast<std::size_t>(number)] = true;
+        return true;
+    };
     std::set<std::pair<Section, std::wstring>> groupNames;
-    for (std::size_t i = 1; i < rows.size(); ++i) {
-        const CsvRow& row = rows[i];
+    std::wstring index, name, third, email;
+    while (reader.next(row)) {
         std::wstring why;
         auto refuse = [&](const std::wstring& reason) {
             if (rejected++ == 0)
@@ -338,10 +407,16 @@ bool AddressBookCsv::ImportText(AddressBookTransfer& book, const std::string& te
                      : v == "Group Speed No"       ? Section::SingleGroup
                                                    : Section::None;
         }
-        auto at = [&](std::size_t f) {
-            return f < row.fields.size() ? plat::fromUtf8(row.fields[f]) : std::wstring();
+        auto at = [&](std::size_t f, std::wstring& out) {
+            if (f < row.fields.size())
+                wideField(row.fields[f], out);
+            else
+                out.clear();
         };
-        const std::wstring index = at(0), name = at(1), third = at(2), email = at(3);
+        at(0, index);
+        at(1, name);
+        at(2, third);
+        at(3, email);
         if (opened != Section::None) {
             section = opened;
             if (opened != Section::Individual || row.fields[0] == "Speed No")
@@ -349,8 +424,11 @@ bool AddressBookCsv::ImportText(AddressBookTransfer& book, const std::string& te
         }
         if (section == Section::None || blankRow(row))
             continue;
-        const bool digits = !index.empty() && index.size() <= 6 && index.find_first_not_of(L"0123456789") == std::wstring::npos;
-        const int number = digits ? std::stoi(plat::toUtf8(index)) : 0;
+        const bool digits = !index.empty() && index.size() <= 6 &&
+                            std::all_of(index.begin(), index.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+        int number = 0;
+        for (std::size_t d = 0; digits && d < index.size(); ++d)
+            number = number * 10 + (index[d] - L'0');
         if (section == Section::Individual) {
             if (name.empty() && third.empty() && email.empty())
                 continue; // a speed number without an entry
@@ -359,7 +437,7 @@ bool AddressBookCsv::ImportText(AddressBookTransfer& book, const std::string& te
             else if (number < 1 || number > l.individualCount)
                 refuse(L"speed number " + index + L" is beyond the " + std::to_wstring(l.individualCount) +
                        L" entries the device holds");
-            else if (!numbers.insert({section, number}).second)
+            else if (!firstTime(section, number))
                 refuse(L"speed number " + index + L" is given twice");
             else if (third.empty() && email.empty())
                 refuse(L"the entry has neither a fax number nor an e-mail address");
@@ -391,7 +469,7 @@ bool AddressBookCsv::ImportText(AddressBookTransfer& book, const std::string& te
         else if (number < 1 || number > count)
             refuse(L"group number " + index + L" is beyond the " + std::to_wstring(count) +
                    L" groups the device holds");
-        else if (!numbers.insert({section, number}).second)
+        else if (!firstTime(section, number))
             refuse(L"group number " + index + L" is given twice");
         else if (name.empty())
             refuse(L"the group has no name");

@@ -63,6 +63,9 @@ inline bool fits(const std::wstring& text, int width, int fieldWidth)
 {
     if (text.empty())
         return true;
+    // ASCII text converts whole, a byte a character.
+    if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return static_cast<std::uint32_t>(c) < 0x80; }))
+        return text.size() <= static_cast<std::size_t>(std::clamp(width, 0, fieldWidth));
     const std::string bytes = narrow(text);
     return !bytes.empty() && bytes.size() <= static_cast<std::size_t>(std::clamp(width, 0, fieldWidth)) &&
            widen(bytes) == text;
@@ -71,6 +74,13 @@ inline bool fits(const std::wstring& text, int width, int fieldWidth)
 // Stores wide text converted to 8 bits.
 inline void storeText(char* field, const std::wstring& text, int width, int fieldWidth)
 {
+    if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return static_cast<std::uint32_t>(c) < 0x80; })) {
+        const std::size_t n =
+            std::min<std::size_t>(text.size(), static_cast<std::size_t>(std::clamp(width, 0, fieldWidth)));
+        for (std::size_t i = 0; i < n; ++i)
+            field[i] = static_cast<char>(text[i]);
+        return;
+    }
     storeBytes(field, narrow(text), width, fieldWidth);
 }
 
