@@ -388,7 +388,16 @@ void CTrayManagerWindow::ShowNextBalloon()
         m_icon->ShowBalloon(cut(kFaxTitle, kTitleChars),
                             cut(m_notifications[m_nextNotification], kBalloonChars));
         ++m_nextNotification;
+        m_lastBalloonAt = plat::tickCount();
+        m_balloonShown = true;
     }
+}
+
+bool CTrayManagerWindow::CanQuit() const
+{
+    if (!m_jobs.empty() || m_journalOpen || m_nextNotification < m_notifications.size())
+        return false;
+    return !m_balloonShown || plat::tickCount() - m_lastBalloonAt >= kBalloonShownMs;
 }
 
 void CTrayManagerWindow::ShowJournalFor(std::wstring printer)

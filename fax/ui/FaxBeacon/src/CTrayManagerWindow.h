@@ -66,7 +66,10 @@ public:
     // A round of the journals was started and its answers not yet taken.
     bool Polling() const { return m_poller && m_poller->Busy(); }
     // No job is followed and no journal is open.
-    bool CanQuit() const { return m_jobs.empty() && !m_journalOpen; }
+    // Whether the tray may end: no job is followed, no journal is open, and every outcome was shown
+    // in its balloon, the last one kBalloonShownMs ago.
+    bool CanQuit() const;
+    static constexpr std::uint64_t kBalloonShownMs = 10000;
     void ShowNextBalloon();
     void ShowContextMenu();
     void ShowJournalFor(std::wstring printer);
@@ -112,6 +115,8 @@ private:
     std::vector<std::wstring> m_notifications;
     std::uint32_t m_nextNotification = 0;
     bool m_balloonVisible = false;
+    std::uint64_t m_lastBalloonAt = 0;
+    bool m_balloonShown = false;
     bool m_journalOpen = false;
     std::wstring m_tip;
     std::function<void()> m_quit;

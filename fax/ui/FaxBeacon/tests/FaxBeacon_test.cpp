@@ -999,6 +999,41 @@ TEST_F(FaxBeaconTest, OneFaxQueueAndTenQueues)
     EXPECT_FALSE(Tray().JournalOpen());
 }
 
+// Two followed faxes, the server silent for ten minutes then back with both sent: each gets its
+// balloon before the idle tray ends, the last one shown for a while first.
+TEST_F(FaxBeaconTest, AfterALongSilenceEachFaxGetsItsBalloonBeforeTheEnd)
+{
+    qvrtest::ScopedFakeClock clock;
+    quits_ = 0;
+    Start();
+    Hand(1, L"fax");
+    Hand(2, L"fax");
+    for (int minute = 0; minute < 10; ++minute) {
+        clock->advance(60000);
+        Tick();
+    }
+    EXPECT_EQ(quits_, 0);
+    icon_->notify(NIN_BALLOONTIMEOUT);
+    spin();
+    ScriptedServer server;
+    ASSERT_TRUE(server.started());
+    server.Set(kDefaultPort, {Entry(1, 24, L"Ann"), Entry(2, 24, L"Bob")});
+    const std::size_t before = icon_->balloons.size();
+    Tick();
+    EXPECT_TRUE(Tray().Jobs().empty());
+    for (int tick = 0; tick < 30 && quits_ == 0; ++tick) {
+        icon_->notify(NIN_BALLOONTIMEOUT);
+        spin();
+        clock->advance(1000);
+        window_->OnTimer();
+        spin();
+    }
+    EXPECT_EQ(quits_, 1) << "the idle tray ends once both were told";
+    ASSERT_EQ(icon_->balloons.size(), before + 2);
+    EXPECT_TRUE(icon_->balloons[before].startsWith(QStringLiteral("Ann Sent.")));
+    EXPECT_TRUE(icon_->balloons[before + 1].startsWith(QStringLiteral("Bob Sent.")));
+}
+
 TEST_F(FaxBeaconTest, IdleEnd)
 {
     struct Case {
