@@ -172,11 +172,21 @@ void RADorSettingsLogic::OnSaveBtnClick(std::wstring data, std::wstring& answer)
                                     nullptr);
 }
 
-// Nothing to do.
+// The page file rebuilt with the default choices, which reach the settings only when the user
+// saves them; receiving stays as the device has it.
 void RADorSettingsLogic::OnDefaultBtnClick(std::wstring data, std::wstring& answer)
 {
     (void)data;
-    (void)answer;
+    FunctionTrace trace = RaDorTrace::Scope(L"RADorSettingsLogic::OnDefaultBtnClick");
+    if (settings_ == nullptr)
+        return;
+    const RaDorConfig kept = *settings_;
+    settings_->SetDefaults();
+    settings_->currentReceiving_ = kept.currentReceiving_;
+    const bool written = FileUtil::CreateParentFolder(PageFilePath()) && WritePageFile();
+    *settings_ = kept;
+    if (written)
+        answer = L"true";
 }
 
 // The folder the user picks under the page's title.

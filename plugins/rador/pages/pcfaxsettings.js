@@ -72,6 +72,8 @@ document.addEventListener('DOMContentLoaded', async () => {
     document.body.dataset.saved = answer;
     await reload(answer);
   });
+  // The default choices shown; they are kept when saved.
+  on('default', async () => reload(await window.external.OnEvent('pcfaxsettings.default', 'onclick', '')));
   on('browse', async () => {
     const folder = await window.external.OnEvent('pcfaxsettings.savelocation_button', 'onclick',
       $('browse').dataset.title);

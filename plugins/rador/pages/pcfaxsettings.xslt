@@ -115,6 +115,7 @@
         <p id="statusline"><span data-text="Status:">Status:</span><xsl:text> </xsl:text><span id="status"></span>
           <xsl:text> </xsl:text><button id="refresh" data-text="Refresh">Refresh</button></p>
         <div class="buttons main">
+          <button id="default" data-text="Default">Default</button>
           <button id="save" data-text="Save">Save</button>
         </div>
       </body>

@@ -313,7 +313,12 @@ TEST_F(FaxLogicTest, SaveSummaryAndDialogs)
     EXPECT_EQ(pageEvent(logic, L"pcfaxsettings.appdetail", L"onclick"), L"false");
     EXPECT_EQ(pageEvent(logic, L"pcfaxsettings.applist", L"getsupportedapplist", L"pdf"),
               L"<applicationlist><application>Default program</application></applicationlist>");
-    EXPECT_EQ(pageEvent(logic, L"pcfaxsettings.default", L"onclick"), L"");
+    // Default rebuilds the page with the default choices; the settings wait for a save.
+    EXPECT_EQ(pageEvent(logic, L"pcfaxsettings.default", L"onclick"), L"true");
+    const std::string defaults = readFile(plat::toUtf8(path));
+    EXPECT_EQ(defaults.find("/tmp/faxes"), std::string::npos) << "the saved folder shown";
+    EXPECT_NE(defaults.find("CURRENT=\"ReceivingInfo_Enable\""), std::string::npos) << "receiving stays";
+    EXPECT_NE(readFile(faxFile("pcfaxconfig.xml")).find("/tmp/faxes"), std::string::npos) << "saved before Save";
 
     // Saving again without a change shows no second message only when a change was refused before.
     ui.faxSettingChange = [](const std::wstring&) { return 0; };

@@ -1,7 +1,7 @@
 // The "Fax to PC" screen in the main program with a simulated network device selected: turning
 // receiving on sends the device the registration and the option (the device's records), the
-// activation leaves a fax task in the device-task server, the save says so, and the summary
-// popup's fax column reads "Enabled".
+// activation leaves a fax task in the device-task server, the save says so, Default shows the
+// default choices and saves them with Save, and the summary popup's fax column reads "Enabled".
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -123,6 +123,21 @@ export default async function (t) {
   await page.waitForFunction(() => document.body && document.body.dataset.ready === '1', null, { timeout: 30000 });
   assert.equal(await page.isChecked('#receiving-on'), true);
   await t.screenshot(page, 'pcfaxsettings');
+
+  // Default shows the default choices, receiving as it is; they are kept only when saved.
+  assert.equal(await page.inputValue('#prefix'), 'INBOX');
+  const defaulted = page.waitForEvent('load', { timeout: 60000 });
+  await page.click('#default');
+  await defaulted;
+  await page.waitForFunction(() => document.body && document.body.dataset.ready === '1', null, { timeout: 30000 });
+  assert.equal(await page.inputValue('#prefix'), 'FAX');
+  assert.equal(await page.isChecked('#receiving-on'), true);
+  const configFile = path.join(data, 'FaxConfig', 'pcfaxconfig.xml');
+  assert.match(fs.readFileSync(configFile, 'utf8'), /<prefix>INBOX<\/prefix>/, 'Default saved nothing yet');
+  const savedDefaults = page.waitForEvent('load', { timeout: 60000 });
+  await page.click('#save');
+  await savedDefaults;
+  assert.match(fs.readFileSync(configFile, 'utf8'), /<prefix>FAX<\/prefix>/, 'the saved defaults');
   await header.click('#links a[data-link="summary"]');
   const popup = await t.open('popup:SummaryInfo');
   await popup.waitForSelector('#devices tr.device', { timeout: 60000 });
