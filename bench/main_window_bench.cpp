@@ -2,11 +2,13 @@
 // loop 200 ms after start-up) with 50 saved devices that take a connection and never answer, next
 // to the same program with an empty saved list (goal: within 1.2x). Each run starts the program in
 // a fresh home of its own.
-// Measured (the ci build, shared 15-core machine at load 35, three runs each): 1395 ms against
-// 1013 ms, 1.38x; before, each silent device held every other's HTTP request for its time-out.
+// Measured (the ci build, shared 15-core machine at load 35, means of four interleaved repetitions
+// of three runs): 1022 ms against 916 ms, 1.12x (1.38x in one run of three without interleaving);
+// before, each silent device held every other's HTTP request for its whole time-out.
 #include "qvrtest/child.h"
 #include "qvrtest/loopback.h"
 
+#include "bench_main.h"
 #include "brief.h"
 
 #include <benchmark/benchmark.h>
@@ -158,4 +160,13 @@ static void BM_FirstPictureWithAnEmptyList(benchmark::State& state)
 }
 BENCHMARK(BM_FirstPictureWithAnEmptyList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRuns);
 
-BENCHMARK_MAIN();
+// The two sides interleaved and repeated (once in a brief run), so a change of the machine's load
+// does not pass for a difference between them.
+int main(int argc, char** argv)
+{
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    static char repeat[] = "--benchmark_repetitions=4";
+    static char once[] = "--benchmark_repetitions=1";
+    static char aggregates[] = "--benchmark_report_aggregates_only=true";
+    return qvrbench::runWithDefaults(argc, argv, {interleave, std::getenv("QVR_BENCH_BRIEF") ? once : repeat, aggregates});
+}
