@@ -22,6 +22,10 @@ public:
     // dialog's (dialog 1 for a device with a panel). 0 on success, kNoLoginStored otherwise.
     virtual long GetScanLogin(const std::wstring& key, std::wstring* out, int useStored, int dialog) = 0;
 
+    // Stores a device log-in the device took (the tag text GetDeviceLogin gave) for the device at
+    // `key`; 0 when stored, kNoLoginStored when it could not be (the user is told).
+    virtual long KeepDeviceLogin(const std::wstring& key, const std::wstring& text) = 0;
+
     static constexpr long kNoLoginStored = static_cast<long>(0x8000065BL);
 };
 

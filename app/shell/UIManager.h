@@ -210,6 +210,7 @@ public:
     // keyed by `key`, the address of the device contacted (the selected device's when empty).
     bool GetAuthCredential(const std::wstring& authType, wchar_t* result, int useStored) override;
     long GetDeviceLogin(const std::wstring& key, std::wstring* out, int silent) override;
+    long KeepDeviceLogin(const std::wstring& key, const std::wstring& text) override;
     long GetScanLogin(const std::wstring& key, std::wstring* out, int useStored, int dialog) override;
     // The scan-to-PC login of the device at `address` (the selected one when empty): saved for the
     // device from the stored account (save), the stored one (useStored), else the Scan ID dialog's

@@ -251,19 +251,13 @@ std::wstring CDevSettingLoginDlg::QueryLocation(const std::wstring& ip, const st
     return location;
 }
 
-// Stores the typed log-in for the device; a failed save is told, and the dialog still closes
-// with OK so that the opener can use what was typed.
+// Keeps the typed log-in for the opener, which hands it to the device: it is stored only once the
+// device took it, so a wrong password is never kept.
 void CDevSettingLoginDlg::accept()
 {
     userId_ = id_->text().toStdWString();
     plat::wipeSecret(password_);
     password_ = passwordField_->text().toStdWString();
-    LoginInfo info{deviceKey_, userId_, password_};
-    saved_ = record_.SaveDeviceCredentials(CredentialRecord::kDeviceLogin, info) == CredentialRecord::kOk;
-    plat::wipeSecret(info.password);
-    if (!saved_)
-        DialogHost()->ShowMessageBox(DialogText(L"Credentials save failed"), IDialogHost::kIconInformation,
-                                     nullptr);
     QDialog::accept();
 }
 

@@ -174,9 +174,8 @@ TEST_F(DevSettingLoginTest, DeviceThatDoesNotAnswerShowsNothingAndStillSaves)
     });
     CDevSettingLoginDlg dlg;
     EXPECT_EQ(dlg.DoModal(), 1);
-    EXPECT_TRUE(dlg.Saved());
+    EXPECT_EQ(dlg.UserId(), L"admin");
     EXPECT_EQ(dev.device->snmpResponder()->requestCount(), 0);
-    EXPECT_NE(ReadStore().find("ip=\"" + dev.addr.ip() + "\""), std::string::npos);
 }
 
 TEST_F(DevSettingLoginTest, LocationCutAt168Pixels)
@@ -197,9 +196,12 @@ TEST_F(DevSettingLoginTest, LocationCutAt168Pixels)
         EXPECT_EQ(CDevSettingLoginDlg::FitLocation(c.location, c.width), c.shown) << c.width;
 }
 
-TEST_F(DevSettingLoginTest, LoginStoresWhatWasTypedForTheContactedDevice)
+// Login hands what was typed to the opener and stores nothing: a log-in is kept only once the
+// device took it (the UI manager's KeepDeviceLogin).
+TEST_F(DevSettingLoginTest, LoginKeepsWhatWasTypedAndStoresNothing)
 {
     Select(L"127.0.0.9", 5);
+    const std::string before = ReadStore();
     CDevSettingLoginDlg::SetTestHook([&](CDevSettingLoginDlg& d) {
         d.IdField()->setText(QString(101, 'a'));
         d.PasswordField()->setText(QString(150, 'p'));
@@ -211,44 +213,10 @@ TEST_F(DevSettingLoginTest, LoginStoresWhatWasTypedForTheContactedDevice)
     });
     CDevSettingLoginDlg dlg(nullptr, L"127.0.0.77");
     EXPECT_EQ(dlg.DoModal(), 1);
-    EXPECT_TRUE(dlg.Saved());
     EXPECT_EQ(dlg.UserId(), L"root<&>");
-    std::string store = ReadStore();
-    EXPECT_NE(store.find("ip=\"127.0.0.77\""), std::string::npos) << store;
-    EXPECT_EQ(store.find("s3cr"), std::string::npos) << "no clear password";
-    CredentialRecord record(&host);
-    record.Load();
-    LoginInfo back{L"127.0.0.77", {}, {}};
-    ASSERT_EQ(record.LoadDeviceCredentials(CredentialRecord::kDeviceLogin, back), CredentialRecord::kOk);
-    EXPECT_EQ(back.userId, L"root<&>");
-    EXPECT_EQ(back.password, L"s3cr\"t");
+    EXPECT_EQ(dlg.Password(), L"s3cr\"t");
+    EXPECT_EQ(ReadStore(), before);
     EXPECT_TRUE(host.boxes.empty());
-
-    // Empty fields are stored as they are.
-    CDevSettingLoginDlg::SetTestHook([](CDevSettingLoginDlg& d) { d.LoginButton()->click(); });
-    CDevSettingLoginDlg empty(nullptr, L"127.0.0.77");
-    EXPECT_EQ(empty.DoModal(), 1);
-    ASSERT_EQ(record.LoadDeviceCredentials(CredentialRecord::kDeviceLogin, back), CredentialRecord::kOk);
-    EXPECT_EQ(back.userId, L"");
-    EXPECT_EQ(back.password, L"");
-}
-
-TEST_F(DevSettingLoginTest, FailedSaveIsToldAndTheTypedLogInIsKept)
-{
-    host.device = {}; // nothing selected, no device key: nowhere to store
-    CDevSettingLoginDlg::SetTestHook([](CDevSettingLoginDlg& d) {
-        d.IdField()->setText("admin");
-        d.PasswordField()->setText("typed");
-        d.LoginButton()->click();
-    });
-    CDevSettingLoginDlg dlg;
-    EXPECT_EQ(dlg.DoModal(), 1);
-    EXPECT_FALSE(dlg.Saved());
-    EXPECT_EQ(dlg.Password(), L"typed");
-    ASSERT_EQ(host.boxes.size(), 1u);
-    EXPECT_EQ(host.boxes[0].text, L"Credentials save failed");
-    EXPECT_EQ(host.boxes[0].type, 0x40u);
-    EXPECT_EQ(host.boxes[0].owner, nullptr);
 }
 
 TEST_F(DevSettingLoginTest, CancelLeavesTheStoreAlone)

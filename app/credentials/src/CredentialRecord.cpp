@@ -256,9 +256,8 @@ long CredentialRecord::GetDefaultCredentials(int kind, LoginInfo& info)
         return kNotAvailable;
     info.userId.clear();
     Wipe(info.password);
-    if (kind == kDeviceLogin) {
-        info.userId = host_->ComputerName();
-    } else if (kind == kScanAccount) {
+    // A device log-in the user never gave has no user: none is made up for the device.
+    if (kind == kScanAccount) {
         std::wstring reply;
         host_->SendScanEvent(L"getallowedcredentiallen", L"", reply);
         std::wstring len;

@@ -87,7 +87,7 @@ TEST(CredentialRecord, NewDeviceEntryHasAttributesInOrderAndNoClearPassword)
     CredentialRecord r = Loaded(host);
     LoginInfo info;
     ASSERT_EQ(r.LoadDeviceCredentials(0, info), CredentialRecord::kOk);
-    EXPECT_EQ(info.userId, L"WORKSTATION");
+    EXPECT_EQ(info.userId, L""); // no user is made up from the computer's name
     EXPECT_EQ(info.password, L"");
 
     info = {L"", L"admin<&\"x", L"pa<ss&\"word>"};
@@ -134,7 +134,7 @@ TEST(CredentialRecord, ExistingEntriesByExactIp)
         {"legacy plain value", "<device userid=\"old\" password=\"plainpw\" ip=\"10.0.0.5\"/>", L"10.0.0.5",
          L"old", L"plainpw", "10.0.0.5", true},
         {"exact ip text", "<device userid=\"zero\" password=\"pz\" ip=\"10.0.0.05\"/>", L"10.0.0.5",
-         L"WORKSTATION", L"", "10.0.0.5", true},
+         L"", L"", "10.0.0.5", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,7 +241,7 @@ TEST(CredentialRecord, AbsentContainersAndNotLoaded)
         for (int kind : {0, 2}) {
             LoginInfo info{L"", L"keep", L"keep"};
             ASSERT_EQ(r.LoadDeviceCredentials(kind, info), CredentialRecord::kOk);
-            EXPECT_EQ(info.userId, kind == 0 ? L"WORKSTATION" : L"");
+            EXPECT_EQ(info.userId, L"");
             EXPECT_EQ(info.password, L"");
             EXPECT_EQ(r.SaveDeviceCredentials(kind, {L"", L"u", L"p"}), CredentialRecord::kNotAvailable);
         }
@@ -254,7 +254,7 @@ TEST(CredentialRecord, AbsentContainersAndNotLoaded)
         CredentialRecord r = Loaded(host);
         LoginInfo info{L"10.0.0.9", L"keep", L"keep"};
         ASSERT_EQ(r.LoadDeviceCredentials(0, info), CredentialRecord::kOk);
-        EXPECT_EQ(info.userId, L"WORKSTATION");
+        EXPECT_EQ(info.userId, L"");
         ASSERT_EQ(r.SaveDeviceCredentials(0, {L"10.0.0.9", L"first", L"secret1"}), CredentialRecord::kOk);
         EXPECT_EQ(std::filesystem::status(CredentialRecord::DocumentPath()).permissions() &
                       std::filesystem::perms::all,

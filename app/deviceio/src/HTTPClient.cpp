@@ -94,6 +94,7 @@ struct HTTPClient::Connection {
     std::string user;
     std::string password;
     unsigned schemes = 0;
+    bool typed = false; // the user typed this log-in: kept once the device takes it
     ~Connection()
     {
         wipe(user);
@@ -249,6 +250,17 @@ int HTTPClient::Exchange(std::unique_ptr<Request>& slot, const char* verb, const
         Request& r = *slot;
         int status = r.reply.Status();
         ++attempt;
+        // The device took the log-in the user typed: only now is it stored.
+        if (status != 401 && m_connection && m_connection->typed) {
+            m_connection->typed = false;
+            if (ILoginMgr* keeper = g_loginMgr.load()) {
+                std::wstring text;
+                XmlText::SetTagValue(text, L"userid", plat::fromUtf8(m_connection->user));
+                XmlText::SetTagValue(text, L"password", plat::fromUtf8(m_connection->password));
+                keeper->KeepDeviceLogin(m_host, text);
+                wipe(text);
+            }
+        }
         if (status == 401 && attempt < 3) {
             unsigned schemes = r.reply.Challenges();
             CloseAll();
@@ -292,6 +304,7 @@ int HTTPClient::ConnectWithCredentials(int attempt, bool& cancelled)
             m_connection->host = host;
             m_connection->user = plat::toUtf8(user);
             m_connection->password = plat::toUtf8(password);
+            m_connection->typed = silent == 0 && r == 0;
         }
         wipe(password);
     }

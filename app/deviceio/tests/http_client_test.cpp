@@ -235,6 +235,19 @@ TEST_F(HttpClientTest, TypedLoginIsStoredProtectedForTheContactedDeviceOnly)
     script("/QVR/QVR.XML", {{200, "<root>config</root>"}}, "basic");
     typedUser = L"typed";
     std::vector<std::uint8_t> bytes;
+    // A typed log-in the device refuses is never kept: the stored one stays.
+    typedUser = L"typo";
+    {
+        HTTPClient c;
+        open(c);
+        EXPECT_EQ(c.Get(L"/QVR/QVR.XML", bytes), 0);
+    }
+    std::wstring kept;
+    ASSERT_EQ(ui->GetDeviceLogin(wide(address.ip()), &kept, 1), 0);
+    EXPECT_NE(kept.find(L"<userid>admin</userid>"), std::wstring::npos);
+    device->records().clear();
+    dialogs = 0;
+    typedUser = L"typed";
     // The stored log-in fails, the dialog's succeeds and is kept; the next request asks no one.
     for (int dialogsAfter : {1, 1}) {
         HTTPClient c;
@@ -282,7 +295,7 @@ TEST_F(HttpClientTest, TypedLoginIsStoredProtectedForTheContactedDeviceOnly)
     std::wstring user, password;
     XmlText::GetTagValue(text, L"userid", user);
     XmlText::GetTagValue(text, L"password", password);
-    EXPECT_EQ(user, ui->ComputerName());
+    EXPECT_EQ(user, L""); // no user made up from the computer's name
     EXPECT_EQ(password, L"");
     std::ifstream again(CredentialRecord::DocumentPath(), std::ios::binary);
     const std::string after((std::istreambuf_iterator<char>(again)), {});

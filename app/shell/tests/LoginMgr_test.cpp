@@ -69,7 +69,8 @@ TEST(LoginMgr, StoredAndDialogCredentials)
     EXPECT_EQ(text, L"before");
     EXPECT_EQ(ui->IsModalDlgShown(), 0);
 
-    // Login stores what was typed for the device asked about; both modes then answer it.
+    // Login answers what was typed and stores nothing; once the device took it, KeepDeviceLogin
+    // stores it for the device asked about and a silent read answers it.
     const std::filesystem::path store = CredentialRecord::DocumentPath();
     std::filesystem::create_directories(store.parent_path());
     std::ofstream(store) << "<QVRConfig><preferences><deviceauth/></preferences></QVRConfig>";
@@ -93,10 +94,14 @@ TEST(LoginMgr, StoredAndDialogCredentials)
 
     std::wstring stored;
     EXPECT_EQ(ui->GetDeviceLogin(ip, &stored, 1), 0);
+    EXPECT_EQ(stored, L"<userid></userid><password></password>"); // nothing kept, no user made up
+    EXPECT_EQ(ui->KeepDeviceLogin(ip, text), 0);
+    EXPECT_EQ(ui->GetDeviceLogin(ip, &stored, 1), 0);
     EXPECT_EQ(stored, text);
     EXPECT_EQ(shown, 2);
 
-    // A log-in that cannot be stored (a credential document without its sections) still serves the request.
+    // A log-in that cannot be stored (a credential document without its sections) still serves the
+    // request; the failed save is told.
     qvrtest::ClearDeviceLogins();
     std::ofstream(store) << "<QVRConfig/>";
     CDevSettingLoginDlg::SetTestHook([&](CDevSettingLoginDlg& d) {
@@ -104,10 +109,16 @@ TEST(LoginMgr, StoredAndDialogCredentials)
         d.PasswordField()->setText("typed");
         d.LoginButton()->click();
     });
-    ui->SetMessageBoxTestHook([](const std::wstring&, unsigned) { return UIManager::kIdOk; });
+    std::vector<std::wstring> boxes;
+    ui->SetMessageBoxTestHook([&](const std::wstring& box, unsigned) {
+        boxes.push_back(box);
+        return UIManager::kIdOk;
+    });
     EXPECT_EQ(ui->GetDeviceLogin(ip, &text, 0), 0);
     EXPECT_TRUE(XmlText::GetTagValue(text, L"password", password));
     EXPECT_EQ(password, L"typed");
+    EXPECT_EQ(ui->KeepDeviceLogin(ip, text), ILoginMgr::kNoLoginStored);
+    EXPECT_EQ(boxes, std::vector<std::wstring>{L"Credentials save failed"});
     EXPECT_EQ(ui->GetDeviceLogin(ip, &stored, 1), 0); // nothing kept: the defaults
     EXPECT_TRUE(XmlText::GetTagValue(stored, L"password", password));
     EXPECT_EQ(password, L"");

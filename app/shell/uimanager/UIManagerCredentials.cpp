@@ -90,8 +90,9 @@ long UIManager::GetDeviceLogin(const std::wstring& key, std::wstring* out, int s
     LoginInfo info{key, {}, {}};
     long r = CredentialRecord::kOk;
     if (silent == 0) {
+        // What the user types goes to the device as it is; KeepDeviceLogin stores it once the
+        // device took it.
         int answer = 2;
-        bool saved = false;
         LoginDialogHook hook;
         {
             std::lock_guard<std::mutex> l(hookLock_);
@@ -100,26 +101,21 @@ long UIManager::GetDeviceLogin(const std::wstring& key, std::wstring* out, int s
         SetModalDlgShown(1);
         if (hook) {
             answer = hook(info.userId, info.password) ? 1 : 2;
-            saved = answer == 1 && record.SaveDeviceCredentials(CredentialRecord::kDeviceLogin, info) ==
-                                       CredentialRecord::kOk;
         } else {
             RunOnGuiThread([&] {
                 CDevSettingLoginDlg dlg(static_cast<QWidget*>(mainWindow_.load()), key);
                 answer = dlg.DoModal();
-                saved = dlg.Saved();
-                if (answer == 1 && !saved) {
+                if (answer == 1) {
                     info.userId = dlg.UserId();
                     info.password = dlg.Password();
                 }
             });
         }
         SetModalDlgShown(0);
-        if (answer != 1 || saved)
+        if (answer != 1) {
             plat::wipeSecret(info.password);
-        if (answer != 1)
             return 1;
-        if (saved)
-            r = record.LoadDeviceCredentials(CredentialRecord::kDeviceLogin, info);
+        }
     } else {
         r = record.LoadDeviceCredentials(CredentialRecord::kDeviceLogin, info);
     }
@@ -130,6 +126,22 @@ long UIManager::GetDeviceLogin(const std::wstring& key, std::wstring* out, int s
     std::wstring text = credentialText(info);
     handOver(text, out);
     return 0;
+}
+
+// Slot 4: stores the log-in the device took; a failed save is told.
+long UIManager::KeepDeviceLogin(const std::wstring& key, const std::wstring& text)
+{
+    CredentialRecord record(this);
+    record.Load();
+    LoginInfo info{key, {}, {}};
+    XmlText::GetTagValue(text, L"userid", info.userId);
+    XmlText::GetTagValue(text, L"password", info.password);
+    const bool saved =
+        record.SaveDeviceCredentials(CredentialRecord::kDeviceLogin, info) == CredentialRecord::kOk;
+    plat::wipeSecret(info.password);
+    if (!saved)
+        ShowMessageBoxLocalised(L"Credentials save failed", 0x40, nullptr);
+    return saved ? 0 : kNoLoginStored;
 }
 
 // Slot 3: the scan-to-PC login of the selected device, never saved here.

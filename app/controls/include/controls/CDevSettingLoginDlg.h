@@ -36,10 +36,10 @@ public:
     // Initialises and runs the dialog (or its test hook): 1 after "Login", 2 after Cancel.
     int DoModal();
 
-    // After "Login": what was typed, and whether it was stored.
+    // After "Login": what was typed. The dialog stores nothing: the opener keeps a log-in once the
+    // device took it.
     const std::wstring& UserId() const { return userId_; }
     const std::wstring& Password() const { return password_; }
-    bool Saved() const { return saved_; }
 
     // The controls, by their ids 1117, 1120, 1122, 1123 and the buttons 1 and 2.
     QLabel* IpField() const { return ip_; }
@@ -89,7 +89,6 @@ private:
     QPushButton* cancel_ = nullptr;
     std::wstring userId_;
     std::wstring password_;
-    bool saved_ = false;
     bool initialised_ = false;
     std::thread worker_;
     // The worker's answer, handed over under the lock and taken by the timer on the GUI thread.
