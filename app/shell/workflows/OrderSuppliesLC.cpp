@@ -156,9 +156,10 @@ bool OrderSuppliesLC::openorderUrl(const wchar_t* data, wchar_t* result)
         answerTrue(result);
         return true;
     }
+    // The configured function names no program: the configured supplies program is the one.
     std::wstring named = data != nullptr ? data : L"";
-    if (named.empty())
-        return true;
+    if (named.empty() && m_uiManager != nullptr)
+        m_uiManager->GetOemProperty(L"oem.paths.apppaths.properties.ordersupplies_exe_name", named);
     // Only the configured supplies program of the program folder, as on the home screen.
     fs::path program;
     if (!SuppliesProgram::Resolve(m_uiManager, named, program) || !SuppliesProgram::Start(program, device))

@@ -264,9 +264,13 @@ TEST_F(OrderSuppliesTest, PageProgramFromTheProgramFolder)
     fs::path elsewhere = standIn(root / "elsewhere" / plat::toUtf8(configured));
     select(true);
     wchar_t result[64] = L"kept";
-    // Empty data starts nothing and leaves the result.
+    // Empty data, as the configured function sends, starts the configured program for the device.
     EXPECT_EQ(event(L"", result), 1);
-    EXPECT_STREQ(result, L"kept");
+    EXPECT_STREQ(result, L"true");
+    ASSERT_TRUE(waitFor(tool));
+    EXPECT_EQ(read(tool.string() + ".args"), "/m:QVR T100 Full\n/p:USB001\n");
+    fs::remove(tool.string() + ".done");
+    std::wcscpy(result, L"kept");
     // Any other program, or the configured name outside the program folder, is not started.
     for (const std::wstring& named : {std::wstring(L"orderer"), std::wstring(L"/bin/sh"),
                                       plat::fromUtf8(elsewhere.string()), plat::fromUtf8(other.string())}) {
