@@ -137,15 +137,21 @@ int main(int argc, char** argv)
         L"desc=\"Scan\"/><function id=\"DF_FAX\" name=\"rador\" icon=\"fax.png\" desc=\"Fax\"/>"
         L"</directfunctions>";
     UIConfigMgr::Instance()->SetConfigDataEx(0, L"UI", L"directfunctions", direct);
+    // Order Supplies as the program's configuration has it.
     std::wstring common =
         L"<commonfunctions><function id=\"ORDER_SUPPLY\" name=\"Order Supplies\" desc=\"d\" "
-        L"icon=\"order.bmp\" showinhome=\"1\"><actions><actioninfo><action type=\"Navigate\">"
-        L"<screenid>ordersupplies</screenid></action></actioninfo></actions></function>"
-        L"</commonfunctions>";
+        L"icon=\"order.bmp\" showinhome=\"1\"><actions><actioninfo><action type=\"MethodInvoke\">"
+        L"<logicclass>OrderSupplies</logicclass><methodname>openorderurl</methodname></action>"
+        L"</actioninfo></actions></function></commonfunctions>";
     UIConfigMgr::Instance()->SetConfigDataEx(0, L"UI", L"commonfunctions", common);
 
+    // The program folder: the page layouts, and the launch probe as the supplies program.
+    const fs::path program = home.tmp() / "program";
+    fs::create_directories(program);
+    fs::create_directory_symlink(fs::path(layouts) / "HTML Layouts", program / "HTML Layouts");
+    fs::create_symlink(QVR_LAUNCHPROBE, program / "Calder.OrderSupplies.exe");
     UIManager* ui = UIManager::Instance();
-    ui->SetProgramFolder(layouts);
+    ui->SetProgramFolder(program);
     if (ui->Initialize(0) != 1)
         return 3;
     const fs::path data = plat::toUtf8(FileUtil::GetAllUsersFolder());

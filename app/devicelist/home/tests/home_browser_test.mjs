@@ -1,3 +1,6 @@
+import fs from 'node:fs';
+import path from 'node:path';
+
 // The home page in Chromium: the saved devices behind the loading dialog, their statuses pushed by
 // the status pass, the selection's answers, the silent device's page refresh, the function pane,
 // the keys, a link, and the frame's place kept across a restart.
@@ -44,6 +47,12 @@ export default async function (t) {
   // Its toner levels as its supplies group wrote them.
   const toners = await main.$$eval('#supplies tr', (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
   assert.deepEqual(toners, [['Black', '80%'], ['Cyan', '50%'], ['Magenta', '10%'], ['Yellow', '0%']]);
+  // Order Supplies starts the supplies program for it.
+  await main.click('#functions button[data-id="ORDER_SUPPLY"]');
+  const launches = path.join(t.home, 'launches.log');
+  const ordered = () => { try { return fs.readFileSync(launches, 'utf8'); } catch (e) { return ''; } };
+  for (let i = 0; i < 200 && !ordered(); ++i) await t.sleep(50);
+  assert.match(ordered(), /^Calder\.OrderSupplies\.exe\t\/m:QVR A100\t\/p:127\.\d+\.\d+\.\d+\n$/, ordered());
   await t.screenshot(main, 'home-answering');
 
   // The silent device: the page refresh marks the page disconnected.
