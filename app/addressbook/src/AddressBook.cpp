@@ -14,6 +14,7 @@
 #include "common/StringUtil.h"
 #include "common/XmlText.h"
 #include "localization/ILocalize.h"
+#include "plat/replacefile.h"
 #include "uimanager/ISettingsPageHost.h"
 #include "uimanager/IUIManager.h"
 #include "uimanager/PageEventTable.h"
@@ -59,13 +60,15 @@ std::wstring pageFile(const wchar_t* name)
     return FileUtil::GetAllUsersFolder() + L"/UIScripts/" + name;
 }
 
-// Parses a page document and saves it over the file; false when it does not parse or cannot be saved.
+// Parses a page document and saves it over the file, for the user alone (0600: it holds the book's
+// names and numbers); false when it does not parse or cannot be saved.
 bool savePage(const std::wstring& document, const std::wstring& path)
 {
     auto parsed = plat::xml::parseMemory(plat::toUtf8(document));
     if (!parsed || !FileUtil::CreateParentFolder(path))
         return false;
-    return plat::xml::saveFile(parsed.doc.get(), plat::toUtf8(path));
+    const std::string bytes = plat::xml::serializeDoc(parsed.doc.get());
+    return !bytes.empty() && plat::replaceFile(plat::toUtf8(path), bytes, 0600);
 }
 
 } // namespace

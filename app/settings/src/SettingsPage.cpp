@@ -11,6 +11,8 @@
 #include "common/LogComponent.h"
 #include "common/XmlText.h"
 #include "localization/ILocalize.h"
+#include "plat/replacefile.h"
+#include "plat/text.h"
 #include "settings/DeviceSettingsMgr.h"
 
 extern std::atomic<ILogger*> g_pLogger;
@@ -197,8 +199,26 @@ bool SettingsPage::SavePageDocument(const std::wstring& text, const std::wstring
     return SavePageDocument(PageText::Parse(text).doc.get(), path);
 }
 
-// Removes the old file, then writes the parsed page when there is one. A page is made again from the
-// device's document at every load, so its replacement does not wait for the disk.
+namespace {
+
+// Empties the CURRENT value of every password or pass code below `node`: a page never holds the
+// device's secret, and an untouched field then sends nothing.
+void blankSecrets(xmlNode* node)
+{
+    for (xmlNode* c : plat::xml::childElements(node)) {
+        const std::string name = plat::toLowerAscii(plat::xml::nameOf(c));
+        if ((name.find("password") != std::string::npos || name.find("passcode") != std::string::npos) &&
+            xmlHasProp(c, plat::xml::xs("CURRENT")) != nullptr)
+            plat::xml::setAttribute(c, "CURRENT", "");
+        blankSecrets(c);
+    }
+}
+
+} // namespace
+
+// Removes the old file, then writes the parsed page when there is one, without the device's secrets
+// and for the user alone (0600). A page is made again from the device's document at every load, so
+// its replacement does not wait for the disk.
 bool SettingsPage::SavePageDocument(xmlDoc* page, const std::wstring& path)
 {
     std::error_code ec;
@@ -207,7 +227,9 @@ bool SettingsPage::SavePageDocument(xmlDoc* page, const std::wstring& path)
     if (page == nullptr)
         return false;
     std::filesystem::create_directories(file.parent_path(), ec);
-    return plat::xml::saveFile(page, file, "UTF-8", false, nullptr, plat::Flush::NoWait);
+    blankSecrets(xmlDocGetRootElement(page));
+    const std::string bytes = plat::xml::serializeDoc(page, "UTF-8", false);
+    return !bytes.empty() && plat::replaceFile(file, bytes, 0600, nullptr, plat::Flush::NoWait);
 }
 
 // Writes the page document and rebuilds the dependency document, both from one parse of the page.

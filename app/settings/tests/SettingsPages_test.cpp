@@ -11,6 +11,8 @@
 #include "settings/invoiceSettings.h"
 
 #include "UIManager.h"
+
+#include <sys/stat.h>
 #include "common/FileUtil.h"
 #include "devsim/device.h"
 #include "pages_fixture.h"
@@ -325,4 +327,29 @@ TEST_F(Pages, SavesReachTheDeviceOverHttpUsbDocumentsAndSettingsFrames)
     QVR::DevSett::SoundSettings alone;
     EXPECT_EQ(pageEvent(alone, L"PAGE_SAVE", L"<PrinterSettingsInfo/>"), 1);
     EXPECT_EQ(answer(), L"TRUE");
+}
+
+// A page written from the device's document holds no password or pass code of the device, and the
+// user's page files are the user's alone.
+TEST_F(Pages, PageFilesHoldNoSecretAndAreTheUsersAlone)
+{
+    select(true);
+    const std::wstring document =
+        L"<root><QVRInfo><PaperSetup><PaperSize CURRENT=\"A4\"/>"
+        L"<Admin_Password CURRENT=\"s3cret-pw\" STRING=\"Password\"/></PaperSetup>"
+        L"<FaxSetting><FaxRings CURRENT=\"3\"/><Security><PassCodePopup><PassCode CURRENT=\"9876\" MAX=\"4\"/>"
+        L"</PassCodePopup></Security></FaxSetting></QVRInfo></root>";
+    for (const auto& [name, file] :
+         {std::pair{L"PaperSettings", "PaperSettings.xml"}, std::pair{L"FaxSettings", "FaxSettings.xml"}}) {
+        auto page = make(name);
+        ASSERT_EQ(pageEvent(*page, L"PAGE_LOAD", document), 1) << file;
+        const std::string text = scriptsFile(file);
+        EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
+        EXPECT_EQ(text.find("9876"), std::string::npos) << text;
+        struct stat st {};
+        ASSERT_EQ(::stat((plat::toUtf8(FileUtil::GetAllUsersFolder()) + "/UIScripts/" + file).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+    }
+    EXPECT_NE(scriptsFile("PaperSettings.xml").find("<Admin_Password CURRENT=\"\""), std::string::npos);
+    EXPECT_NE(scriptsFile("PaperSettings.xml").find("<PaperSize CURRENT=\"A4\""), std::string::npos);
 }

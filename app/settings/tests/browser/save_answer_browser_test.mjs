@@ -101,6 +101,9 @@ export default async function (t) {
   await page.click('#tabs li[data-tab="EcoSettings"]');
   await ready('EcoSettings');
   assert.equal(await page.inputValue('#s-EcoModeSelect'), 'Eco_Off');
+  // The device's password is not in the page.
+  assert.equal(await page.inputValue('#s-Eco_Password'), '');
+  assert.equal((await page.content()).includes('Eco-s3cret'), false);
   await page.click('#default');
   await page.waitForFunction(() => document.querySelector('#status').textContent === 'FALSE', null,
     { timeout: 10000 });
