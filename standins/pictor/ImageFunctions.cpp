@@ -16,6 +16,8 @@
 #include <cctype>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <string_view>
 #include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -27,14 +29,25 @@ namespace {
 
 bool g_diskFull = false;
 
-// Whether the file reads back whole as its kind: every TIFF directory's data inside the file, a JPEG
-// that decodes to its end, a PNG or BMP that decodes, a PDF whose pages read.
+// Whether the file ends with the bytes.
+bool endsWith(const std::string& file, std::string_view tail)
+{
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+    if (size < static_cast<std::streamoff>(tail.size()))
+        return false;
+    std::string last(tail.size(), '\0');
+    in.seekg(size - static_cast<std::streamoff>(tail.size()));
+    return static_cast<bool>(in.read(last.data(), static_cast<std::streamsize>(last.size()))) && last == tail;
+}
+
+// Whether the file reads back whole as its kind: its header's promise kept (every TIFF directory's
+// data inside the file, a BMP of the size it declares), a JPEG or PNG up to its end marker, a PDF
+// whose pages read.
 bool readsWhole(const std::string& file, const std::string& ext)
 {
     if (ext == "pdf")
         return pdfpages::documentPages(file) > 0;
-    if (ext == "jpg" || ext == "jpeg")
-        return imagecheck::JpegDecodesWhole(file);
     if (ext == "tif" || ext == "tiff") {
         const std::vector<imagecheck::Declared> pages = imagecheck::ReadTiffDirectories(file, 100000);
         if (pages.empty())
@@ -44,13 +57,12 @@ bool readsWhole(const std::string& file, const std::string& ext)
                 return false;
         return true;
     }
-    if (ext == "png" || ext == "bmp") {
+    if (ext == "jpg" || ext == "jpeg" || ext == "png" || ext == "bmp") {
         if (!imagecheck::ReadDeclared(file).fault.empty())
             return false;
-        Pix* pix = pixRead(file.c_str());
-        const bool read = pix != nullptr;
-        pixDestroy(&pix);
-        return read;
+        if (ext == "png")
+            return endsWith(file, std::string_view("IEND\xAE\x42\x60\x82", 8));
+        return ext == "bmp" || endsWith(file, "\xFF\xD9");
     }
     // Any other name: a file that holds something.
     struct stat st {};
@@ -59,6 +71,7 @@ bool readsWhole(const std::string& file, const std::string& ext)
 
 } // namespace
 
+// The extension, lower-cased.
 std::string lowerExtension(const std::string& path)
 {
     const std::size_t slash = path.rfind('/'), dot = path.rfind('.');
