@@ -149,11 +149,13 @@ bool SingletonLogger::Initialize()
         return false;
     server->Init(BSTR(expanded), kServerRefreshMs, TRUE);
     CriticalSectionLock l(streamLock_);
-    if (serverReady_.load(std::memory_order_acquire))
-        return true; // a server is in use already: it stays
-    logger_ = server;
-    marshalled_ = std::make_unique<Stream>(Stream{logger_});
-    serverReady_.store(true, std::memory_order_release);
+    if (!serverReady_.load(std::memory_order_acquire)) {
+        logger_ = server;
+        marshalled_ = std::make_unique<Stream>(Stream{logger_});
+        serverReady_.store(true, std::memory_order_release);
+    } // else a server is in use already: it stays
+    // Every trace of the process goes through the published pointer: logging on publishes this one.
+    g_pLogger.store(this, std::memory_order_seq_cst);
     return true;
 }
 

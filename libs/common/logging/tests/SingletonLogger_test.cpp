@@ -54,8 +54,10 @@ TEST_F(LoggerFixture, FunctionTraceWritesNestedLinesThroughTheRealServer)
     fs::path settings = home() / "settings" / "logger.xml";
     writeFile(settings, loggerDocument(home() / "logs"));
     useLogSettings(logsettings("1", settings));
-    g_pLogger = SingletonLogger::Instance();
+    // Logging switched on publishes the logger: every FunctionTrace of the process reaches it.
+    ASSERT_EQ(g_pLogger.load(), nullptr);
     ASSERT_TRUE(SingletonLogger::Instance()->Initialize());
+    ASSERT_EQ(g_pLogger.load(), static_cast<ILogger*>(SingletonLogger::Instance()));
     {
         FunctionTrace outer(g_pLogger, &g_logCompUi, L"Outer::Run");
         FunctionTrace inner(g_pLogger, &g_logCompDevIo, L"Inner::Step");
@@ -109,6 +111,7 @@ TEST_F(LoggerFixture, SwitchedOffNoSettingsOrUntrustedFileWritesNothing)
         plat::TraceCapture cap;
         SingletonLogger* logger = SingletonLogger::Instance();
         EXPECT_FALSE(logger->Initialize()) << c.logsettings;
+        EXPECT_EQ(g_pLogger.load(), nullptr) << c.logsettings; // logging off publishes no logger
         {
             FunctionTrace t(logger, &g_logCompUi, L"A::B");
             EXPECT_TRUE(logger->OpenFunctions().empty());

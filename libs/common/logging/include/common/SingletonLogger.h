@@ -22,7 +22,8 @@ public:
     // copy of the pointer must not outlive this call.
     static void DestroyInstance();
 
-    // Reads the settings and creates the logger server; true only when the server was created.
+    // Reads the settings and creates the logger server; true only when the server was created, and
+    // then the process-wide logger pointer (g_pLogger) is this logger.
     bool Initialize();
 
     bool Write(const LogComponent* component, int level, const std::wstring& text) override;
