@@ -10,6 +10,7 @@
 #include "qvrtest/child.h"
 #include "qvrtest/cupslab.h"
 #include "qvrtest/home.h"
+#include "qvrtest/localuser.h"
 #include "qvrtest/loopback.h"
 #include "qvrtest/notifieritem.h"
 #include "qvrtest/privatebus.h"
@@ -128,6 +129,62 @@ TEST(InstalledTree, EveryProgramAndLibraryFindsItsLibrariesAndTheServicesFilesAr
         EXPECT_TRUE(fs::is_regular_file(prefix / busFile)) << busFile;
 }
 
+// The installed main program's first screen, offscreen as CI's picture check takes the build's: the
+// saved list's simulated device, its details read back from the picture by Tesseract.
+TEST(InstalledTree, TheMainProgramOpensOnTheDevicesDetails)
+{
+    if (!fs::exists("/usr/bin/tesseract")) {
+        const char* ci = std::getenv("CI");
+        ASSERT_FALSE(ci && std::string(ci) == "true") << "no tesseract, which CI installs";
+        GTEST_SKIP() << "no tesseract";
+    }
+    std::string log;
+    const fs::path prefix = installInto(qvrtest::currentHome().root() / "root", log);
+    ASSERT_FALSE(prefix.empty()) << log;
+    for (const char* page : {"DetailedInfo.htm", "DetailedInfo.js", "SummaryInfo.xslt", "OID.xml",
+                             "jobaccounting.xslt", "linktoprogram.xslt", "noinformation.xslt", "images"})
+        EXPECT_TRUE(fs::exists(prefix / "bin/HTML Layouts" / page)) << page;
+
+    qvrtest::LoopbackAddress address;
+    devsim::Options options = devsim::Options::at(address.ip());
+    options.snmpResponder = true;
+    devsim::Device device(devsim::loadDescription(fs::path(QVR_SOURCE_DIR) / "testing/devsim/fixtures/default.xml"),
+                          options);
+    device.start();
+    const std::string ip = address.ip();
+    const std::string record = "<printerinfo serialnumber=\"SIM0001\" ipaddress=\"" + ip + "\" portname=\"IP_" + ip +
+                               "\" printername=\"Simulated device\" modelname=\"QVR M5521cdn\" "
+                               "fullmodelname=\"QVR M5521cdn\" manufacturer=\"QVR\" status=\"2\" "
+                               "extdevid=\"MFG:QVR;MDL:QVR M5521cdn;\" isqvrsupported=\"1\" isinfoavailable=\"1\" "
+                               "position=\"1\"/>";
+    const fs::path folder = qvrtest::currentHome().dataHome() / "Calder/Wexley";
+    fs::create_directories(folder);
+    std::ofstream(folder / "Config.xml") << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QVRConfig><section id=\"UI\">"
+                                         << "<devicelist>" << record << "</devicelist><selectedprinter>" << record
+                                         << "</selectedprinter></section></QVRConfig>\n";
+    // Chromium inside the web engine frees objects through a base of another size, as CI's run allows.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const fs::path shots = qvrtest::currentHome().root() / "shots";
+    const qvrtest::ChildResult run = qvrtest::runChild(
+        prefix / "bin/Calder.Application", {"/T=1"},
+        {{"QT_QPA_PLATFORM", "offscreen"}, {"QVR_SCREENSHOT_DIR", shots.string()}, {"QVR_QUIT_AFTER_SCREENSHOT", "1"},
+         {"QVR_SCREENSHOT_DELAY_MS", "8000"},
+         {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":new_delete_type_mismatch=0"}},
+        120000);
+    ASSERT_TRUE(run.ok()) << run.describe();
+    const fs::path picture = shots / "Calder.Application.png";
+    ASSERT_TRUE(fs::is_regular_file(picture)) << run.describe();
+    std::error_code ec;
+    fs::create_directories(fs::path(QVR_BUILD_DIR) / "screenshots", ec);
+    fs::copy_file(picture, fs::path(QVR_BUILD_DIR) / "screenshots/installed-Calder.Application.png",
+                  fs::copy_options::overwrite_existing, ec);
+    const qvrtest::ChildResult text = qvrtest::runChild("/usr/bin/tesseract", {picture.string(), "stdout"}, {}, 60000);
+    ASSERT_TRUE(text.ok()) << text.describe();
+    EXPECT_EQ(text.out.find("404"), std::string::npos) << text.out;
+    for (const char* shown : {"Printer Information", "QVR M5521cdn", "Page Count 12847"})
+        EXPECT_NE(text.out.find(shown), std::string::npos) << shown << " not in:\n" << text.out;
+}
+
 // What a unit file says of its service.
 struct Unit {
     std::string user;
@@ -172,57 +229,8 @@ Unit readUnit(const fs::path& file)
     return unit;
 }
 
-// A user of this machine made for the test with useradd (a name of its own), removed with userdel
-// when the test ends: an ordinary user, or a system one standing in for a service's user.
-class OrdinaryUser {
-public:
-    explicit OrdinaryUser(const char* stem = "qvrt", bool system = false) : name_(stem + std::to_string(::getpid()))
-    {
-        std::vector<std::string> args{"--no-create-home", "--shell", "/usr/sbin/nologin", "--user-group", name_};
-        if (system)
-            args.insert(args.begin(), "--system");
-        const qvrtest::ChildResult r = userTool("/usr/sbin/useradd", args);
-        const passwd* p = r.ok() ? ::getpwnam(name_.c_str()) : nullptr;
-        if (!p) {
-            why_ = r.describe();
-            return;
-        }
-        uid_ = p->pw_uid;
-        gid_ = p->pw_gid;
-        made_ = true;
-    }
-    ~OrdinaryUser()
-    {
-        if (made_)
-            userTool("/usr/sbin/userdel", {name_});
-    }
-    bool made() const { return made_; }
-    const std::string& name() const { return name_; }
-    const std::string& why() const { return why_; }
-    uid_t uid() const { return uid_; }
-    gid_t gid() const { return gid_; }
-
-private:
-    // useradd and userdel, again while another test's holds the user database's lock (they end
-    // with 1 then, and say so).
-    static qvrtest::ChildResult userTool(const char* tool, const std::vector<std::string>& args)
-    {
-        qvrtest::ChildResult r;
-        for (int i = 0; i < 40; ++i) {
-            r = qvrtest::runChild(tool, args, {}, 30000);
-            if (r.ok() || (r.err + r.out).find("lock") == std::string::npos)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        }
-        return r;
-    }
-
-    std::string name_;
-    std::string why_;
-    uid_t uid_ = 0;
-    gid_t gid_ = 0;
-    bool made_ = false;
-};
+// A user of this machine made for the test.
+using OrdinaryUser = qvrtest::LocalUser;
 
 // The arguments of unshare that run `command` in a mount namespace of its own where the install
 // prefix is the root's (this machine's parent of it out of sight), so that it finds its tree as the

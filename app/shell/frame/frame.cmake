@@ -91,7 +91,9 @@ if(QVR_TESTS)
     CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/handover_corpus)
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/header.cmake)
-# After the shell's pages are installed, as in the build folder; below DESTDIR as every installed file.
+# The shell's own pages as the build folder has them; then the screens' pages merged into both sets,
+# below DESTDIR as every installed file.
+install(DIRECTORY "${SHELL_PAGES}/" DESTINATION "bin/HTML Layouts")
 install(CODE "execute_process(COMMAND \${CMAKE_COMMAND} \"-DSRC=${SCREEN_PAGES}\" \"-DKEEP=${SHELL_PAGES}\"
   \"-DDST=\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/HTML Layouts\" -P ${MERGE_PAGES})")
 install(CODE "execute_process(COMMAND \${CMAKE_COMMAND} \"-DSRC=${SCREEN_PAGES}\" \"-DKEEP=${SHELL_PAGES}\"
