@@ -1,6 +1,8 @@
 // Named shared blocks: creation, opening, the per-process mapping table, unlinking and names.
 //
-// Each block is a POSIX shared memory object. Two open-file-description locks on it coordinate the
+// A block shared by every user ("Global\\") is a POSIX shared memory object; a user's own block is a
+// file of the same form in the user's private runtime folder, where no other user can make a name
+// first. Two open-file-description locks on it coordinate the
 // processes: byte 0 is the gate, held exclusively while a block is created, initialised, opened or
 // closed; byte 1 is held shared by every process that has the block open. A closer that finds no other
 // shared lock on byte 1 while holding the gate unlinks the name, and an opener that waited at the gate
@@ -10,6 +12,7 @@
 #include "plat/named.h"
 
 #include "plat/clock.h"
+#include "plat/folders.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -72,10 +75,27 @@ bool othersLock(int fd, off_t offset)
     return fl.l_type != F_UNLCK;
 }
 
-// True when the descriptor is the object the name refers to now.
-bool stillLinked(int fd, const std::string& name)
+// Opens the object of a name: shared memory for a name every user shares, else the file of the
+// user's runtime folder (never through a link).
+int openName(const PosixName& name, int flags, mode_t perms)
 {
-    int probe = shm_open(name.c_str(), O_RDONLY, 0);
+    return name.global ? shm_open(name.path.c_str(), flags, perms)
+                       : ::open(name.path.c_str(), flags | O_NOFOLLOW, perms);
+}
+
+// Removes the name of an object.
+void unlinkName(bool global, const std::string& path)
+{
+    if (global)
+        shm_unlink(path.c_str());
+    else
+        ::unlink(path.c_str());
+}
+
+// True when the descriptor is the object the name refers to now.
+bool stillLinked(int fd, const PosixName& name)
+{
+    int probe = openName(name, O_RDONLY | O_CLOEXEC, 0);
     if (probe < 0)
         return false;
     struct stat a, b;
@@ -158,14 +178,14 @@ PosixName posixName(char kind, std::wstring_view name)
     } else if (startsWithNoCase(name, L"Local\\")) {
         name.remove_prefix(6);
     }
-    std::string out = "/qvr";
+    std::string out = "qvr";
     if (const char* ns = std::getenv("QVR_OBJECT_NAMESPACE"); ns && *ns) {
         out += '.';
         appendEscaped(out, ns);
     }
     out += '.';
     out += kind;
-    out += global ? std::string(".g.") : ".u" + std::to_string(geteuid()) + ".";
+    out += global ? ".g." : ".";
     std::string escaped;
     std::string utf8 = utf8Of(name);
     appendEscaped(escaped, utf8);
@@ -182,7 +202,14 @@ PosixName posixName(char kind, std::wstring_view name)
         std::size_t keep = maxLen > out.size() + tail.size() ? maxLen - out.size() - tail.size() : 0;
         escaped = escaped.substr(0, keep) + tail;
     }
-    return {out + escaped, global};
+    if (global)
+        return {"/" + out + escaped, true};
+    // A user's own names live in the user's private runtime folder.
+    try {
+        return {(plat::runtimeDir() / (out + escaped)).string(), false};
+    } catch (const std::exception&) {
+        return {{}, false, ERROR_ACCESS_DENIED};
+    }
 }
 
 // Maps errno values to Win32 error numbers.
@@ -219,6 +246,7 @@ void SharedBlock::swap(SharedBlock& o) noexcept
     std::swap(unnamed_, o.unnamed_);
     std::swap(mapSize_, o.mapSize_);
     std::swap(name_, o.name_);
+    std::swap(global_, o.global_);
 }
 
 // Creates or opens the block under the gate and takes the shared user lock.
@@ -227,6 +255,8 @@ DWORD SharedBlock::open(const PosixName& pname, OpenMode mode, std::size_t size,
                         const std::function<bool(const void*)>& isReady)
 {
     close();
+    if (pname.error != ERROR_SUCCESS)
+        return pname.error;
     const std::string& path = pname.path;
     if (size == 0 && (mode == OpenMode::createOrOpen || path.empty()))
         return ERROR_INVALID_PARAMETER;
@@ -254,8 +284,7 @@ DWORD SharedBlock::open(const PosixName& pname, OpenMode mode, std::size_t size,
     int fd = -1;
     struct stat st = {};
     for (int tries = 0;; ++tries) {
-        fd = shm_open(path.c_str(), O_RDWR | O_CLOEXEC | (mode == OpenMode::createOrOpen ? O_CREAT : 0),
-                      perms);
+        fd = openName(pname, O_RDWR | O_CLOEXEC | (mode == OpenMode::createOrOpen ? O_CREAT : 0), perms);
         if (fd < 0)
             return win32FromErrno(errno);
         if (!lockByte(fd, 0, F_WRLCK, true)) {
@@ -272,7 +301,7 @@ DWORD SharedBlock::open(const PosixName& pname, OpenMode mode, std::size_t size,
             ::close(fd); // a per-user name held by someone else
             return ERROR_ACCESS_DENIED;
         }
-        if (stillLinked(fd, path))
+        if (stillLinked(fd, pname))
             break;
         ::close(fd); // a closer unlinked it while we waited at the gate: start again
         if (tries > 1000)
@@ -289,7 +318,7 @@ DWORD SharedBlock::open(const PosixName& pname, OpenMode mode, std::size_t size,
     if (!fresh && it == g_table.end() && !othersLock(fd, 1)) {
         // Every user ended without closing it (they were killed): the object is gone in all but name.
         if (mode == OpenMode::openExisting) {
-            shm_unlink(path.c_str());
+            unlinkName(pname.global, path);
             return fail(ERROR_FILE_NOT_FOUND);
         }
         if (ftruncate(fd, 0) != 0)
@@ -345,6 +374,7 @@ DWORD SharedBlock::open(const PosixName& pname, OpenMode mode, std::size_t size,
     mapSize_ = it->size;
     existed_ = !fresh;
     name_ = path;
+    global_ = pname.global;
     return ERROR_SUCCESS;
 }
 
@@ -372,7 +402,7 @@ void SharedBlock::close(bool keepMapping)
         lockByte(fd, 0, F_WRLCK, true);
         lockByte(fd, 1, F_UNLCK, false);
         if (!othersLock(fd, 1))
-            shm_unlink(name_.c_str());
+            unlinkName(global_, name_);
         ::close(fd); // also opens the gate
     }
     if (!keepMapping) {
@@ -446,7 +476,7 @@ void futexWakeAll(std::uint32_t* word)
 
 namespace plat {
 
-// The POSIX name of a suite object name.
+// Where a suite object name's object lives.
 std::string namedObjectPath(char kind, std::wstring_view name)
 {
     return detail::posixName(kind, name).path;

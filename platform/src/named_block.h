@@ -1,4 +1,4 @@
-// The shared part of the named objects: one block of POSIX shared memory per name, created or opened
+// The shared part of the named objects: one block of shared memory per name, created or opened
 // safely by concurrent processes and unlinked when its last user closes it.
 #pragma once
 
@@ -16,10 +16,12 @@ namespace plat::detail {
 // How an object is opened.
 enum class OpenMode { createOrOpen, openExisting };
 
-// The POSIX name of a suite object name, and whether other users share it.
+// Where the object of a suite object name lives, and whether other users share it: a POSIX shared
+// memory name when they do, else a file path in the user's runtime folder.
 struct PosixName {
     std::string path; // empty for an unnamed object
     bool global = false;
+    DWORD error = 0; // the user's runtime folder could not be had
 };
 
 // One open of a named (or unnamed) block. All opens of one block in a process share one mapping, so
@@ -64,6 +66,7 @@ private:
     bool unnamed_ = false;
     std::size_t mapSize_ = 0;
     std::string name_;
+    bool global_ = false;
 };
 
 // The POSIX name for a suite object name of one kind ('m' mutex, 'e' event, 's' semaphore, 'k' shared

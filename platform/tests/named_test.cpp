@@ -1,7 +1,11 @@
 #include "plat/named.h"
 
+#include "plat/folders.h"
+
 #include "qvrtest/child.h"
 #include "qvrtest/fakeclock.h"
+#include "qvrtest/home.h"
+#include "qvrtest/localuser.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <sched.h>
 #include <string>
@@ -30,17 +36,18 @@ long long msSince(std::chrono::steady_clock::time_point t0)
         .count();
 }
 
-// The entries of /dev/shm that belong to this test's namespace.
+// The entries of /dev/shm and of the runtime folder that belong to this test's namespace.
 std::vector<std::string> objectsOfThisTest()
 {
     std::string prefix = "qvr." + std::string(std::getenv("QVR_OBJECT_NAMESPACE")) + ".";
     std::vector<std::string> found;
-    if (DIR* d = opendir("/dev/shm")) {
-        while (dirent* e = readdir(d))
-            if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0)
-                found.emplace_back(e->d_name);
-        closedir(d);
-    }
+    for (const std::string folder : {std::string("/dev/shm"), plat::runtimeDir().string()})
+        if (DIR* d = opendir(folder.c_str())) {
+            while (dirent* e = readdir(d))
+                if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0)
+                    found.emplace_back(e->d_name);
+            closedir(d);
+        }
     return found;
 }
 
@@ -125,7 +132,7 @@ protected:
 TEST_F(Named, NamesAreScopedPerUserEscapedAndBounded)
 {
     const std::string ns = std::getenv("QVR_OBJECT_NAMESPACE");
-    const std::string user = "/qvr." + ns + ".m.u" + std::to_string(geteuid()) + ".";
+    const std::string user = (plat::runtimeDir() / ("qvr." + ns + ".m.")).string();
     struct Case {
         std::wstring name;
         std::string path;
@@ -143,11 +150,12 @@ TEST_F(Named, NamesAreScopedPerUserEscapedAndBounded)
     std::wstring longA(400, L'a'), longB = longA;
     longB.back() = L'b';
     auto a = plat::namedObjectPath('m', longA), b = plat::namedObjectPath('m', longB);
-    EXPECT_LE(a.size(), 240u);
+    EXPECT_LE(std::filesystem::path(a).filename().string().size(), 240u);
     EXPECT_NE(a, b);
 
     unsetenv("QVR_OBJECT_NAMESPACE");
-    EXPECT_EQ(plat::namedObjectPath('e', L"Foo"), "/qvr.e.u" + std::to_string(geteuid()) + ".Foo");
+    EXPECT_EQ(plat::namedObjectPath('e', L"Foo"), (plat::runtimeDir() / "qvr.e.Foo").string());
+    EXPECT_EQ(plat::namedObjectPath('e', L"Global\\Foo"), "/qvr.e.g.Foo");
     setenv("QVR_OBJECT_NAMESPACE", ns.c_str(), 1);
 }
 
@@ -624,6 +632,64 @@ TEST_F(Named, ObjectsOfAKilledSoleUserAreGone)
     EXPECT_FALSE(mutex.alreadyExisted());
     EXPECT_EQ(mutex.wait(0), plat::MutexWait::acquired);
     EXPECT_TRUE(mutex.release());
+}
+
+// Another local user who makes, first, every name in /dev/shm that a user's objects could be given,
+// and tries the user's runtime folder, stops none of that user's objects.
+TEST_F(Named, AnotherUsersNamesStopNoneOfAUsersObjects)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root makes the test's users";
+    qvrtest::LocalUser user("qvrn"), other("qvro");
+    ASSERT_TRUE(user.made()) << user.why();
+    ASSERT_TRUE(other.made()) << other.why();
+    // The user's private runtime folder, as the session manager makes it, in a folder both users
+    // may pass (the test's home is root's alone).
+    std::string base = "/tmp/qvr-named-XXXXXX";
+    ASSERT_NE(::mkdtemp(base.data()), nullptr);
+    ::chmod(base.c_str(), 0711);
+    const std::filesystem::path runtime = std::filesystem::path(base) / "runtime";
+    std::filesystem::create_directory(runtime);
+    ASSERT_EQ(::chown(runtime.c_str(), user.uid(), user.gid()), 0);
+    ::chmod(runtime.c_str(), 0700);
+    const std::string ns = std::getenv("QVR_OBJECT_NAMESPACE");
+    std::vector<std::string> squatted;
+    for (const char kind : {'m', 'k'})
+        for (const std::string& name : {"qvr." + ns + "." + kind + ".u" + std::to_string(user.uid()) + ".Store",
+                                        "qvr." + ns + "." + kind + ".Store"})
+            squatted.push_back(name);
+    Child squatter([&] {
+        if (!other.become())
+            return 2;
+        int made = 0;
+        for (const std::string& name : squatted) {
+            const int shm = ::open(("/dev/shm/" + name).c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
+            made += shm >= 0;
+            ::close(shm);
+            const int own = ::open((runtime / name).c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
+            if (own >= 0)
+                return 3; // the user's folder took another user's name
+        }
+        return made == static_cast<int>(squatted.size()) ? 0 : 4;
+    });
+    EXPECT_EQ(squatter.wait(), 0);
+    Child owner([&] {
+        if (!user.become())
+            return 2;
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        plat::NamedMutex mutex;
+        plat::SharedMemory block;
+        if (mutex.create(L"Store") != ERROR_SUCCESS || mutex.wait(0) != plat::MutexWait::acquired)
+            return 3;
+        if (block.create(L"Store", 64) != ERROR_SUCCESS || block.alreadyExisted())
+            return 4;
+        return mutex.release() ? 0 : 5;
+    });
+    EXPECT_EQ(owner.wait(), 0);
+    for (const std::string& name : squatted)
+        ::unlink(("/dev/shm/" + name).c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(base, ec);
 }
 
 } // namespace

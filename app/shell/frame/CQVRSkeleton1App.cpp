@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <chrono>
+#include <cstdio>
 #include <pwd.h>
 #include <thread>
 #include <unistd.h>
@@ -102,6 +103,22 @@ CQVRSkeleton1App::~CQVRSkeleton1App()
     ExitInstance();
 }
 
+// Tells the user why the program cannot start: on its error output, and in a message box unless
+// the start is silent.
+void CQVRSkeleton1App::CannotStart(const std::string& why)
+{
+    m_startFailure = L"Calder.Application cannot start: " + plat::fromUtf8(why) +
+                     L".\nStart it from a desktop session, which gives it a private runtime folder "
+                     L"(XDG_RUNTIME_DIR).";
+    std::fprintf(stderr, "%s\n", plat::toUtf8(m_startFailure).c_str());
+    if (m_silent)
+        return;
+    if (m_hooks.messageBox)
+        m_hooks.messageBox(m_startFailure, L"Cannot Start");
+    else
+        QMessageBox::critical(nullptr, QStringLiteral("Cannot Start"), QString::fromStdWString(m_startFailure));
+}
+
 // Reads the OEM properties of category 2; a missing one stays empty.
 void CQVRSkeleton1App::ReadOemProperties()
 {
@@ -135,6 +152,16 @@ bool CQVRSkeleton1App::InitInstance(const std::vector<std::wstring>& arguments)
     m_cmdInfo = QVRCommandLineInfo();
     m_cmdInfo.ParseCommandLine(arguments);
     m_silent = m_cmdInfo.m_silent;
+    m_startFailure.clear();
+
+    // The user's own named objects and the lock live in the private runtime folder.
+    try {
+        plat::runtimeDir();
+    } catch (const std::exception& e) {
+        CannotStart(e.what());
+        debugText(L"InitInstance() - End: no runtime folder");
+        return false;
+    }
 
     bool loaded =
         m_hooks.loadRequirements ? m_hooks.loadRequirements() : UIConfigMgr::Instance()->LoadRequirements();
@@ -156,6 +183,14 @@ bool CQVRSkeleton1App::InitInstance(const std::vector<std::wstring>& arguments)
 
     m_mutexOwned = false;
     if (!m_mutex.Acquire(g_mutexName, kLockTimeoutMs)) {
+        if (!m_mutex.Failure().empty()) {
+            // A lock that could not be made says nothing of another instance.
+            CannotStart(m_mutex.Failure());
+            if (!m_hooks.loadRequirements)
+                UIConfigMgr::DeleteInstance();
+            debugText(L"InitInstance() - End: the single-instance lock cannot be made");
+            return false;
+        }
         m_secondInstance = true;
         HandOver();
         InstanceListener::DestroyInstance();

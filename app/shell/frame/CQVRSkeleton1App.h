@@ -54,6 +54,8 @@ public:
     // The advanced frame once made.
     CMainFrame* AdvancedFrame() const { return m_advanced; }
     const QVRCommandLineInfo& CommandLine() const { return m_cmdInfo; }
+    // Why the program could not start (told to the user); empty when it started or handed over.
+    const std::wstring& StartFailure() const { return m_startFailure; }
     // How the hand-over of a second instance ended.
     InstanceListener::SendResult HandOverResult() const { return m_handOver; }
 
@@ -71,6 +73,8 @@ public:
     bool m_secondInstance = false;
 
 private:
+    // Tells the user why the program cannot start and keeps it as the start's failure.
+    void CannotStart(const std::string& why);
     // Hands the command line to the running instance, retrying while it is busy with another.
     void HandOver();
     // Shows the frame as the main command asks and runs the command-line processing.
@@ -91,6 +95,7 @@ private:
     void FrameShown(QMainWindow* frame);
 
     Hooks m_hooks;
+    std::wstring m_startFailure;
     QVRCommandLineInfo m_cmdInfo;
     SingleInstanceLock m_mutex;
     // Receives the listener's queued calls; gone at shut-down, so late ones are dropped.

@@ -3,7 +3,9 @@
 #include "plat/folders.h"
 #include "plat/text.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <thread>
@@ -19,17 +21,23 @@ SingleInstanceLock::~SingleInstanceLock()
 bool SingleInstanceLock::Acquire(const std::wstring& name, int timeoutMs)
 {
     Release();
-    if (name.empty() || name.find_first_of(L"/\\") != std::wstring::npos)
+    failure_.clear();
+    if (name.empty() || name.find_first_of(L"/\\") != std::wstring::npos) {
+        failure_ = "the lock's name is not a file name";
         return false;
+    }
     std::filesystem::path path;
     try {
         path = plat::runtimeDir() / plat::toUtf8(name);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        failure_ = e.what();
         return false;
     }
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        failure_ = "the lock file " + path.string() + " cannot be opened: " + std::strerror(errno);
         return false;
+    }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {

@@ -12,8 +12,10 @@ public:
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
     // Tries for at most timeoutMs to take the lock of that name; false when another process holds it
-    // or the file cannot be opened.
+    // or the lock cannot be made (Failure() then says why: no other instance is known to run).
     bool Acquire(const std::wstring& name, int timeoutMs);
+    // Why the last Acquire could not make the lock; empty when it was taken or held by another.
+    const std::string& Failure() const { return failure_; }
     // Releases the lock; the file stays for the next instance.
     void Release();
     bool IsOwned() const { return fd_ >= 0; }
@@ -24,4 +26,5 @@ public:
 
 private:
     int fd_ = -1;
+    std::string failure_;
 };

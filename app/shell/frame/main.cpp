@@ -117,6 +117,8 @@ int main(int argc, char** argv)
         screenshotLater(qt, app);
         code = app.MainWindow()->isVisible() || app.CommandLine().m_mainCommand == L"noshow" ? qt.exec() : 0;
     }
+    else if (!app.StartFailure().empty())
+        code = 1;
     app.ExitInstance();
     return code;
 }

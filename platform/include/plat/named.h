@@ -166,8 +166,9 @@ public:
     std::size_t size() const { return blockSize(); }
 };
 
-// The POSIX shared memory name that a suite object name of one kind maps to ('m' mutex, 'e' event,
-// 's' semaphore, 'k' shared memory); empty for an empty name.
+// Where the object of a suite object name of one kind lives ('m' mutex, 'e' event, 's' semaphore,
+// 'k' shared memory): a POSIX shared memory name for a "Global\\" name, else a file of the user's
+// private runtime folder; empty for an empty name or without that folder.
 std::string namedObjectPath(char kind, std::wstring_view name);
 
 } // namespace plat

@@ -14,7 +14,7 @@
 #include <plat/library.h>
 #include <plat/process.h>
 #include <plat/registry.h>
-#include <plat/replacefile.h>
+#include <plat/sharedfile.h>
 #include <plat/text.h>
 #include <plat/trace.h>
 
@@ -29,7 +29,7 @@ namespace {
 constexpr const char* kPingback = "Pingback.exe";
 constexpr const char* kOfficeHelper = "ORVELOLE.so";
 constexpr const wchar_t* kLauncherKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\MiboOCmdLauncher.exe";
-constexpr const char* kAttachments = "TavS2PC_Mail_Attachments.txt";
+constexpr const char* kAttachments = "TavS2PC_Mail_Attachments-";
 constexpr const char* kPathMacro = "[IMG::PATH]";
 
 std::string u8(const std::wstring& text)
@@ -221,20 +221,29 @@ void CS2PCScanProcessor::DoAfterAction(std::vector<std::wstring> srcFiles)
         S2PC_TRACE("Execute : MAC + %s \n", appId.c_str());
 }
 
-// The attachment list in the temporary folder and the notification program's mail form.
+// The attachment list under a name of its own in the user's private runtime folder, which no other
+// user can make or read, and the notification program's mail form naming it.
 int CS2PCScanProcessor::SendEmailNotification(std::vector<std::wstring>& srcFiles)
 {
     S2PC_METHOD_TRACE();
-    const fs::path list = plat::tempDir() / kAttachments;
-    S2PC_TRACE("CS2PCScanProcessor::SendEmailNotification: Attachments file path : %s", list.c_str());
     std::wstring text = L"\xFEFF";
     for (const std::wstring& file : srcFiles)
         text += FullPath(file) + L"\r\n";
-    if (plat::replaceFile(list, plat::toUtf16LeBytes(text), 0600))
-        S2PC_TRACE("CS2PCScanProcessor::SendEmailNotification: Attachments write complete");
-    else
+    const std::string bytes = plat::toUtf16LeBytes(text);
+    fs::path folder;
+    try {
+        folder = plat::runtimeDir();
+    } catch (const std::exception& e) {
+        S2PC_TRACE("CS2PCScanProcessor::SendEmailNotification: no private folder for the attachments: %s", e.what());
+        return 0;
+    }
+    plat::SharedFile list;
+    if (!list.createUnique(folder, kAttachments) || !list.writeAt(0, bytes.data(), bytes.size()) || !list.flush()) {
         S2PC_TRACE("CS2PCScanProcessor::SendEmailNotification: Attachments write fail");
-    const std::string option = std::string("/EmailNotify=") + kAttachments;
+        return 0;
+    }
+    S2PC_TRACE("CS2PCScanProcessor::SendEmailNotification: Attachments written to %s", list.path().c_str());
+    const std::string option = "/EmailNotify=" + list.path().string();
     S2PC_TRACE("CS2PCScanProcessor::SendEmailNotification: Email Notification : %s",
                plat::joinCommandLine(std::vector<std::string>{(s2pc::ProgramFolder() / kPingback).string(), option})
                    .c_str());

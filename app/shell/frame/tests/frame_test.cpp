@@ -14,6 +14,7 @@
 #include "plat/text.h"
 #include "platbus/window.h"
 #include "qvrtest/child.h"
+#include "qvrtest/localuser.h"
 #include "qvrtest/privatebus.h"
 #include "qvrtest/pumpuntil.h"
 #include "qvrtest/required.h"
@@ -26,9 +27,11 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -179,9 +182,57 @@ TEST(SingleInstanceLock, NameAndExclusion)
     first.Release();
     EXPECT_TRUE(second.Acquire(L"lock_test_mutex", 50));
     EXPECT_FALSE(first.Acquire(L"../escape", 50));
+    EXPECT_FALSE(first.Failure().empty());
     struct stat st {};
     ASSERT_EQ(::stat((plat::runtimeDir() / "lock_test_mutex").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Held by another: no failure of its own. Not made at all: a failure, never another instance.
+    SingleInstanceLock third;
+    EXPECT_FALSE(third.Acquire(L"lock_test_mutex", 50));
+    EXPECT_EQ(third.Failure(), "");
+    const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+    ::setenv("XDG_RUNTIME_DIR", (plat::runtimeDir() / "missing").c_str(), 1);
+    EXPECT_FALSE(third.Acquire(L"lock_test_mutex", 50));
+    EXPECT_NE(third.Failure().find("missing"), std::string::npos) << third.Failure();
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+}
+
+// Without XDG_RUNTIME_DIR, and with the fallback folder made first by another local user, the
+// program tells its user why it cannot start rather than ending as though another instance ran.
+TEST(Startup, AnotherUsersRuntimeFolderIsToldAndNotTakenForAnInstance)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root makes the test's users";
+    qvrtest::LocalUser user("qvrs"), other("qvrp");
+    ASSERT_TRUE(user.made()) << user.why();
+    ASSERT_TRUE(other.made()) << other.why();
+    const std::string fallback = "/tmp/qvr-runtime-" + std::to_string(user.uid());
+    // Each side in a forked child as its user; its exit code.
+    const auto runAs = [&](const qvrtest::LocalUser& u, const std::function<int()>& body) {
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0)
+            _exit(u.become() ? body() : 90);
+        int status = 0;
+        return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(runAs(other, [&] { return ::mkdir(fallback.c_str(), 0700) == 0 ? 0 : 1; }), 0);
+    const int started = runAs(user, [&] {
+        ::unsetenv("XDG_RUNTIME_DIR");
+        Seen seen;
+        CQVRSkeleton1App::Hooks hooks = testHooks(seen);
+        std::wstring told;
+        hooks.messageBox = [&told](const std::wstring& text, const std::wstring&) { told += text; };
+        CQVRSkeleton1App app(hooks);
+        const bool up = app.InitInstance({});
+        if (up || app.m_secondInstance || app.MainWindow() != nullptr)
+            return 1;
+        if (told.find(plat::fromUtf8(fallback)) == std::wstring::npos || told != app.StartFailure())
+            return 2;
+        return seen.mode == -1 && seen.trays == 0 ? 0 : 3;
+    });
+    ::rmdir(fallback.c_str());
+    EXPECT_EQ(started, 0);
 }
 
 TEST(InstanceListener, QueuesOneAndAnswersBusy)

@@ -7,6 +7,7 @@
 #include "launchprobe/control.h"
 #include "qvrtest/home.h"
 
+#include <plat/folders.h>
 #include <plat/registry.h>
 #include <plat/text.h>
 
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -118,13 +120,32 @@ TEST_F(AfterAction, TheMailListsEveryPageAndOpensNothing)
     Run({.actionType = "NONE", .application = "Word", .toEmail = "1", .apps = kApps});
     std::vector<Start> starts = log.waitFor(1);
     ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(Argv(starts[0]),
-              (std::vector<std::string>{"Pingback.exe", "/EmailNotify=TavS2PC_Mail_Attachments.txt"}));
-    std::ifstream in(qvrtest::currentHome().tmp() / "TavS2PC_Mail_Attachments.txt", std::ios::binary);
+    const std::vector<std::string> argv = Argv(starts[0]);
+    ASSERT_EQ(argv.size(), 2u);
+    EXPECT_EQ(argv[0], "Pingback.exe");
+    // A list of its own in the user's private runtime folder, never a name the shared temporary
+    // folder holds.
+    const std::string option = "/EmailNotify=";
+    ASSERT_EQ(argv[1].rfind(option, 0), 0u) << argv[1];
+    const std::filesystem::path list = argv[1].substr(option.size());
+    EXPECT_EQ(list.parent_path(), plat::runtimeDir());
+    EXPECT_EQ(list.filename().string().rfind("TavS2PC_Mail_Attachments-", 0), 0u) << list;
+    EXPECT_FALSE(std::filesystem::exists(qvrtest::currentHome().tmp() / "TavS2PC_Mail_Attachments.txt"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(list.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::ifstream in(list, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, plat::toUtf16LeBytes(L"\xFEFF" + plat::fromUtf8(Page(0)) + L"\r\n" + plat::fromUtf8(Page(1)) +
                                           L"\r\n"));
     EXPECT_EQ(OfficeCalls(), "");
+
+    // A second mail has a list of its own: a file another program made first is not taken.
+    Run({.actionType = "NONE", .application = "Word", .toEmail = "1", .apps = kApps});
+    starts = log.waitFor(2);
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_NE(Argv(starts[1]).back(), argv[1]);
 }
 
 TEST_F(AfterAction, AnOfficeApplicationTakesBitmapsInOneCallAndOtherTypesGoToItsProgram)
