@@ -7,7 +7,7 @@
 if(TARGET ZeloPicEngine AND TARGET Pictor)
   pkg_check_modules(LEPT_BENCH IMPORTED_TARGET lept)
   qvr_add_benchmark(pixop_scan_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/pixop_scan_bench.cpp
-    ${PROJECT_SOURCE_DIR}/scan/s2pc/sessions/src/PixopScripts.cpp LIBS zelopicengine_iface plat PkgConfig::LEPT_BENCH)
+    ${PROJECT_SOURCE_DIR}/scan/s2pc/sessions/src/PixopScripts.cpp LIBS zelopicengine_iface plat qvrimagecheck PkgConfig::LEPT_BENCH)
   if(TARGET pixop_scan_bench)
     target_include_directories(pixop_scan_bench PRIVATE ${PROJECT_SOURCE_DIR}/scan/s2pc/sessions/src)
     add_dependencies(pixop_scan_bench ZeloPicEngine Pictor)
