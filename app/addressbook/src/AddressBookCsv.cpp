@@ -392,7 +392,6 @@ bool AddressBookCsv::ImportText(AddressBookTransfer& book, const std::string& te
     std::set<std::pair<Section, std::wstring>> groupNames;
     std::wstring index, name, third, email;
     while (reader.next(row)) {
-        std::wstring why;
         auto refuse = [&](const std::wstring& reason) {
             if (rejected++ == 0)
                 XmlText::SetTagValue(report, L"Refused Row", L"Row " + std::to_wstring(row.line) + L": " + reason);

@@ -38,6 +38,12 @@ export default async function (t) {
   assert.deepEqual(await page.$$eval('#tabs li', (l) => l.map((e) => e.textContent.trim())),
     ['Machine Setup', 'Copy', 'Network', 'Eco', 'Address Book']);
   assert.equal(await page.inputValue('#s-SleepTimer'), '15');
+  // The device's range for the sleep timer: a value outside it is refused on the page.
+  await page.fill('#s-SleepTimer', '-5');
+  await page.click('#save');
+  await page.waitForFunction(() => document.getElementById('status').textContent ===
+    'Sleep Timer: enter a whole number from 1 to 240', null, { timeout: 10000 });
+  await page.fill('#s-SleepTimer', '15');
   await t.screenshot(page, 'devicesettings');
 
   await page.click('#tabs li[data-tab="NetworkSettings"]');
