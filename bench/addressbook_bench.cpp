@@ -8,8 +8,10 @@
 // in time though 1.5x in instructions, 7.7x once every field was checked so. Now the rows are read one
 // at a time into the same fields, plain runs of text copied at once, ASCII text fits and is stored
 // without conversions and the speed numbers taken are flags (release, shared machine at load 36,
-// three runs of three on four cores): 7.9-8.4 ms against libcsv's 3.0-3.4 ms (2.45-2.8x); zeroing the
-// 6 MB of records, before and in each entry's store, is a quarter of what is left.
+// three runs of three on four cores): 7.9-8.4 ms against libcsv's 3.0-3.4 ms (2.45-2.8x), once 3.4x in
+// three more runs at load 16-25. An entry's store then cleared each field and wrote its text over the
+// cleared bytes, which it now does in one pass (load 28-30, four runs of five): 7.1-11.9 ms against
+// 2.9-5.9 ms (2.0-2.5x). Zeroing the 6 MB of records before the import is most of what is left.
 #include "UIManager.h"
 #include "addressbook/AddressBookCsv.h"
 #include "addressbook/AddressBookTransfer.h"

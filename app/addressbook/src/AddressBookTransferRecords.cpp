@@ -12,6 +12,7 @@
 namespace {
 
 using abook::clearField;
+using abook::replaceText;
 using abook::storeText;
 
 // The fields of one group record, wherever it lives.
@@ -302,13 +303,10 @@ bool AddressBookTransfer::AddIndividual(int index, const std::wstring& name, con
         return false;
     UserBookRecord& r = userRecords[index - 1];
     modifiedMask |= 1;
-    clearField(r.name, l.nameSize, kRecordNameWidth);
-    clearField(r.number, l.numberSize, kRecordFieldWidth);
-    clearField(r.email, l.emailSize, kRecordFieldWidth);
     r.kind = 0;
-    storeText(r.name, name, l.nameSize, kRecordNameWidth);
-    storeText(r.number, number, l.numberSize, kRecordFieldWidth);
-    storeText(r.email, email, l.emailSize, kRecordFieldWidth);
+    replaceText(r.name, name, l.nameSize, kRecordNameWidth);
+    replaceText(r.number, number, l.numberSize, kRecordFieldWidth);
+    replaceText(r.email, email, l.emailSize, kRecordFieldWidth);
     return true;
 }
 

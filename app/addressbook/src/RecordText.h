@@ -84,6 +84,21 @@ inline void storeText(char* field, const std::wstring& text, int width, int fiel
     storeBytes(field, narrow(text), width, fieldWidth);
 }
 
+// The field cleared to its width with the text stored in it, ASCII text in one pass.
+inline void replaceText(char* field, const std::wstring& text, int width, int fieldWidth)
+{
+    const std::size_t w = static_cast<std::size_t>(std::clamp(width, 0, fieldWidth));
+    if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return static_cast<std::uint32_t>(c) < 0x80; })) {
+        const std::size_t n = std::min(text.size(), w);
+        for (std::size_t i = 0; i < n; ++i)
+            field[i] = static_cast<char>(text[i]);
+        std::memset(field + n, 0, w - n);
+        return;
+    }
+    clearField(field, width, fieldWidth);
+    storeBytes(field, narrow(text), width, fieldWidth);
+}
+
 // Whether bit k of a member bitmap is set (bit 0x80 of byte 0 is k = 0).
 inline bool testBit(const char* bitmap, int k)
 {

@@ -262,6 +262,15 @@ TEST(RecordOperationsTest, IndividualsAndFaxJobLock)
     EXPECT_STREQ(b.userRecords[0].name, "Anne");
     EXPECT_FALSE(b.AddIndividual(9, L"Out", L"", L"1", 0));
     EXPECT_FALSE(b.AddIndividual(1, L"Bad mode", L"", L"1", 3));
+    // A shorter entry in place of a longer one leaves nothing of it, ASCII or not.
+    ASSERT_TRUE(b.AddIndividual(2, L"Bo", L"b@c.de", L"12", 0));
+    EXPECT_EQ(std::string(b.userRecords[1].name, 20), std::string("Bo") + std::string(18, '\0'));
+    EXPECT_EQ(std::string(b.userRecords[1].email, 64), std::string("b@c.de") + std::string(58, '\0'));
+    ASSERT_TRUE(b.AddIndividual(2, std::wstring(20, L'N'), L"", L"1", 0));
+    ASSERT_TRUE(b.AddIndividual(2, L"J\u00f6", L"", L"1", 0));
+    EXPECT_EQ(plat::fromCodePage(b.userRecords[1].name), L"J\u00f6");
+    EXPECT_EQ(std::string(b.userRecords[1].name + 3, 17), std::string(17, '\0')); // UTF-8: three bytes
+    EXPECT_EQ(std::string(b.userRecords[1].email, 64), std::string(64, '\0'));
 
     AddressBookTransfer l = legacyBook();
     ASSERT_TRUE(l.AddIndividual(2, L"Carl", L"carl@example.com", L"555", 2));
