@@ -15,6 +15,13 @@
 // Four more runs (load 2-4): 567-682 us against 540-616 us (1.05-1.19x), and once 607 us against
 // 292 us (2.08x): the gets one after the other fall to half their cost at times, the poll (which
 // also wakes cupsd over TCP) does not.
+// With one SNMP manager and target kept by each port (its transports serving every get after the
+// first, where each query opened and closed its own; release, shared machine at load 20-37, medians
+// of five on four cores, four runs): 252-287 us a poll against 89-116 us (2.37-2.88x; 2.51-3.31x
+// before). The scheduler's question is the rest: with it left out (a trial build) the poll cost
+// 95 us against 93 us (1.12x). A poll asks it anew for the queue's state and job count each time
+// (about 100 K instructions of libcups a poll, callgrind, and its round trip over TCP to cupsd);
+// over cupsd's local socket it cost much the same (2.38x, one run).
 #include "bench_cpu.h"
 
 #include "devsim/device.h"

@@ -23,6 +23,14 @@
 // while the cycle stayed at 165-300 us, its reads costing what reads side by side cost. With the
 // round clock waking its waiter once per round (load 2-4, four runs): the cycle 169-219 us next to
 // 159-226 us (0.85-1.25x), side by side 218-241 us.
+// Once the SNMP library kept its transports across a manager's gets, the bare gets fell to 25-35 us
+// while each read of the cycle still made its own manager (its sockets opened, bound and closed):
+// 2.14-2.28x. With one manager and target kept by each worker (release, shared machine at load 21-37,
+// medians of five to seven on four cores, six runs): the cycle 45-64 us against 23-35 us one after the
+// other (1.43-1.95x) and 45-89 us side by side (0.66-0.98x). What is left is the worker's wake-up for
+// its period: a read of the cycle makes one futex wait more than a get one after the other (strace:
+// per read 3.3 polls, 2.2 sends and receives with the responder's, 1.0 futex wait; per bare get
+// 3.0, 2.0 and none), and its user-space code beyond the get is about 6 K instructions (callgrind).
 #include "bench_cpu.h"
 #include "bench_home.h"
 #include "gate_clock.h"
