@@ -1,7 +1,8 @@
 // The fax queue's backend: hands a job to the fax port service faxportd (its id, user, title,
 // printer, originating host and options, and its data as a descriptor) and ends as the port ended
 // it: sent (OK) or held with the reason, or printed again when faxportd ended during the job.
-// Without arguments it lists the fax ports.
+// A job whose user the scheduler did not verify is held: its fax would be sent and kept as the
+// user's it names, a name anyone may give. Without arguments it lists the fax ports.
 // Device URI: cdrfax:/<port>. Usage: cdrfax job user title copies options [file]
 #include <faxspool/SpoolProtocol.h>
 
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <string>
 #include <strings.h>
 #include <unistd.h>
@@ -156,6 +158,26 @@ std::string originatingHost(int jobId)
     return host;
 }
 
+// Whether the scheduler verified the job's user: it authenticated the user who printed (local
+// peer credentials on its socket: their uid; a password or its own certificate: their name) and
+// that user is the job's. A job printed without authentication carries only the name its sender
+// chose.
+bool verifiedUser(const char* user)
+{
+    if (!user || !*user)
+        return false;
+    if (const char* uid = std::getenv("AUTH_UID"); uid && *uid) {
+        char* end = nullptr;
+        const unsigned long id = std::strtoul(uid, &end, 10);
+        if (*end != '\0')
+            return false;
+        const passwd* pw = ::getpwuid(static_cast<uid_t>(id));
+        return pw && std::strcmp(pw->pw_name, user) == 0;
+    }
+    const char* name = std::getenv("AUTH_USERNAME");
+    return name && std::strcmp(name, user) == 0;
+}
+
 int held(const std::string& why)
 {
     std::fprintf(stderr, "ERROR: %s\n", why.c_str());
@@ -177,6 +199,10 @@ int main(int argc, char** argv)
     const char* printer = std::getenv("PRINTER");
     if (port.empty() || !printer)
         return held("The fax queue names no fax port.");
+    if (!verifiedUser(argv[2]))
+        return held("The scheduler did not verify who printed this fax job (its user \"" + std::string(argv[2]) +
+                    "\" is only a name the job gives): a fax is sent only as its verified user's. The fax "
+                    "queue's policy calder-pcfax (install-fax sets it) has the scheduler verify each user.");
     int fd = 0;
     if (argc == 7 && (fd = ::open(argv[6], O_RDONLY | O_CLOEXEC)) < 0)
         return held("The fax job's file cannot be read.");

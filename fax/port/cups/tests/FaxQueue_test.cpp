@@ -356,6 +356,31 @@ TEST_F(FaxQueue, JobsThroughLpReachTheFaxServer)
     EXPECT_EQ(documents().size(), 2u);
 }
 
+// A fax belongs to the user the scheduler verified: printed under another user's name (lp -U) it
+// is refused by the fax queue's policy; on a queue that does not verify its users (an older queue's
+// policy) the backend holds it saying why, and nothing reaches the fax server.
+TEST_F(FaxQueue, AFaxIsOnlyEverTheVerifiedUsers)
+{
+    ASSERT_TRUE(lab_.add("openfax", kFaxUri)) << lab_.log();
+    ASSERT_TRUE(lab_.lpadmin({"-p", "openfax", "-o", "printer-op-policy=open"})) << lab_.log();
+    const fs::path pdf = barsPdf(1, "named.pdf");
+    const auto asNamed = [&](const std::string& queue) {
+        return qvrtest::runChild("/usr/bin/lp", {"-h", lab_.server(), "-d", queue, "-U", "nobody", "-o",
+                                                 "FaxNumber1=Custom.0123", "-o", "FaxAskBeforeSend=False",
+                                                 pdf.string()},
+                                 {}, 20000);
+    };
+    const qvrtest::ChildResult refused = asNamed("fax");
+    EXPECT_NE(refused.exitCode, 0) << refused.describe();
+    const qvrtest::ChildResult taken = asNamed("openfax");
+    const std::size_t at = taken.out.find("openfax-");
+    ASSERT_TRUE(taken.ok() && at != std::string::npos) << taken.describe();
+    const int job = std::atoi(taken.out.c_str() + at + 8);
+    EXPECT_EQ(settledState(job), IPP_JSTATE_HELD) << lab_.log();
+    EXPECT_NE(jobMessage(job).find("did not verify who printed"), std::string::npos) << jobMessage(job);
+    EXPECT_TRUE(documents().empty());
+}
+
 // A job that asks before it is sent is shown by a fax monitor of its owner, which asks the port about
 // it; with none it is held with the reason, stored and listed in the journal as held for its user
 // (Ready), with one it is stored for it.

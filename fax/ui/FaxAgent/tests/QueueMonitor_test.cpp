@@ -126,6 +126,8 @@ TEST_F(QueueMonitorTest, MarkersOthersJobsAndJobsDoneBeforeTheyCameDoNotCount)
     monitor_.Skip(marker);
     const fs::path file = qvrtest::currentHome().root() / "other.txt";
     std::ofstream(file) << "another user's page\n";
+    // Another user's job: a queue that does not verify its users takes a name given.
+    ASSERT_TRUE(lab_.lpadmin({"-p", "fax", "-o", "printer-op-policy=open"}));
     ASSERT_GT(SpoolAs(lab_, "somebodyelse", file), 0);
     ASSERT_EQ(cupsCancelJob2(CUPS_HTTP_DEFAULT, "fax", before, 0), IPP_STATUS_OK);
     const qvrtest::ScopedFakeClock clock;

@@ -187,6 +187,8 @@ TEST(FaxWatchAgent, StartsTheFaxMonitorOnceForEachNewFaxJobOfItsUser)
                                "__$$#CALDER~Trailer#$$__", "__$$#CALDER~Cancel#$$__"})
         ASSERT_GT(lp(lab, {"-d", "fax", "-o", "raw", "-t", marker}, text), 0);
     ASSERT_GT(lp(lab, {"-d", "plain"}, text), 0);
+    // Another user's job: a queue that does not verify its users takes a name given.
+    ASSERT_TRUE(lab.lpadmin({"-p", "fax", "-o", "printer-op-policy=open"}));
     ASSERT_GT(lp(lab, {"-d", "fax", "-U", "somebodyelse"}, text), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     EXPECT_FALSE(fs::exists(record)) << recordedArgs(record).size();

@@ -47,7 +47,8 @@ public:
     bool started() const { return started_; }
     // The scheduler's error log.
     std::string log() const;
-    // "address:port" of the scheduler.
+    // "address:port" of the scheduler; for a lab with the fax programs its local socket, where
+    // it verifies who asks (the fax queue's policy is every queue's there).
     const std::string& server() const { return server_; }
     // Its loopback address.
     const std::string& address() const { return address_.ip(); }

@@ -159,13 +159,25 @@ CupsLab::CupsLab(Options options) : options_(std::move(options))
     // Its local socket too, as an installed scheduler has: the scheduler names it to its backends,
     // which reach it there (a socket's path has room for 107 bytes).
     const std::string localSocket = (dir_ / "cups.sock").string();
+    // A lab with the fax programs has the fax queue's policy for its queues, as an installed fax
+    // queue has: the scheduler verifies who prints (the user's credentials on its socket, which
+    // the lab's clients then use), and the backend sends a fax only as its verified user's.
+    std::string policy;
+    const bool fax = !options_.faxFilter.empty() || !options_.faxBackend.empty() || options_.faxPrograms;
+    if (fax && localSocket.size() < 100) {
+        std::ifstream in(QVR_FAX_QUEUE_POLICY);
+        policy.assign(std::istreambuf_iterator<char>(in), {});
+    }
     std::ofstream(dir_ / "cupsd.conf")
         << "Listen " << server_ << "\n"
         << (localSocket.size() < 100 ? "Listen " + localSocket + "\n" : std::string())
         << "LogLevel warn\nBrowsing No\nBrowseLocalProtocols none\n"
-           "WebInterface No\nDefaultAuthType None\nDefaultPolicy open\n"
-           "<Policy open>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n"
-           "<Location />\nOrder allow,deny\nAllow all\n</Location>\n";
+           "WebInterface No\nDefaultAuthType Basic\nDefaultPolicy "
+        << (policy.empty() ? "open" : "calder-pcfax")
+        << "\n<Policy open>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n"
+        << policy << "<Location />\nOrder allow,deny\nAllow all\n</Location>\n";
+    if (!policy.empty())
+        server_ = localSocket;
     const std::string d = dir_.string();
     std::ofstream(dir_ / "cups-files.conf")
         << "ServerRoot " << d << "\nStateDir " << d << "/state\nCacheDir " << d << "/cache\nRequestRoot " << d
