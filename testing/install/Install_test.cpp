@@ -281,7 +281,8 @@ public:
                                       "QVR_MACHINE_CONFIG_DIR=" + (root_ / "etc/qvr").string(),
                                       "QVR_MACHINE_DATA_DIR=" + (root_ / "var/lib/qvr").string(),
                                       "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (root_ / "run/dbus/system_bus_socket").string()};
-        for (const char* pass : {"QVR_OBJECT_NAMESPACE", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        // The machine's scheduler (the test's, which faxportd asks whether it cancelled a job).
+        for (const char* pass : {"QVR_OBJECT_NAMESPACE", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "CUPS_SERVER"})
             if (const char* v = std::getenv(pass))
                 args.push_back(std::string(pass) + "=" + v);
         for (const auto& [k, v] : unit_.environment)
@@ -586,7 +587,20 @@ TEST(InstalledTree, TheSetUpScriptsFaxQueueSendsAPrintedPdfToTheDevice)
     EXPECT_TRUE(restarted.ok()) << restarted.describe();
     ASSERT_TRUE(fax.startPort(why)) << why;
 
+    // Without a scheduler named for the root, its queue is left to its first boot, said so; the
+    // running machine's scheduler is not asked.
+    const qvrtest::ChildResult unnamed = qvrtest::runChild(fax.script, fax.setUpArgs, {{"CUPS_SERVER", ""}}, 120000);
+    EXPECT_TRUE(unnamed.ok()) << unnamed.describe();
+    EXPECT_NE((unnamed.out + unnamed.err).find("left to the first boot of " + root.string()), std::string::npos)
+        << unnamed.describe();
+
     const fs::path pdf = faxtest::writeTestPdf(qvrtest::currentHome().root() / "Two pages.pdf", 2, true);
+    // The queue's policy has the scheduler verify who prints: a job under another user's name is refused.
+    const qvrtest::ChildResult named = qvrtest::runChild(
+        "/usr/bin/lp", {"-h", lab.server(), "-d", "CALDER_PC_Fax", "-U", "nobody", "-o", "FaxNumber1=Custom.0123",
+                        "-o", "FaxAskBeforeSend=False", pdf.string()},
+        {}, 20000);
+    EXPECT_NE(named.exitCode, 0) << named.describe();
     const qvrtest::ChildResult lp = qvrtest::runChild(
         "/usr/bin/lp",
         {"-h", lab.server(), "-d", "CALDER_PC_Fax", "-o", "FaxNumber1=Custom.0123", "-o", "FaxAskBeforeSend=False",

@@ -227,6 +227,7 @@ void FaxPort::GetJobInfo(faxspool::HANDLE printer, std::uint32_t jobId, PortJobC
     haveInfo = true;
     context.machine = info->pMachineName ? info->pMachineName : L"";
     context.user = info->pUserName ? info->pUserName : L"";
+    context.uuid = info->pParameters ? info->pParameters : L"";
     context.account =
         context.user.empty() ? L"N/A" : plat::fromUtf8(plat::computerName()) + L"\\" + context.user;
     if (info->pDevMode) {

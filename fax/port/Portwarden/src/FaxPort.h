@@ -78,6 +78,7 @@ struct PortJobContext {
     std::wstring machine;
     std::wstring account; // "computer\user"
     std::wstring user;
+    std::wstring uuid; // the scheduler's id of the job that never repeats; empty for none
 };
 
 // A user's page file, parameter block and compound state.
@@ -127,8 +128,8 @@ public:
     // --- hand-off
     HRESULT ProcessFaxData();
     HRESULT StartDirectSend(std::uint32_t faxId, HRESULT& result, std::wstring& text);
-    // Follows the jobs of a send's job list in the journal until each ended (or a bound passed):
-    // S_OK when each was sent, else a failure with the reason the scheduler shows; kWaitEnded.
+    // Follows the jobs of a send's job list in the journal until each ended: S_OK when each was sent,
+    // else a failure with the reason the scheduler shows (an outcome not known among them); kWaitEnded.
     HRESULT FollowSend(const std::wstring& jobList, std::wstring& reason);
     // The stored fax of the job now printed waits in the journal for its user (its recipients).
     void HoldForUser(std::uint32_t faxId);
@@ -167,6 +168,15 @@ private:
     void NoteWatcher(const faxpipe::PipeCaller& caller, std::uint32_t reportId);
     // Whether a fax monitor of the job's owner watches the job, waiting a while for one.
     bool AwaitConfirmer(std::uint32_t printJobId);
+    // The steps of a job's hand-off (ProcessFaxData), each giving the job's end when it ends it
+    // (true); FinishJob writes that end.
+    struct HandOff;
+    struct JobEnd;
+    bool RecoverEarlier(HandOff& h, JobEnd& end);
+    bool Intake(HandOff& h, JobEnd& end);
+    void HoldUnconfirmed(HandOff& h, JobEnd& end);
+    void SendDirect(HandOff& h, JobEnd& end);
+    HRESULT FinishJob(const HandOff& h, JobEnd& end);
     // Whether the scheduler's cancel of the job now printed came on the port pipe.
     bool CurrentJobCancelled();
     // A pause of a wait on the fax server, ended early by the monitor's shutdown (and by the job's
@@ -183,7 +193,9 @@ private:
     // Callers that asked about a job before the port had it: report id -> uid, the newest few.
     std::list<std::pair<std::uint32_t, std::uint32_t>> earlyWatchers_;
     // Accounts given for a job before the port had it (a fax monitor starts as the job is queued),
-    // taken by the job when it starts if their giver owns it; the newest few, wiped when they go.
+    // taken by the job when it starts if their giver owns it; the newest few of each user, one for a
+    // job (the newest), wiped when they go.
+    static constexpr std::size_t kEarlyAccountsPerUser = 4;
     struct EarlyAccount {
         std::uint32_t reportId = 0, uid = 0;
         FaxCredentials credentials{};

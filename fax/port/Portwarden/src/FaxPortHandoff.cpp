@@ -35,8 +35,10 @@ constexpr std::uint64_t kDirectSendMs = 180000;
 constexpr std::uint64_t kProgressStepMs = 2000;
 // The steps in which a wait looks for the scheduler's cancel.
 constexpr std::uint64_t kCancelStepMs = 250;
-// How long a job follows its fax's jobs in the journal before it ends, the journal telling the rest.
+// How long a job's follow of its fax's jobs bears a journal that cannot be read (the fax server away).
 constexpr std::uint64_t kFollowMs = 900000;
+// How long after a send's start the journal may not list one of its jobs yet.
+constexpr std::uint64_t kListedMs = 30000;
 constexpr char kServerName[] = "Calder Network Fax Server";
 
 // Offsets of the blocks in their request.
@@ -239,7 +241,8 @@ const wchar_t* stateText(std::uint32_t state)
 
 // A print job's hand-off to the fax server, kept from the server's taking of it to the job's end: a
 // faxportd that ended in between (killed) leaves it, and the scheduler's next print of the job asks
-// the server about that fax before it is handed again.
+// the server about that fax before it is handed again. It names the job by the scheduler's id that
+// never repeats too: a new job of a scheduler whose job ids started again is not that job.
 std::filesystem::path handoffFile(const std::wstring& printer, std::uint32_t jobId)
 {
     return plat::userDataDir() / "CALDER PC Fax Port" / "handoffs" /
@@ -247,28 +250,33 @@ std::filesystem::path handoffFile(const std::wstring& printer, std::uint32_t job
 }
 
 void keepHandoff(const std::filesystem::path& file, std::uint32_t faxId, const std::wstring& user,
-                 const std::wstring& document)
+                 const std::wstring& document, const std::wstring& uuid)
 {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     const std::filesystem::path part = file.string() + ".part";
     {
         std::ofstream out(part, std::ios::trunc);
-        out << faxId << '\n' << plat::toUtf8(user) << '\n' << plat::toUtf8(document) << '\n';
+        out << faxId << '\n' << plat::toUtf8(user) << '\n' << plat::toUtf8(document) << '\n' << plat::toUtf8(uuid)
+            << '\n';
         if (!out.flush())
             return;
     }
     std::filesystem::rename(part, file, ec);
 }
 
-// The fax id of the job's earlier hand-off, when one is kept for the same user and document.
+// The fax id of the job's earlier hand-off, when one is kept for the same job: user, document and
+// the scheduler's id that never repeats (none in a hand-off of a job without one).
 std::optional<std::uint32_t> earlierHandoff(const std::filesystem::path& file, const std::wstring& user,
-                                            const std::wstring& document)
+                                            const std::wstring& document, const std::wstring& uuid)
 {
     std::ifstream in(file);
-    std::string id, owner, title;
+    std::string id, owner, title, kept;
     if (!std::getline(in, id) || !std::getline(in, owner) || !std::getline(in, title) ||
         owner != plat::toUtf8(user) || title != plat::toUtf8(document))
+        return std::nullopt;
+    std::getline(in, kept);
+    if (kept != plat::toUtf8(uuid))
         return std::nullopt;
     char* end = nullptr;
     const unsigned long faxId = std::strtoul(id.c_str(), &end, 10);
@@ -397,198 +405,271 @@ void FaxPort::MergeCredentials(PortJobRecord& record)
     record.credentials.reset();
 }
 
+// What the steps of a job's hand-off share: the job, its request to the fax server and its kept
+// hand-off.
+struct FaxPort::HandOff {
+    PortSettings settings;
+    std::uint32_t address = 0; // the device's, network byte order
+    std::uint32_t jobId = 0;
+    std::wstring document, user, uuid;
+    std::string request;
+    bool direct = false;  // the port sends it (numbers given, not asking before the send)
+    bool confirm = false; // it asks before it is sent
+    std::filesystem::path kept;
+    std::uint32_t waiting = 0; // a fax stored before for the job that waits for its send
+};
+
+// How a job's hand-off ended, which the end of the job writes in one place.
+struct FaxPort::JobEnd {
+    HRESULT result = S_OK;
+    std::wstring reason; // why it is held; empty: told from the result and the step
+    bool reached = true; // the fax server was reached
+    bool sent = false;   // the port started the fax's send
+    bool accountOffered = true;
+    std::uint32_t faxId = 0; // the job's stored fax
+    bool stored = false;     // it was stored for this job and nothing was sent of it yet
+    std::wstring jobs;       // the send's job list
+    bool holdsForUser = false; // held in the journal for its user: the hand-off stays for the release
+};
+
+namespace {
+
+// Asks the fax server to delete a stored fax nothing was sent of, with the jobs that hold it for
+// its user; traced when it stays.
+void deleteStoredFax(std::uint32_t faxId)
+{
+    std::vector<faxpipe::FaxJournalEntry> journal;
+    std::vector<std::uint32_t> held;
+    if (readJournal(journal))
+        for (const faxpipe::FaxJournalEntry& e : journal)
+            if (e.RefFaxID == faxId && e.JobState == JS_READY && held.size() < 2047)
+                held.push_back(e.JobID);
+    std::string request(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
+    HRESULT hr = S_OK;
+    if (!held.empty()) {
+        PutU32(request, 0, faxpipe::FAXWATCH_CMD_FAX_DELETE_JOBS);
+        PutU32(request, 8, static_cast<std::uint32_t>(held.size()));
+        std::memcpy(request.data() + 12, held.data(), held.size() * sizeof(std::uint32_t));
+        hr = faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), kRelayTimeoutMs);
+    }
+    if (SUCCEEDED(hr)) {
+        request.assign(faxpipe::kRequestSize, '\0');
+        PutU32(request, 0, faxpipe::FAXWATCH_CMD_DELETE_FAX);
+        PutU32(request, 4, faxId);
+        hr = faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), kRelayTimeoutMs);
+    }
+    plat::tracef("%s(): fax %u of a cancelled job is deleted. hr=%08.8Xh\n", "FaxPort::ProcessFaxData", faxId,
+                 static_cast<unsigned>(hr));
+}
+
+} // namespace
+
 HRESULT FaxPort::ProcessFaxData()
 {
-    const PortSettings settings = Settings();
-    std::uint32_t address = 0;
-    if (settings.network &&
-        FAILED(faxaddr::ResolveIPv4Address(plat::fromCodePage(settings.deviceName), &address)))
-        address = 0;
-
-    std::uint32_t jobId = 0;
-    std::wstring machine, account, document, user;
+    HandOff h;
+    h.settings = Settings();
+    if (h.settings.network &&
+        FAILED(faxaddr::ResolveIPv4Address(plat::fromCodePage(h.settings.deviceName), &h.address)))
+        h.address = 0;
+    std::wstring machine, account;
     faxspool::HANDLE printer = nullptr;
     {
         std::lock_guard<std::mutex> l(PortLock());
         if (!current_)
             return E_UNEXPECTED;
-        jobId = current_->jobId;
+        h.jobId = current_->jobId;
         machine = current_->machine;
         account = current_->account;
-        document = current_->document;
-        user = current_->user;
+        h.document = current_->document;
+        h.user = current_->user;
+        h.uuid = current_->uuid;
         printer = current_->printer;
     }
-    CompoundRun& run = RunOf(user);
-    std::string request(faxpipe::kRequestSize, '\0');
-    PutU32(request, 0, faxpipe::FAXWATCH_CMD_PROCESS_JOB_2);
-    PutU32(request, 12, kProcessBlockSize);
-    PutU32(request, 16, jobId);
-    putText(request, 20, run.writer.PagePath());
-    putText(request, 540, machine);
-    putText(request, 1060, account);
-    putText(request, 1580, printerName(printer));
-    putText(request, 2100, run.compoundActive ? run.compoundName : document);
-
+    CompoundRun& run = RunOf(h.user);
+    h.request.assign(faxpipe::kRequestSize, '\0');
+    PutU32(h.request, 0, faxpipe::FAXWATCH_CMD_PROCESS_JOB_2);
+    PutU32(h.request, 12, kProcessBlockSize);
+    PutU32(h.request, 16, h.jobId);
+    putText(h.request, 20, run.writer.PagePath());
+    putText(h.request, 540, machine);
+    putText(h.request, 1060, account);
+    putText(h.request, 1580, printerName(printer));
+    putText(h.request, 2100, run.compoundActive ? run.compoundName : h.document);
     std::uint32_t flags;
     std::memcpy(&flags, run.block.data() + kBlockFlagsAt, 4);
-    const bool direct = !(flags & kFlagAskBeforeSend) &&
-                        (run.block[kBlockRecipientsAt] != 0 || run.block[kBlockRecipientsAt + 1] != 0);
-    const bool confirm = (flags & kFlagAskBeforeSend) != 0;
+    h.direct = !(flags & kFlagAskBeforeSend) &&
+               (run.block[kBlockRecipientsAt] != 0 || run.block[kBlockRecipientsAt + 1] != 0);
+    h.confirm = (flags & kFlagAskBeforeSend) != 0;
+    h.kept = handoffFile(printerName(printer), h.jobId);
 
-    // Handed before (by a faxportd that ended during its send, or held for its user): the fax
-    // server's journal of that fax tells whether it was sent (then the job ends as it did), waits
-    // for a send (then that fax is sent, no second one stored) or is gone (then it is handed again).
-    const std::filesystem::path kept = handoffFile(printerName(printer), jobId);
-    std::uint32_t waiting = 0;
-    if (const std::optional<std::uint32_t> earlier = earlierHandoff(kept, user, document)) {
-        std::vector<faxpipe::FaxJournalEntry> journal;
-        bool sent = false, listed = false;
-        if (readJournal(journal))
-            for (const faxpipe::FaxJournalEntry& e : journal)
-                if (e.RefFaxID == *earlier) {
-                    listed = true;
-                    sent = sent || (e.JobState != JS_READY && (e.JobState & 0xFF) != JS_FAILED);
-                }
-        if (listed && !sent)
-            waiting = *earlier;
-        bool sentBefore = false;
-        HRESULT outcome = S_OK;
-        std::wstring jobs;
-        if (direct && sent && sendOfFax(*earlier, sentBefore, outcome, jobs) && sentBefore) {
-            plat::tracef("%s(): print job %u was sent before as fax %u; it is not handed again.\n",
-                         "FaxPort::ProcessFaxData", jobId, *earlier);
-            // The job ends as the journal tells the send's end.
-            std::wstring reason;
-            if (SUCCEEDED(outcome)) {
-                outcome = FollowSend(jobs, reason);
-                if (outcome == kWaitEnded)
-                    return outcome;
-            }
-            std::error_code ec;
-            std::filesystem::remove(kept, ec);
-            std::lock_guard<std::mutex> l(PortLock());
-            PortJobRecord& record = FindOrAddJob(jobId);
-            record.completed = true;
-            record.result = outcome;
-            record.faxId = *earlier;
-            record.text = jobs.substr(0, kResultTextUnits - 1);
-            record.deviceAddress = address;
-            if (FAILED(outcome))
-                record.holdReason = reason.empty() ? holdReason(outcome, true, true, settings) : reason;
-            forgetCredentials(record);
-            return outcome;
+    // Each step either gives the job's end or leaves the job to the next.
+    JobEnd end;
+    if (!RecoverEarlier(h, end)) {
+        // A job that asks before it is sent is shown by the fax monitor of its owner's session;
+        // without one nobody would ever see it, so it is held unless a monitor took it.
+        const bool unconfirmed = h.confirm && !AwaitConfirmer(h.jobId);
+        if (!Intake(h, end) && !CurrentJobCancelled()) {
+            if (unconfirmed)
+                HoldUnconfirmed(h, end);
+            else if (h.direct)
+                SendDirect(h, end);
         }
     }
+    return FinishJob(h, end);
+}
 
-    // A job that asks before it is sent is shown by the fax monitor of its owner's session; without
-    // one nobody would ever see it, so it is held unless a monitor took it: stored, its jobs in the
-    // journal held for its user, and sent once its user confirms it (the job released).
-    const bool unconfirmed = confirm && !AwaitConfirmer(jobId);
+// Handed before (by a faxportd that ended during its send, or held for its user): the fax server's
+// journal of that fax tells whether it was sent (then the job ends as it did), waits for a send
+// (then that fax is sent, no second one stored) or is gone (then it is handed again).
+bool FaxPort::RecoverEarlier(HandOff& h, JobEnd& end)
+{
+    const std::optional<std::uint32_t> earlier = earlierHandoff(h.kept, h.user, h.document, h.uuid);
+    if (!earlier)
+        return false;
+    std::vector<faxpipe::FaxJournalEntry> journal;
+    bool sent = false, listed = false;
+    if (readJournal(journal))
+        for (const faxpipe::FaxJournalEntry& e : journal)
+            if (e.RefFaxID == *earlier) {
+                listed = true;
+                sent = sent || (e.JobState != JS_READY && (e.JobState & 0xFF) != JS_FAILED);
+            }
+    if (listed && !sent)
+        h.waiting = *earlier;
+    bool sentBefore = false;
+    HRESULT outcome = S_OK;
+    std::wstring jobs;
+    if (!h.direct || !sent || !sendOfFax(*earlier, sentBefore, outcome, jobs) || !sentBefore)
+        return false;
+    plat::tracef("%s(): print job %u was sent before as fax %u; it is not handed again.\n",
+                 "FaxPort::ProcessFaxData", h.jobId, *earlier);
+    // The job ends as the journal tells the send's end.
+    end.faxId = *earlier;
+    end.sent = true;
+    end.jobs = jobs.substr(0, kResultTextUnits - 1);
+    end.result = SUCCEEDED(outcome) ? FollowSend(jobs, end.reason) : outcome;
+    return true;
+}
 
-    HRESULT result = S_OK;
-    bool reached = true;
-    std::uint32_t faxId = waiting;
-    if (faxId != 0) {
-        plat::tracef("%s(): print job %u waits as fax %u; that fax is taken.\n", "FaxPort::ProcessFaxData", jobId,
-                     faxId);
+// The job's fax stored by the fax server (or the one stored before that waits): true when that
+// ended the job (the server not reached, or it did not take the fax).
+bool FaxPort::Intake(HandOff& h, JobEnd& end)
+{
+    if (h.waiting != 0) {
+        plat::tracef("%s(): print job %u waits as fax %u; that fax is taken.\n", "FaxPort::ProcessFaxData", h.jobId,
+                     h.waiting);
+        end.faxId = h.waiting;
+        end.stored = true;
         std::lock_guard<std::mutex> l(PortLock());
-        PortJobRecord& record = FindOrAddJob(jobId);
-        record.result = S_OK;
-        record.faxId = faxId;
-    } else {
-        std::string reply(faxpipe::kRequestSize, '\0');
-        faxpipe::ExchangeEnd end;
-        result = faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), kRelayTimeoutMs, nullptr, &end);
-        // A fax server that went away while it was asked (a restart) is asked again once it is back,
-        // told so: what the ended one stored of this job is then taken, not stored twice.
-        if (FAILED(result) && serverCameBack(end)) {
-            PutU32(request, 4, faxpipe::kIntakeAskedBefore);
-            reply.assign(faxpipe::kRequestSize, '\0');
-            result = faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), kRelayTimeoutMs);
-        }
-        reached = SUCCEEDED(result);
-        if (FAILED(result)) {
-            plat::tracef("%s(): Failed to connect to %s while processing print job %u. hr=%08.8Xh\n",
-                         "FaxPort::ProcessFaxData", kServerName, jobId, static_cast<unsigned>(result));
-        } else {
-            result = static_cast<HRESULT>(GetU32(reply, 8));
-            faxId = GetU32(reply, 4);
-            {
-                std::lock_guard<std::mutex> l(PortLock());
-                PortJobRecord& record = FindOrAddJob(jobId);
-                record.result = result;
-                if (SUCCEEDED(result))
-                    record.faxId = faxId;
-            }
-            if (FAILED(result))
-                plat::tracef("%s(): %s failed to process raster data of print job %u. hr=%08.8Xh\n",
-                             "FaxPort::ProcessFaxData", kServerName, jobId, static_cast<unsigned>(result));
-        }
+        FindOrAddJob(h.jobId).faxId = h.waiting;
+        return false;
     }
-    const bool taken = reached && SUCCEEDED(result);
+    std::string reply(faxpipe::kRequestSize, '\0');
+    faxpipe::ExchangeEnd exchange;
+    HRESULT result =
+        faxpipe::SendFaxRelayRequest(nullptr, h.request.data(), reply.data(), kRelayTimeoutMs, nullptr, &exchange);
+    // A fax server that went away while it was asked (a restart) is asked again once it is back,
+    // told so: what the ended one stored of this job is then taken, not stored twice.
+    if (FAILED(result) && serverCameBack(exchange)) {
+        PutU32(h.request, 4, faxpipe::kIntakeAskedBefore);
+        reply.assign(faxpipe::kRequestSize, '\0');
+        result = faxpipe::SendFaxRelayRequest(nullptr, h.request.data(), reply.data(), kRelayTimeoutMs);
+    }
+    if (FAILED(result)) {
+        plat::tracef("%s(): Failed to connect to %s while processing print job %u. hr=%08.8Xh\n",
+                     "FaxPort::ProcessFaxData", kServerName, h.jobId, static_cast<unsigned>(result));
+        end.reached = false;
+        end.result = result;
+        return true;
+    }
+    end.result = static_cast<HRESULT>(GetU32(reply, 8));
+    if (FAILED(end.result)) {
+        plat::tracef("%s(): %s failed to process raster data of print job %u. hr=%08.8Xh\n",
+                     "FaxPort::ProcessFaxData", kServerName, h.jobId, static_cast<unsigned>(end.result));
+        return true;
+    }
+    end.faxId = GetU32(reply, 4);
+    end.stored = true;
+    std::lock_guard<std::mutex> l(PortLock());
+    FindOrAddJob(h.jobId).faxId = end.faxId;
+    return false;
+}
 
-    if (unconfirmed) {
-        if (taken) {
-            keepHandoff(kept, faxId, user, document);
-            HoldForUser(faxId);
-        }
-        std::lock_guard<std::mutex> l(PortLock());
-        PortJobRecord& record = FindOrAddJob(jobId);
-        record.completed = true;
-        record.result = HRESULT_FROM_WIN32(ERROR_NO_SUCH_LOGON_SESSION);
-        record.holdReason = L"No one was there to confirm the fax before it is sent (no fax monitor of its "
-                            L"user ran). Release it while its user is signed in, or with the option "
-                            L"FaxAskBeforeSend=False.";
-        forgetCredentials(record);
-        return record.result;
-    }
+// The stored fax waits in the journal for its user, the job held until it is released.
+void FaxPort::HoldUnconfirmed(HandOff& h, JobEnd& end)
+{
+    keepHandoff(h.kept, end.faxId, h.user, h.document, h.uuid);
+    HoldForUser(end.faxId);
+    end.holdsForUser = true;
+    end.result = HRESULT_FROM_WIN32(ERROR_NO_SUCH_LOGON_SESSION);
+    end.reason = L"No one was there to confirm the fax before it is sent (no fax monitor of its user ran). "
+                 L"Release it while its user is signed in, or with the option FaxAskBeforeSend=False.";
+}
 
-    std::wstring reason;
-    bool accountOffered = false;
-    if (taken && direct) {
-        {
-            std::lock_guard<std::mutex> l(PortLock());
-            const PortJobRecord& record = FindOrAddJob(jobId);
-            std::uint32_t f = 0;
-            if (record.devMode.size() >= kDevModeFlagsAt + 4)
-                std::memcpy(&f, record.devMode.data() + kDevModeFlagsAt, 4);
-            accountOffered = record.credentials.has_value() || (f & kFlagHasCredentials) != 0;
-        }
-        keepHandoff(kept, faxId, user, document);
-        std::wstring text;
-        HRESULT sendResult = result;
-        const HRESULT started = StartDirectSend(faxId, sendResult, text);
-        // A port that ends meanwhile leaves the hand-off for the next one, which asks the journal.
-        if (started == kWaitEnded)
-            return started;
-        result = FAILED(started) ? started : sendResult;
-        if (SUCCEEDED(started) && SUCCEEDED(result)) {
-            {
-                std::lock_guard<std::mutex> l(PortLock());
-                PortJobRecord& record = FindOrAddJob(jobId);
-                record.text = text;
-                record.deviceAddress = address;
-            }
-            // The device has the fax: the job ends as the journal tells each of its jobs' ends.
-            result = FollowSend(text, reason);
-            if (result == kWaitEnded)
-                return result;
-        }
-    }
+// The port's own send of the stored fax, followed in the journal to its end.
+void FaxPort::SendDirect(HandOff& h, JobEnd& end)
+{
     {
         std::lock_guard<std::mutex> l(PortLock());
-        PortJobRecord& record = FindOrAddJob(jobId);
-        record.completed = true;
-        record.result = result;
-        if (FAILED(result))
-            record.holdReason =
-                reason.empty() ? holdReason(result, reached, taken && direct, settings, accountOffered || !direct) : reason;
-        std::error_code ec;
-        std::filesystem::remove(kept, ec);
-        forgetCredentials(record);
+        const PortJobRecord& record = FindOrAddJob(h.jobId);
+        std::uint32_t f = 0;
+        if (record.devMode.size() >= kDevModeFlagsAt + 4)
+            std::memcpy(&f, record.devMode.data() + kDevModeFlagsAt, 4);
+        end.accountOffered = record.credentials.has_value() || (f & kFlagHasCredentials) != 0;
     }
-    return result;
+    keepHandoff(h.kept, end.faxId, h.user, h.document, h.uuid);
+    std::wstring text;
+    HRESULT sendResult = end.result;
+    const HRESULT started = StartDirectSend(end.faxId, sendResult, text);
+    // A port that ends meanwhile leaves the hand-off for the next one, which asks the journal.
+    if (started == kWaitEnded) {
+        end.result = started;
+        return;
+    }
+    end.sent = true;
+    end.stored = false;
+    end.result = FAILED(started) ? started : sendResult;
+    if (SUCCEEDED(started) && SUCCEEDED(end.result)) {
+        end.jobs = text;
+        // The device has the fax: the job ends as the journal tells each of its jobs' ends.
+        end.result = FollowSend(text, end.reason);
+    }
+}
+
+// The job's end, written once: its record, its kept hand-off, its credentials, and a cancel that
+// came before anything of its fax was sent (its stored fax deleted).
+HRESULT FaxPort::FinishJob(const HandOff& h, JobEnd& end)
+{
+    // A port that ends meanwhile leaves the hand-off for the next one, which asks the journal.
+    if (end.result == kWaitEnded)
+        return end.result;
+    const bool cancelled = CurrentJobCancelled();
+    if (cancelled && end.stored) {
+        deleteStoredFax(end.faxId);
+        end.holdsForUser = false;
+        end.result = S_FALSE;
+        end.reason.clear();
+    }
+    if (!end.holdsForUser) {
+        std::error_code ec;
+        std::filesystem::remove(h.kept, ec);
+    }
+    std::lock_guard<std::mutex> l(PortLock());
+    PortJobRecord& record = FindOrAddJob(h.jobId);
+    record.completed = true;
+    record.result = end.result;
+    if (end.faxId != 0)
+        record.faxId = end.faxId;
+    if (!end.jobs.empty()) {
+        record.text = end.jobs;
+        record.deviceAddress = h.address;
+    }
+    if (FAILED(end.result))
+        record.holdReason = !end.reason.empty() ? end.reason
+                                                : holdReason(end.result, end.reached, end.sent, h.settings,
+                                                             end.accountOffered || !h.direct);
+    forgetCredentials(record);
+    return end.result;
 }
 
 void FaxPort::HoldForUser(std::uint32_t faxId)
@@ -765,26 +846,43 @@ HRESULT FaxPort::FollowSend(const std::wstring& jobList, std::wstring& reason)
     const std::vector<std::uint32_t> ids = jobsOfList(jobList);
     if (ids.empty())
         return S_OK;
-    // The journal's entry of each job is its outcome: the port ends the print job once each is final.
+    // The journal's entry of each job is its outcome: the port ends the print job once each is final,
+    // following it for as long as the journal shows a job pending (a device redialling a busy line).
+    // A journal that cannot be read for as long as kFollowMs, or no longer lists a job, leaves the
+    // outcome unknown: the job is held saying so, never told sent.
     std::map<std::uint32_t, faxpipe::FaxJournalEntry> last;
     const std::uint64_t begun = plat::tickMs();
+    std::uint64_t readAt = begun;
     for (;;) {
         std::vector<faxpipe::FaxJournalEntry> journal;
-        if (readJournal(journal))
+        if (readJournal(journal)) {
+            readAt = plat::tickMs();
+            std::map<std::uint32_t, faxpipe::FaxJournalEntry> now;
             for (const faxpipe::FaxJournalEntry& e : journal)
                 if (std::find(ids.begin(), ids.end(), e.JobID) != ids.end())
-                    last[e.JobID] = e;
+                    now[e.JobID] = e;
+            // A job listed before and gone, or never listed a while after its send's start.
+            const bool gone = std::any_of(last.begin(), last.end(), [&](const auto& e) { return !now.count(e.first); });
+            if (gone || (now.size() != ids.size() && readAt - begun >= kListedMs)) {
+                reason = L"The fax's outcome is not known: the fax server's journal no longer lists its jobs. "
+                         L"The fax journal shows what it has of them.";
+                return E_FAIL;
+            }
+            for (auto& [id, e] : now)
+                last[id] = e;
+        } else if (plat::tickMs() - readAt >= kFollowMs) {
+            plat::tracef("%s(): the journal could not be read for %u s.\n", "FaxPort::FollowSend",
+                         static_cast<unsigned>(kFollowMs / 1000));
+            reason = L"The fax's outcome is not known: the fax server's journal could not be read while the fax "
+                     L"was sent. The fax journal shows its end once the fax server is back.";
+            return E_FAIL;
+        }
         const bool final = last.size() == ids.size() &&
                            std::all_of(last.begin(), last.end(), [](const auto& e) { return finalState(e.second.JobState); });
         if (final)
             break;
         if (PortWaitsEnded())
             return kWaitEnded;
-        if (plat::tickMs() - begun >= kFollowMs) {
-            plat::tracef("%s(): the fax's jobs did not end within %u s; the journal tells their end.\n",
-                         "FaxPort::FollowSend", static_cast<unsigned>(kFollowMs / 1000));
-            return S_OK;
-        }
         WaitStep(kProgressStepMs, false);
     }
     const PortSettings settings = Settings();

@@ -370,12 +370,27 @@ HRESULT FaxPort::SetCredentialsCommand(const faxpipe::PipeCaller& caller, std::s
             early.uid = caller.uid;
             std::memcpy(&early.credentials, request.data() + kDataAt, withDomain ? sizeof early.credentials : 256);
             early.withDomain = withDomain;
+            // A few for each user, the newest for a job replacing the one given before: no user's
+            // push out another's.
+            std::size_t mine = 0;
+            for (auto it = earlyAccounts_.begin(); it != earlyAccounts_.end();) {
+                if (it->uid == caller.uid && it->reportId == id) {
+                    plat::wipeSecret(&it->credentials, sizeof it->credentials);
+                    it = earlyAccounts_.erase(it);
+                    continue;
+                }
+                mine += it->uid == caller.uid;
+                ++it;
+            }
+            if (mine >= kEarlyAccountsPerUser)
+                for (auto it = earlyAccounts_.begin(); it != earlyAccounts_.end(); ++it)
+                    if (it->uid == caller.uid) {
+                        plat::wipeSecret(&it->credentials, sizeof it->credentials);
+                        earlyAccounts_.erase(it);
+                        break;
+                    }
             earlyAccounts_.push_back(early);
             plat::wipeSecret(&early.credentials, sizeof early.credentials);
-            if (earlyAccounts_.size() > 16) {
-                plat::wipeSecret(&earlyAccounts_.front().credentials, sizeof(FaxCredentials));
-                earlyAccounts_.pop_front();
-            }
         }
     }
     // The credentials are never sent back.

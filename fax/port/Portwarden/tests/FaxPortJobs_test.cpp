@@ -7,6 +7,7 @@
 #include "PortSettings.h"
 
 #include "qvrtest/child.h"
+#include "qvrtest/cupslab.h"
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/otheruser.h"
 
@@ -22,6 +23,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/socket.h>
 
 namespace {
@@ -79,13 +81,14 @@ std::function<void(int)> withAccount(SpoolerLab& lab, std::uint32_t id, const Fa
 
 // Job 1 handed to faxportd as the backend hands it, on the connection given, its data read from
 // the descriptor (closed here).
-bool submitAsBackend(plat::PipeConnection& backend, const std::wstring& title, const std::wstring& options, int fd)
+bool submitAsBackend(plat::PipeConnection& backend, const std::wstring& title, const std::wstring& options, int fd,
+                     std::uint32_t id = 1)
 {
     const std::string submit = faxspool::SpoolWriter()
                                    .u32(faxspool::kSpoolSubmitJob)
                                    .text(kPort)
                                    .text(L"fax")
-                                   .u32(1)
+                                   .u32(id)
                                    .text(L"root")
                                    .text(title)
                                    .text(L"")
@@ -97,10 +100,35 @@ bool submitAsBackend(plat::PipeConnection& backend, const std::wstring& title, c
     return sent;
 }
 
+// A job handed to faxportd as the backend hands it, its data written whole: true once the fax
+// server was asked `command` for it. The backend's connection ends with `backend`.
+bool handUntil(plat::PipeConnection& backend, RelayPeer& peer, const std::wstring& title, const std::wstring& options,
+               std::uint32_t id, std::uint32_t command)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    if (!submitAsBackend(backend, title, options, fds[0], id)) {
+        ::close(fds[1]);
+        return false;
+    }
+    const std::string bytes = oneJob();
+    const bool written = ::write(fds[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ::close(fds[1]);
+    for (int i = 0; written && i < 500; ++i) {
+        if (!peer.last(command).empty())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 class PortJobs : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // No scheduler unless a test starts one: none is asked whether it cancelled a job.
+        ::setenv("CUPS_SERVER", (plat::tempDir() / "no-scheduler").c_str(), 1);
         ASSERT_TRUE(lab_.started());
         ASSERT_EQ(relay_.Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)), S_OK);
     }
@@ -413,6 +441,57 @@ TEST_F(PortJobs, APortSendEndsAsTheJournalTellsItsJobs)
     }
 }
 
+// A send whose jobs stay pending in the journal past the follow's bound (a device redialling) is
+// followed to its end; one whose jobs leave the journal, or whose journal cannot be read for that
+// long, is held as not known, never told sent.
+TEST_F(PortJobs, AnOutcomeNotKnownIsNeverToldSent)
+{
+    qvrtest::ScopedFakeClock clock;
+    enum class Then { Ends, Vanishes, Unreadable };
+    const struct {
+        const char* what;
+        Then then;
+        const wchar_t* why;
+    } table[] = {
+        {"pending past the bound, then no answer", Then::Ends, L"The fax device on USB ended the fax to 0123456: No answer."},
+        {"gone from the journal", Then::Vanishes, L"no longer lists its jobs"},
+        {"the journal unreadable", Then::Unreadable, L"could not be read"},
+    };
+    std::uint32_t id = 60;
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.what);
+        peer_.resultText = std::to_string(id) + "\t0123456\r\n";
+        peer_.journal = {{id, 0, JS_SENDING, L"0123456", 0}};
+        const std::uint64_t begun = clock->nowMs();
+        std::thread later([&, id] {
+            // 20 minutes of the port's clock in the journal's pending state, then the change.
+            for (int i = 0; i < 3000 && clock->nowMs() - begun < 20 * 60 * 1000; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::lock_guard<std::mutex> l(peer_.lock);
+            if (c.then == Then::Ends)
+                peer_.journal = {{id, 0, JS_NO_ANSWER, L"0123456", 1}};
+            else if (c.then == Then::Vanishes)
+                peer_.journal.clear();
+            else
+                peer_.journalFails = true;
+        });
+        // The port's clock runs past the submit's own wait: the job's end is read from the port.
+        lab_.print(id, L"d.pdf", oneJob(), kPortSends);
+        later.join();
+        for (int i = 0; i < 1000 && (lab_.port()->HasCurrentJob() || !recordOf(lab_.port(), id).completed); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const PortJobRecord r = recordOf(lab_.port(), id);
+        EXPECT_TRUE(r.completed);
+        EXPECT_TRUE(FAILED(r.result)) << "told sent";
+        EXPECT_NE(r.holdReason.find(c.why), std::wstring::npos) << plat::toUtf8(r.holdReason);
+        if (c.then != Then::Ends)
+            EXPECT_NE(r.holdReason.find(L"outcome is not known"), std::wstring::npos) << plat::toUtf8(r.holdReason);
+        std::lock_guard<std::mutex> l(peer_.lock);
+        peer_.journalFails = false;
+        ++id;
+    }
+}
+
 // A device that refuses a send for its account: held as refusing the account given, or, when the
 // job had none, as asking for one that is not set; an account given before the job came is its.
 TEST_F(PortJobs, AnAccountRefusedOrNoneSet)
@@ -438,39 +517,199 @@ TEST_F(PortJobs, AnAccountRefusedOrNoneSet)
     EXPECT_EQ(lab_.print(3, L"c.pdf", oneJob(), kPortSends).outcome, faxspool::kJobSent);
     const std::string sent = peer_.last(faxpipe::FAXWATCH_CMD_FAX_START_SEND);
     EXPECT_EQ(std::memcmp(sent.data() + 2036, &given, sizeof given), 0) << "the account went with the send";
+
+    // Another user's accounts given early, however many, push out none of the owner's; of two the
+    // owner gave before the job came, the newest goes with it.
+    FaxCredentials older{}, newer{};
+    ASSERT_EQ(CFaxCredentials::SetFromAccount(&older, "alice", "older"), S_OK);
+    ASSERT_EQ(CFaxCredentials::SetFromAccount(&newer, "alice", "newer"), S_OK);
+    const auto giveEarly = [](std::uint32_t id, const FaxCredentials& account) {
+        std::string g = request(faxpipe::FAXWATCH_CMD_SET_JOB_CREDENTIALS_2, id);
+        std::memcpy(g.data() + 12, &account, sizeof account);
+        return portCall(g);
+    };
+    ASSERT_EQ(giveEarly(4, older), S_OK);
+    const faxpipe::PipeCaller other{65534, 65534, 1};
+    for (std::uint32_t id = 100; id < 140; ++id) {
+        faxpipe::PipeReply answer;
+        r = request(faxpipe::FAXWATCH_CMD_SET_JOB_CREDENTIALS_2, id);
+        std::memcpy(r.data() + 12, &given, sizeof given);
+        EXPECT_EQ(lab_.port()->OnMessage(other, r, answer), S_OK);
+    }
+    EXPECT_EQ(lab_.print(4, L"d.pdf", oneJob(), kPortSends).outcome, faxspool::kJobSent);
+    EXPECT_EQ(std::memcmp(peer_.last(faxpipe::FAXWATCH_CMD_FAX_START_SEND).data() + 2036, &older, sizeof older), 0)
+        << "pushed out by another user's";
+    ASSERT_EQ(giveEarly(5, older), S_OK);
+    ASSERT_EQ(giveEarly(5, newer), S_OK);
+    EXPECT_EQ(lab_.print(5, L"e.pdf", oneJob(), kPortSends).outcome, faxspool::kJobSent);
+    EXPECT_EQ(std::memcmp(peer_.last(faxpipe::FAXWATCH_CMD_FAX_START_SEND).data() + 2036, &newer, sizeof newer), 0)
+        << "not the newest account";
 }
 
-// The scheduler's cancel of a job the port sends ends its backend: faxportd tells the port, which
-// cancels the send at the fax server as the send dialog does.
+// A job of the test's scheduler standing for a fax job: held there, and cancelled when asked; its id.
+int schedulersJob(qvrtest::CupsLab& lab, bool cancelled)
+{
+    const std::filesystem::path file = plat::tempDir() / "job.txt";
+    std::ofstream(file) << "x";
+    const qvrtest::ChildResult r =
+        qvrtest::runChild("/usr/bin/lp", {"-h", lab.server(), "-d", "held", "-H", "hold", file.string()}, {}, 20000);
+    const std::size_t at = r.out.find("held-");
+    const int id = r.ok() && at != std::string::npos ? std::atoi(r.out.c_str() + at + 5) : 0;
+    if (id != 0 && cancelled &&
+        !qvrtest::runChild("/usr/bin/cancel", {"-h", lab.server(), std::to_string(id)}, {}, 20000).ok())
+        return 0;
+    return id;
+}
+
+// The scheduler's cancel of a job the port sends ends its backend: faxportd finds the job cancelled
+// at the scheduler and tells the port, which cancels the send at the fax server as the send dialog
+// does.
 TEST_F(PortJobs, TheSchedulersCancelCancelsThePortsSend)
 {
+    qvrtest::CupsLab scheduler;
+    ASSERT_TRUE(scheduler.started()) << scheduler.log();
+    ASSERT_TRUE(scheduler.add("held", "socket://127.0.0.1:9"));
+    const int id = schedulersJob(scheduler, true);
+    ASSERT_GT(id, 0) << scheduler.log();
     peer_.runsUntilCancel = true;
     peer_.resultText = "30\t0123456\r\n";
     peer_.journal = {{30, 41, JS_SENDING, L"0123456"}};
-    int fds[2];
-    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
     {
         plat::PipeConnection backend;
-        ASSERT_TRUE(submitAsBackend(backend, L"sent.pdf", kPortSends, fds[0]));
-        const std::string bytes = oneJob();
-        ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        ::close(fds[1]);
-        bool sending = false;
-        for (int i = 0; i < 500 && !sending; ++i) {
-            const std::vector<std::uint32_t> c = peer_.commands();
-            sending = std::count(c.begin(), c.end(), faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS) > 0;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ASSERT_TRUE(sending);
+        ASSERT_TRUE(handUntil(backend, peer_, L"sent.pdf", kPortSends, static_cast<std::uint32_t>(id),
+                              faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS));
     } // the scheduler ends the backend
     std::string cancel;
     for (int i = 0; i < 500 && (cancel = peer_.last(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND)).empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_FALSE(cancel.empty()) << "the send went on";
     EXPECT_EQ(GetU32(cancel, 4), 5u) << "its task";
-    for (int i = 0; i < 500 && !recordOf(lab_.port(), 1).completed; ++i)
+    for (int i = 0; i < 500 && !recordOf(lab_.port(), id).completed; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(recordOf(lab_.port(), 1).completed);
+    EXPECT_TRUE(recordOf(lab_.port(), id).completed);
+}
+
+// A backend ended by the scheduler's stop (an update, a reboot) is no cancel: the send goes on to its
+// end, and the scheduler's print of the job once it is back is told that end, nothing sent again; for
+// a scheduler that is away, and one that answers that the job is not cancelled.
+TEST_F(PortJobs, TheSchedulersStopIsNoCancel)
+{
+    for (const bool answers : {false, true}) {
+        SCOPED_TRACE(answers ? "the scheduler answers" : "the scheduler is away");
+        std::optional<qvrtest::CupsLab> scheduler;
+        int id = 7;
+        if (answers) {
+            scheduler.emplace();
+            ASSERT_TRUE(scheduler->started()) << scheduler->log();
+            ASSERT_TRUE(scheduler->add("held", "socket://127.0.0.1:9"));
+            ASSERT_GT(id = schedulersJob(*scheduler, false), 0) << scheduler->log();
+        }
+        {
+            std::lock_guard<std::mutex> l(peer_.lock);
+            peer_.requests.clear();
+            peer_.states = {2};
+            peer_.resultText = "31\t0123456\r\n";
+            peer_.journal = {{31, peer_.nextFax + 1, JS_SENT, L"0123456"}};
+        }
+        // The send starts once the backend is gone.
+        peer_.waitsOn = faxpipe::FAXWATCH_CMD_FAX_START_SEND;
+        const std::wstring options = kPortSends + L" job-uuid=urn:uuid:" + (answers ? L"1" : L"2");
+        {
+            plat::PipeConnection backend;
+            ASSERT_TRUE(handUntil(backend, peer_, L"sent.pdf", options, static_cast<std::uint32_t>(id),
+                                  faxpipe::FAXWATCH_CMD_FAX_START_SEND));
+        } // the scheduler's stop ends the backend
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        peer_.waitsOn = 0;
+        for (int i = 0; i < 500 && lab_.port()->HasCurrentJob(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(peer_.last(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND).empty()) << "the send was cancelled";
+        EXPECT_EQ(recordOf(lab_.port(), id).result, S_OK);
+
+        // The scheduler back prints the job again: it ends as sent, nothing handed again.
+        EXPECT_EQ(lab_.print(static_cast<std::uint32_t>(id), L"sent.pdf", oneJob(), options).outcome,
+                  faxspool::kJobSent);
+        const std::vector<std::uint32_t> c = peer_.commands();
+        EXPECT_EQ(std::count(c.begin(), c.end(), faxpipe::FAXWATCH_CMD_PROCESS_JOB_2), 1) << "handed again";
+        EXPECT_EQ(std::count(c.begin(), c.end(), faxpipe::FAXWATCH_CMD_FAX_START_SEND), 1) << "sent again";
+    }
+}
+
+// The scheduler's cancel while the fax server takes the job (converting its pages): nothing of it is
+// sent or held for its user, and its stored fax is deleted; for a job the port sends, one that asks
+// before it is sent, and the release of a held one (its held jobs deleted too).
+TEST_F(PortJobs, ACancelBeforeTheSendStartsSendsNothingAndDeletesTheFax)
+{
+    qvrtest::CupsLab scheduler;
+    ASSERT_TRUE(scheduler.started()) << scheduler.log();
+    ASSERT_TRUE(scheduler.add("held", "socket://127.0.0.1:9"));
+    struct Case {
+        const char* what;
+        std::wstring options;
+        bool released; // its fax was held for its user before
+    };
+    for (const Case& c :
+         {Case{"the port sends", kPortSends, false}, Case{"asks before the send", kDialogSends, false},
+          Case{"a held job released", kPortSends, true}}) {
+        SCOPED_TRACE(c.what);
+        const int id = schedulersJob(scheduler, true);
+        ASSERT_GT(id, 0) << scheduler.log();
+        std::uint32_t fax = 0;
+        {
+            std::lock_guard<std::mutex> l(peer_.lock);
+            peer_.requests.clear();
+            peer_.journal.clear();
+            fax = ++peer_.nextFax;
+            if (c.released) {
+                // Held for its user before: its hand-off kept, its jobs waiting in the journal.
+                const std::filesystem::path kept =
+                    plat::userDataDir() / "CALDER PC Fax Port" / "handoffs" / ("fax-" + std::to_string(id));
+                std::filesystem::create_directories(kept.parent_path());
+                std::ofstream(kept) << fax << "\nroot\njob.pdf\n";
+                peer_.journal = {{7, fax, JS_READY, L"0123456"}};
+            } else {
+                --peer_.nextFax;
+            }
+        }
+        // The release finds its fax in the journal; the others wait for the intake.
+        const std::uint32_t step = c.released ? faxpipe::FAXWATCH_CMD_GET_JOURNAL : faxpipe::FAXWATCH_CMD_PROCESS_JOB_2;
+        peer_.waitsOn = step;
+        // A fax monitor of the user shows the job that asks before it is sent.
+        std::atomic<bool> ended{false};
+        std::thread monitor([&] {
+            while (!ended) {
+                std::string r = request(faxpipe::FAXWATCH_CMD_GET_JOB_INFO, static_cast<std::uint32_t>(id));
+                portCall(r);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        {
+            plat::PipeConnection backend;
+            ASSERT_TRUE(handUntil(backend, peer_, L"job.pdf", c.options, static_cast<std::uint32_t>(id), step));
+        } // the scheduler's cancel ends the backend
+        for (int i = 0; i < 300 && !recordOf(lab_.port(), id).cancelRequested; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(recordOf(lab_.port(), id).cancelRequested);
+        peer_.waitsOn = 0;
+        for (int i = 0; i < 500 && lab_.port()->HasCurrentJob(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ended = true;
+        monitor.join();
+        ASSERT_FALSE(lab_.port()->HasCurrentJob());
+        EXPECT_EQ(recordOf(lab_.port(), id).result, S_FALSE);
+        const std::vector<std::uint32_t> sent = peer_.commands();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), faxpipe::FAXWATCH_CMD_FAX_START_SEND), 0) << "sent";
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), faxpipe::FAXWATCH_CMD_FAX_HOLD_FOR_USER), 0);
+        const std::string deleted = peer_.last(faxpipe::FAXWATCH_CMD_DELETE_FAX);
+        ASSERT_FALSE(deleted.empty()) << "the stored fax stays";
+        EXPECT_EQ(GetU32(deleted, 4), fax);
+        const std::string jobs = peer_.last(faxpipe::FAXWATCH_CMD_FAX_DELETE_JOBS);
+        EXPECT_EQ(jobs.empty(), !c.released);
+        if (c.released && !jobs.empty()) {
+            EXPECT_EQ(GetU32(jobs, 8), 1u);
+            EXPECT_EQ(GetU32(jobs, 12), 7u);
+        }
+    }
 }
 
 // A job that asks before it is sent and that no fax monitor takes is stored and held for its user
@@ -490,18 +729,31 @@ TEST_F(PortJobs, AnUnconfirmedJobWaitsInTheJournalAndItsReleaseSendsIt)
     peer_.journal = {{7, 41, JS_READY, L"0123"}};
     peer_.resultText = "8\t0123\r\n";
     peer_.states = {2};
-    std::thread sent([&] {
-        for (int i = 0; i < 500 && peer_.last(faxpipe::FAXWATCH_CMD_FAX_START_SEND).empty(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::lock_guard<std::mutex> l(peer_.lock);
-        peer_.journal = {{8, 41, JS_SENT, L"0123"}};
-    });
+    peer_.journalOnStart = {{8, 41, JS_SENT, L"0123"}};
     o = lab_.print(1, L"ask.pdf", oneJob(), L"FaxAskBeforeSend=False FaxNumber1=Custom.0123", false);
-    sent.join();
     EXPECT_EQ(o.outcome, faxspool::kJobSent) << plat::toUtf8(o.why);
     const std::vector<std::uint32_t> c = peer_.commands();
     EXPECT_EQ(std::count(c.begin(), c.end(), faxpipe::FAXWATCH_CMD_PROCESS_JOB_2), 1) << "no second fax";
     EXPECT_EQ(GetU32(peer_.last(faxpipe::FAXWATCH_CMD_FAX_START_SEND), 4), 41u);
+
+    // A new job whose id repeats (the scheduler's ids started again), of the same user and title:
+    // its own pages are sent, not the fax held for the job before it.
+    o = lab_.print(2, L"again.pdf", oneJob(), L"FaxAskBeforeSend=True FaxNumber1=Custom.0123 job-uuid=urn:uuid:a",
+                   false);
+    EXPECT_EQ(o.outcome, faxspool::kJobHeld);
+    {
+        std::lock_guard<std::mutex> l(peer_.lock);
+        peer_.journal = {{9, peer_.nextFax, JS_READY, L"0123"}};
+        peer_.resultText = "10\t0123\r\n";
+        peer_.states = {2};
+        peer_.journalOnStart = {{10, peer_.nextFax + 1, JS_SENT, L"0123"}};
+    }
+    o = lab_.print(2, L"again.pdf", oneJob(), L"FaxAskBeforeSend=False FaxNumber1=Custom.0123 job-uuid=urn:uuid:b",
+                   false);
+    EXPECT_EQ(o.outcome, faxspool::kJobSent) << plat::toUtf8(o.why);
+    const std::vector<std::uint32_t> again = peer_.commands();
+    EXPECT_EQ(std::count(again.begin(), again.end(), faxpipe::FAXWATCH_CMD_PROCESS_JOB_2), 3) << "the old fax taken";
+    EXPECT_EQ(GetU32(peer_.last(faxpipe::FAXWATCH_CMD_FAX_START_SEND), 4), 43u);
 }
 
 TEST_F(PortJobs, AJobWhoseBackendWentIsNotHandedOnInPart)

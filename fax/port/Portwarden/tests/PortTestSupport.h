@@ -114,17 +114,34 @@ struct RelayPeer {
         std::uint8_t deviceResult = 0;
     };
     std::vector<JournalJob> journal;
+    // The journal once a send starts, when given.
+    std::vector<JournalJob> journalOnStart;
     // A send that runs until it is cancelled, then ends with this journal state of its jobs.
     bool runsUntilCancel = false;
     std::uint32_t cancelledState = 26;
     // The result an ended send tells.
     HRESULT sendResult = S_OK;
+    // The command whose answer waits while this names it (10 s at most): the fax's intake, as the
+    // server converting its pages, or the journal's read.
+    std::atomic<std::uint32_t> waitsOn{0};
+    // The journal cannot be read (the server away).
+    bool journalFails = false;
 
     HRESULT OnMessage(const faxpipe::PipeCaller&, std::string& r, faxpipe::PipeReply& reply)
     {
+        const bool waits = waitsOn != 0 && GetU32(r, 0) == waitsOn;
+        if (waits) {
+            {
+                std::lock_guard<std::mutex> l(lock);
+                requests.push_back(r);
+            }
+            for (int i = 0; i < 1000 && waitsOn == GetU32(r, 0); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         std::lock_guard<std::mutex> l(lock);
-        requests.push_back(r);
         const std::uint32_t command = GetU32(r, 0);
+        if (!waits)
+            requests.push_back(r);
         if (command == faxpipe::FAXWATCH_CMD_PROCESS_JOB_2) {
             const std::filesystem::path file = plat::toUtf8(dataText(r, 20));
             const std::filesystem::path copy =
@@ -136,6 +153,9 @@ struct RelayPeer {
             PutU32(r, 8, static_cast<std::uint32_t>(processResult));
         } else if (command == faxpipe::FAXWATCH_CMD_FAX_START_SEND) {
             PutU32(r, 4, 5);
+            if (!journalOnStart.empty())
+                journal = std::move(journalOnStart);
+            journalOnStart.clear();
         } else if (command == faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND && runsUntilCancel) {
             runsUntilCancel = false;
             for (JournalJob& j : journal)
@@ -151,6 +171,8 @@ struct RelayPeer {
             std::memset(r.data() + 12, 0, 8192);
             const std::u16string t = plat::toUtf16(plat::fromUtf8(resultText));
             std::memcpy(r.data() + 12, t.data(), t.size() * 2);
+        } else if (command == faxpipe::FAXWATCH_CMD_GET_JOURNAL && journalFails) {
+            return E_FAIL;
         } else if (command == faxpipe::FAXWATCH_CMD_GET_JOURNAL) {
             std::string out(4, '\0');
             PutU32(out, 0, sizeof(faxpipe::FaxJournalEntry));

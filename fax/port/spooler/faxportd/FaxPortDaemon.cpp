@@ -12,10 +12,13 @@
 #include <plat/text.h>
 #include <plat/trace.h>
 
+#include <cups/cups.h>
+
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -69,6 +72,89 @@ bool callerGone(int caller)
     pollfd p{caller, POLLRDHUP, 0};
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
+
+// Whether the scheduler cancelled the job: asked when its backend ended, which the scheduler's own
+// stop (an update, a reboot) ends too. Its state canceled or aborted, or the job gone from it, is a
+// cancel; a scheduler that does not answer has not cancelled it (it prints the job again when it is
+// back).
+bool schedulerCancelled(std::uint32_t job)
+{
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+    if (!http)
+        return false;
+    httpSetTimeout(http, 5.0, nullptr, nullptr);
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%u",
+                     static_cast<unsigned>(job));
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
+    ipp_t* response = cupsDoRequest(http, request, "/");
+    bool cancelled = false;
+    if (response) {
+        ipp_attribute_t* state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+        const int value = state ? ippGetInteger(state, 0) : 0;
+        cancelled = ippGetStatusCode(response) == IPP_STATUS_ERROR_NOT_FOUND || value == IPP_JSTATE_CANCELED ||
+                    value == IPP_JSTATE_ABORTED;
+    }
+    ippDelete(response);
+    httpClose(http);
+    return cancelled;
+}
+
+// The job's scheduler id that never repeats (its UUID among the job's options); empty for none.
+std::string jobUuid(const std::string& options)
+{
+    const std::string key = "job-uuid=";
+    for (std::size_t at = options.find(key); at != std::string::npos; at = options.find(key, at + 1))
+        if (at == 0 || options[at - 1] == ' ') {
+            const std::size_t begin = at + key.size();
+            return options.substr(begin, std::min<std::size_t>(options.find(' ', begin), options.size()) - begin)
+                .substr(0, 100);
+        }
+    return {};
+}
+
+// The end of a job whose backend went without the scheduler's cancel (the scheduler stopped): the
+// job went on to its end, which the scheduler's next print of the job is told, not sent again.
+class LeftOutcome {
+public:
+    LeftOutcome(const std::wstring& printer, std::uint32_t id, std::string uuid)
+        : file_(plat::userDataDir() / "CALDER PC Fax Port" / "outcomes" /
+                (plat::percentEncode(plat::toUtf8(printer), "-._~") + "-" + std::to_string(id))),
+          uuid_(std::move(uuid))
+    {
+    }
+    // The end kept for this job, when there is one (it is then forgotten).
+    bool Take(std::uint32_t& outcome, std::wstring& reason)
+    {
+        std::ifstream in(file_);
+        std::string uuid, text;
+        if (!(in >> outcome) || !in.ignore() || !std::getline(in, uuid) || uuid != uuid_)
+            return false;
+        std::getline(in, text);
+        reason = plat::fromUtf8(text);
+        in.close();
+        std::error_code ec;
+        std::filesystem::remove(file_, ec);
+        return true;
+    }
+    void Keep(std::uint32_t outcome, const std::wstring& reason)
+    {
+        std::error_code ec;
+        std::filesystem::create_directories(file_.parent_path(), ec);
+        std::string text = plat::toUtf8(reason);
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        const std::filesystem::path part = file_.string() + ".part";
+        std::ofstream(part, std::ios::trunc) << outcome << '\n' << uuid_ << '\n' << text << '\n';
+        std::filesystem::rename(part, file_, ec);
+    }
+
+private:
+    std::filesystem::path file_;
+    std::string uuid_;
+};
 
 // Asks the port, on its pipe, not to hand the job on.
 void cancelOnPort(const std::wstring& port, std::uint32_t job)
@@ -404,6 +490,7 @@ std::string FaxPortDaemon::GetJob(const plat::PipeConnection::Peer& peer, SpoolR
         .text(job->host)
         .u32(JOB_STATUS_PRINTING)
         .bytes(job->devMode)
+        .text(plat::fromUtf8(job->uuid))
         .data();
 }
 
@@ -485,6 +572,7 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
     job->title = r.text();
     job->host = r.text();
     const std::string options = plat::toUtf8(r.text());
+    job->uuid = jobUuid(options);
     const auto held = [](const std::string& why) {
         return SpoolWriter().u32(kJobHeld).text(plat::fromUtf8(why)).data();
     };
@@ -523,6 +611,12 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
     std::lock_guard<std::mutex> portLock(PortMutex(job->port));
     if (stop_)
         return SpoolWriter().u32(kJobRetry).text(L"").data();
+    // The job went on to its end while the scheduler was away: that end is this print's.
+    LeftOutcome left(job->printer, job->id, job->uuid);
+    std::uint32_t leftOutcome = kJobHeld;
+    std::wstring leftReason;
+    if (left.Take(leftOutcome, leftReason))
+        return SpoolWriter().u32(leftOutcome).text(leftReason).data();
     JobRuns runs(job->printer, job->id);
     if (runs.cut() >= kMaxCutRuns)
         return held("The fax port service ended during this job " + std::to_string(runs.cut()) +
@@ -568,13 +662,21 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
             break;
         }
     }
-    // A job whose data did not arrive whole is not handed on in part.
+    // A job whose data did not arrive whole is not handed on in part: a backend gone by its end
+    // (cancelled, or the scheduler stopped) may have left it cut short. The next print hands it whole.
     if (!complete || callerGone(caller))
         cancelOnPort(job->port, job->id);
+    std::atomic<bool> backendLeft{false};
     {
         // The scheduler's cancel ends the backend: while the port hands the job on and follows its
-        // send, the backend's end cancels the fax on the port.
-        CancelWatch watch(caller, [&] { cancelOnPort(job->port, job->id); });
+        // send, the backend's end cancels the fax on the port when the scheduler cancelled the
+        // job; a stop of the scheduler lets it go on.
+        CancelWatch watch(caller, [&] {
+            if (schedulerCancelled(job->id))
+                cancelOnPort(job->port, job->id);
+            else
+                backendLeft = true;
+        });
         monitor_->pfnEndDocPort(port);
     }
     // Cut short by faxportd's end: no answer, so the backend asks again of the next faxportd, whose
@@ -583,15 +685,18 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
         runs.keep();
         return {};
     }
-    if (complete && job->sent && !job->held)
-        return SpoolWriter().u32(kJobSent).text(L"").data();
     std::wstring reason;
     {
         std::lock_guard<std::mutex> l(jobsLock_);
         reason = job->reason;
     }
-    if (complete && !reason.empty())
-        return SpoolWriter().u32(kJobHeld).text(reason).data();
-    return held(complete ? "The fax was not handed to the fax server."
-                         : "The fax job's data did not arrive whole.");
+    const bool sent = complete && job->sent && !job->held;
+    if (!sent && !complete)
+        reason = L"The fax job's data did not arrive whole.";
+    else if (!sent && reason.empty())
+        reason = L"The fax was not handed to the fax server.";
+    // Nobody hears this answer: the scheduler's next print of the job is told it.
+    if (backendLeft && complete)
+        left.Keep(sent ? kJobSent : kJobHeld, sent ? std::wstring() : reason);
+    return SpoolWriter().u32(sent ? kJobSent : kJobHeld).text(sent ? L"" : reason).data();
 }

@@ -54,6 +54,7 @@ private:
         std::wstring printer, port, user, title, host;
         std::uint32_t id = 0;
         std::string devMode;
+        std::string uuid; // the scheduler's id of the job that never repeats; empty for none
         // What the monitor told of the job's end.
         std::atomic<bool> sent{false};
         std::atomic<bool> held{false};

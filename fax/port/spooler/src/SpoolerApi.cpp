@@ -148,13 +148,15 @@ BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf
     const std::wstring document = r.text(), user = r.text(), machine = r.text();
     const DWORD status = r.u32();
     const std::string devMode = r.bytes();
+    // The job's scheduler id that never repeats, as its parameters.
+    const std::wstring parameters = r.ok() && !r.done() ? r.text() : std::wstring();
     if (!r.ok())
         return fail(ERROR_INVALID_DATA);
     const std::size_t fixed = Level == 1 ? sizeof(JOB_INFO_1W) : sizeof(JOB_INFO_2W);
     std::size_t need = fixed + textRoom(h->name) + textRoom(machine) + textRoom(user) + textRoom(document) +
                        textRoom(L"RAW");
     if (Level == 2)
-        need += bytesRoom(devMode) + textRoom(L"") * 5;
+        need += bytesRoom(devMode) + textRoom(L"") * 4 + textRoom(parameters);
     *pcbNeeded = static_cast<DWORD>(need);
     if (!pJob || cbBuf < need)
         return fail(ERROR_INSUFFICIENT_BUFFER);
@@ -179,7 +181,7 @@ BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf
         j->pDatatype = out.text(L"RAW");
         j->pNotifyName = out.text(L"");
         j->pPrintProcessor = out.text(L"");
-        j->pParameters = out.text(L"");
+        j->pParameters = out.text(parameters);
         j->pDriverName = out.text(L"");
         j->pStatus = out.text(L"");
         j->pDevMode = devMode.empty() ? nullptr : out.bytes(devMode);

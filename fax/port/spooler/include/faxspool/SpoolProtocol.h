@@ -21,7 +21,7 @@ inline constexpr std::uint64_t kSpoolCallMs = 120000;
 enum SpoolOp : std::uint32_t {
     kSpoolSubmitJob = 1, // port, printer, job id, user, title, host, options; the data's descriptor
     kSpoolEnumPorts = 2, // -> count, names
-    kSpoolGetJob = 3,    // printer, job id -> document, user, machine, status, device mode
+    kSpoolGetJob = 3,    // printer, job id -> document, user, machine, status, device mode, job uuid
     kSpoolSetJob = 4,    // printer, job id, level, command, status[, status text]
     kSpoolXcvData = 5,   // object, desired access, command, input, output capacity -> status, needed, output
 };
