@@ -157,10 +157,11 @@ int DeviceList::RunScanApplication(int kind, const std::wstring& path)
     return 0;
 }
 
-// Runs the PC-fax actions; tells the user when they did not all succeed.
+// Runs the PC-fax actions; tells the user when they did not all succeed, or when there are none
+// (no PC-fax function is configured, so nothing could start).
 int DeviceList::LaunchFaxApplication()
 {
-    if (actionLists_[1].IsAvailable())
+    if (!actionLists_[1].GetItems().empty() && actionLists_[1].IsAvailable())
         return 1;
     warn(
         translated(L"Fax application supported by Wexley is not installed. Please install Fax application."));

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -326,6 +327,36 @@ TEST(PcFax, ActionsDecideAndFailureTellsTheUser)
                                                  L"Please install Fax application."});
     EXPECT_TRUE(list->LaunchPyloFunction()); // an empty list succeeds, silently
     EXPECT_EQ(l.boxes.size(), 1u);
+}
+
+// The program's configuration gives PC fax its launch: without the fax user interface the launcher
+// cannot start, and the user is told so.
+TEST(PcFax, TheProgramsConfigurationLaunchesTheFaxLauncher)
+{
+    std::ifstream in(QVR_PROGRAM_CONFIG);
+    const std::string config((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t begin = config.find("<directfunctions>");
+    const std::size_t end = config.find("</directfunctions>");
+    ASSERT_TRUE(begin != std::string::npos && end != std::string::npos) << "no direct functions configured";
+    const std::string functions = config.substr(begin, end + 18 - begin);
+    EXPECT_NE(functions.find("<action type=\"RADor\"/>"), std::string::npos) << functions;
+    Launcher l(uiSection(functions));
+    DeviceList* list = DeviceList::CreateInstance();
+    list->GetDirectFunctionsActionInfo();
+    EXPECT_EQ(list->LaunchFaxApplication(), 0);
+    EXPECT_EQ(l.boxes, std::vector<std::wstring>{L"Fax application supported by Wexley is not installed. "
+                                                 L"Please install Fax application."});
+}
+
+// No PC-fax function configured: nothing starts, and the user is told so.
+TEST(PcFax, NoFunctionConfiguredTellsTheUser)
+{
+    Launcher l(uiSection("<directfunctions/>"));
+    DeviceList* list = DeviceList::CreateInstance();
+    list->GetDirectFunctionsActionInfo();
+    EXPECT_EQ(list->LaunchFaxApplication(), 0);
+    EXPECT_EQ(l.boxes, std::vector<std::wstring>{L"Fax application supported by Wexley is not installed. "
+                                                 L"Please install Fax application."});
 }
 
 TEST(PcFax, StartedProgramSucceedsWithoutMessage)
