@@ -329,34 +329,26 @@ TEST(PcFax, ActionsDecideAndFailureTellsTheUser)
     EXPECT_EQ(l.boxes.size(), 1u);
 }
 
-// The program's configuration gives PC fax its launch: without the fax user interface the launcher
-// cannot start, and the user is told so.
-TEST(PcFax, TheProgramsConfigurationLaunchesTheFaxLauncher)
+// The program's configuration gives PC fax its launch, which cannot start without the fax user
+// interface; with no PC-fax function configured nothing starts either: both tell the user.
+TEST(PcFax, TheProgramsLaunchOrNoneTellsTheUserWhatIsMissing)
 {
     std::ifstream in(QVR_PROGRAM_CONFIG);
     const std::string config((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::size_t begin = config.find("<directfunctions>");
     const std::size_t end = config.find("</directfunctions>");
     ASSERT_TRUE(begin != std::string::npos && end != std::string::npos) << "no direct functions configured";
-    const std::string functions = config.substr(begin, end + 18 - begin);
-    EXPECT_NE(functions.find("<action type=\"RADor\"/>"), std::string::npos) << functions;
-    Launcher l(uiSection(functions));
-    DeviceList* list = DeviceList::CreateInstance();
-    list->GetDirectFunctionsActionInfo();
-    EXPECT_EQ(list->LaunchFaxApplication(), 0);
-    EXPECT_EQ(l.boxes, std::vector<std::wstring>{L"Fax application supported by Wexley is not installed. "
-                                                 L"Please install Fax application."});
-}
-
-// No PC-fax function configured: nothing starts, and the user is told so.
-TEST(PcFax, NoFunctionConfiguredTellsTheUser)
-{
-    Launcher l(uiSection("<directfunctions/>"));
-    DeviceList* list = DeviceList::CreateInstance();
-    list->GetDirectFunctionsActionInfo();
-    EXPECT_EQ(list->LaunchFaxApplication(), 0);
-    EXPECT_EQ(l.boxes, std::vector<std::wstring>{L"Fax application supported by Wexley is not installed. "
-                                                 L"Please install Fax application."});
+    const std::string configured = config.substr(begin, end + 18 - begin);
+    EXPECT_NE(configured.find("<action type=\"RADor\"/>"), std::string::npos) << configured;
+    for (const std::string& functions : {configured, std::string("<directfunctions/>")}) {
+        SCOPED_TRACE(functions);
+        Launcher l(uiSection(functions));
+        DeviceList* list = DeviceList::CreateInstance();
+        list->GetDirectFunctionsActionInfo();
+        EXPECT_EQ(list->LaunchFaxApplication(), 0);
+        EXPECT_EQ(l.boxes, std::vector<std::wstring>{L"Fax application supported by Wexley is not installed. "
+                                                     L"Please install Fax application."});
+    }
 }
 
 TEST(PcFax, StartedProgramSucceedsWithoutMessage)
