@@ -24,6 +24,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -189,7 +191,10 @@ TEST(SendFileDropped, ShowsTheCountSentBeforeTheError)
     at.sin_family = AF_INET;
     at.sin_port = htons(9100);
     inet_pton(AF_INET, addr.ip().c_str(), &at.sin_addr);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    // A connection of the address's last holder may still wait out its time on the port.
+    const int reuse = 1;
+    ASSERT_EQ(::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse), 0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << std::strerror(errno);
     ASSERT_EQ(::listen(listener, 1), 0);
     // Takes 1 MB, then closes with the rest unread, which resets the connection.
     std::thread peer([listener] {
