@@ -1,6 +1,7 @@
 #include "common/FileUtil.h"
 
 #include "common/StringUtil.h"
+#include "common/WholeFile.h"
 
 #include <OEMFramework/COEMManager.h>
 #include <plat/clock.h>
@@ -484,15 +485,8 @@ int LoadPicture(const std::wstring& path)
 {
     if (path.empty())
         return 1;
-    std::error_code ec;
-    fs::path p = toPath(path);
-    if (!fs::is_regular_file(p, ec))
-        return 1;
-    std::ifstream in(p, std::ios::binary);
-    if (!in)
-        return 1;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    std::string bytes;
+    if (!ReadWholeFile(toPath(path), bytes))
         return 1;
     return isPicture(bytes) ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "common/IniFile.h"
 
+#include "common/WholeFile.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -67,10 +69,9 @@ bool IniFile::Load()
 {
     if (path.empty())
         return false;
-    std::ifstream in(std::filesystem::path(plat::toUtf8(path)), std::ios::binary);
-    if (!in)
+    std::string bytes;
+    if (!FileUtil::ReadWholeFile(plat::toUtf8(path), bytes))
         return false;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<RawSection> raw = Parse(decode(bytes, charset));
     if (!ReadSectionNames(raw))
         return false;

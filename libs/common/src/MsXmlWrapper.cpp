@@ -1,6 +1,7 @@
 #include "common/MsXmlWrapper.h"
 
 #include "XmlChildPath.h"
+#include "common/WholeFile.h"
 
 #include <plat/text.h>
 #include <plat/trace.h>
@@ -202,13 +203,7 @@ bool declaresNamespace(const xmlNode* node, const std::string& name)
 // The whole content of a file; false when it cannot be opened.
 bool readWhole(const std::string& path, std::string& bytes)
 {
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream content;
-    content << in.rdbuf();
-    bytes = content.str();
-    return true;
+    return FileUtil::ReadWholeFile(path, bytes);
 }
 
 // Whether an attribute's value is one text node of exactly that text (setting it again would

@@ -55,6 +55,16 @@ TEST(IniFile, ProfileRules)
 }
 
 // An asked name is trimmed as the file's are; a whole section's lines come as written.
+// A folder in place of the file (the read fails with EISDIR) loads nothing and throws nothing.
+TEST(IniFile, AFolderInPlaceOfTheFileIsNotLoaded)
+{
+    const fs::path folder = qvrtest::currentHome().tmp() / "OPTS.DAT";
+    fs::create_directories(folder);
+    const IniFile file(plat::fromUtf8(folder.string()));
+    EXPECT_FALSE(file.IsLoaded());
+    EXPECT_EQ(file.GetValueNoCase(L"Model", L"ModelName"), L"");
+}
+
 TEST(IniFile, AskedNamesAndWholeSections)
 {
     IniFile ini(writeIni("opts.dat", "[Model]\nRegKey =Software\\X\nUserGuideIndex = idx.htm\n"

@@ -95,6 +95,13 @@ TEST(MsXmlWrapper, NotLoadedCases)
     MsXmlWrapper missing((plat::tempDir() / "absent.xml").wstring(), true);
     EXPECT_FALSE(missing.IsLoaded());
     EXPECT_TRUE(trace.contains("[Context=MSXML File Load Failed]"));
+
+    // A folder in place of the file is a file that cannot be read, never an exception.
+    trace.clear();
+    std::filesystem::create_directory(plat::tempDir() / "folder.xml");
+    MsXmlWrapper folder((plat::tempDir() / "folder.xml").wstring(), true);
+    EXPECT_FALSE(folder.IsLoaded());
+    EXPECT_TRUE(trace.contains("[Context=MSXML File Load Failed]"));
 }
 
 TEST(MsXmlWrapper, AttributeOperations)

@@ -124,9 +124,9 @@ int CDataManager::Initialize()
 int CDataManager::LoadDataFile()
 {
     m_dataFilePath = BasePath(L"OPTS.DAT");
-    if (!m_dataFilePath.empty() && !exists(m_dataFilePath))
-        ReportMissing("option file", m_dataFilePath);
     const IniFile file(m_dataFilePath);
+    if (!m_dataFilePath.empty() && !file.IsLoaded())
+        ReportMissing("option file", m_dataFilePath);
     OptsValues& v = m_values;
     v.ModelName = ProfileString(file, L"Model", L"ModelName", 255);
     v.MDL = ProfileString(file, L"Model", L"MDL", 255);

@@ -139,7 +139,7 @@ BOOL COldwatchApp::InitInstance(const CommandLine& line)
         return FALSE;
     }
     if (!ReadDataFile())
-        return FALSE;
+        return FALSE; // said by ReadDataFile
     MigrateNotifySettings();
     const plat::bus::FoundWindow running = plat::bus::findWindow(m_className, m_className);
     if (!m_parameter.empty()) {

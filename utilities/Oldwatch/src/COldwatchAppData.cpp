@@ -46,17 +46,25 @@ int recognised(const std::wstring& valueName)
 BOOL COldwatchApp::ReadDataFile()
 {
     const IniFile file(m_dataFilePath);
+    if (!file.IsLoaded()) {
+        ReportUnusable("data file", m_dataFilePath, "cannot be read or holds no section");
+        return FALSE;
+    }
+    const auto lacks = [&](const char* key) {
+        ReportUnusable("data file", m_dataFilePath, std::string("has no ") + key + " in its [Vendor] section");
+        return FALSE;
+    };
     m_vendorName = Cut(file.GetValueNoCase(L"Vendor", L"MFG"), 509);
     if (m_vendorName.empty())
-        return FALSE;
+        return lacks("MFG");
     m_ossin = m_vendorName == L"Ossin";
     const std::wstring path = Cut(file.GetValueNoCase(L"Vendor", L"Path"), 509);
     if (path.empty())
-        return FALSE;
+        return lacks("Path");
     m_productKey = path + L"\\" + m_vendorName;
     m_className = Cut(file.GetValueNoCase(L"Vendor", L"ClassName"), 254);
     if (m_className.empty())
-        return FALSE;
+        return lacks("ClassName");
     m_smMode = ProfileIntOr(file, L"Vendor", L"SmMode", 0);
     m_networkMonitors.clear();
     for (int i = 1; i <= 6; ++i) {

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "CDataManager.h"
+#include "common/WholeFile.h"
 #include "plat/text.h"
 
 namespace oldwatch {
@@ -79,10 +80,9 @@ void CStrTableList::Append(std::wstring_view line)
 // The whole file at once, then line by line as its encoding says.
 int CStrTableList::Initialize(const std::wstring& path)
 {
-    std::ifstream in(plat::toUtf8(path), std::ios::binary);
-    if (!in)
+    std::string bytes;
+    if (!FileUtil::ReadWholeFile(plat::toUtf8(path), bytes))
         return 0;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const bool managerFile = path.find(L"Mgr_") != std::wstring::npos;
     const bool utf16 = !managerFile || (!bytes.empty() && static_cast<unsigned char>(bytes[0]) == 0xFF);
     if (utf16) {

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <filesystem>
 #include <mutex>
 
 #include "plat/folders.h"
@@ -58,8 +59,18 @@ void SetEndProcessHook(std::function<void(int)> hook)
 // One line at the error level, under the program's own name.
 void ReportMissing(std::string_view what, std::wstring_view name)
 {
+    std::error_code ec;
+    const bool there = !name.empty() && std::filesystem::symlink_status(plat::toUtf8(name), ec).type() !=
+                                            std::filesystem::file_type::not_found &&
+                       !ec;
+    ReportUnusable(what, name, there ? "cannot be read" : "is missing");
+}
+
+// One line to the journal and the standard error.
+void ReportUnusable(std::string_view what, std::wstring_view name, std::string_view fault)
+{
     const std::string line =
-        "Oldwatch: the " + std::string(what) + " \"" + plat::toUtf8(name) + "\" is missing";
+        "Oldwatch: the " + std::string(what) + " \"" + plat::toUtf8(name) + "\" " + std::string(fault);
     ::syslog(LOG_USER | LOG_ERR, "%s", line.c_str());
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);

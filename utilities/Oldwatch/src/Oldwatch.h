@@ -28,9 +28,12 @@ void EndProcess(int code);
 void SetEndProcessHook(std::function<void(int code)> hook);
 
 // Tells the journal, and the standard error the session keeps, that the manager goes without a file
-// or a registry key it needs: "Oldwatch: the <what> \"<name>\" is missing". `what` says which kind
-// ("data file", "option file", "string table", "registry key").
+// or a registry key it needs: "Oldwatch: the <what> \"<name>\" is missing", or, for a file that is
+// there (a folder in its place, one that cannot be read), "... cannot be read". `what` says which
+// kind ("data file", "option file", "string table", "registry key").
 void ReportMissing(std::string_view what, std::wstring_view name);
+// The same line for a file that was read but cannot be used: "... <fault>".
+void ReportUnusable(std::string_view what, std::wstring_view name, std::string_view fault);
 
 // The program's one critical section around the printer lists (re-entrant).
 CriticalSection& GlobalLock();

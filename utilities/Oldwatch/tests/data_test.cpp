@@ -151,6 +151,29 @@ TEST(ManagerData, AFileTheModelLacksIsNamedInTheJournal)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// A folder in place of each file the manager reads is named in the journal as a file that cannot be
+// read, and the manager goes on as without it.
+TEST(ManagerData, AFolderInPlaceOfAFileIsNamedAndCrashesNothing)
+{
+    Lab lab;
+    Lab::setString(owtest::kProductKey + L"\\AB-100", L"SMOptionPath",
+                   plat::fromUtf8((lab.base() / "SMOption.exe").string()));
+    const std::vector<std::filesystem::path> files = {lab.base() / "OPTS.DAT", lab.base() / "lang" / "panel_.trs",
+                                                      lab.folder() / "MgrMLang" / "Mgr_en.trs"};
+    for (const std::filesystem::path& file : files)
+        std::filesystem::create_directories(file);
+    CDataManager data;
+    testing::internal::CaptureStderr();
+    load(data);
+    const std::string said = testing::internal::GetCapturedStderr();
+    for (const std::filesystem::path& file : files)
+        EXPECT_NE(said.find("Oldwatch: the " +
+                            std::string(file.extension() == ".DAT" ? "option file" : "string table") + " \"" +
+                            file.string() + "\" cannot be read"),
+                  std::string::npos)
+            << said;
+}
+
 TEST(ManagerData, HelpGuideJobStatusAndRegistryReads)
 {
     Lab lab;

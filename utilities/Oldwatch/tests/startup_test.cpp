@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 using oldwatch::COldwatchApp;
@@ -145,6 +147,28 @@ TEST(Startup, OneInstanceOwnsTheMutexAndStartsEndWithoutTheirDataFile)
                   "Oldwatch: the data file \"" + (lab.folder() / "Oldwatch.dat").string() + "\" is missing"),
               std::string::npos)
         << "said in the journal, not only by the exit";
+
+    // A folder in its place, an empty file, garbage, a vendor without its class: each named.
+    const std::string named = "Oldwatch: the data file \"" + (lab.folder() / "Oldwatch.dat").string() + "\" ";
+    std::filesystem::create_directory(lab.folder() / "Oldwatch.dat");
+    for (const auto& [content, fault] :
+         std::vector<std::pair<std::optional<std::string>, std::string>>{
+             {std::nullopt, "cannot be read"},
+             {"", "cannot be read or holds no section"},
+             {"\x01\xff garbage\n", "cannot be read or holds no section"},
+             {"[Vendor]\nMFG=Calder\nPath=SOFTWARE\n", "has no ClassName in its [Vendor] section"}}) {
+        if (content) {
+            std::filesystem::remove_all(lab.folder() / "Oldwatch.dat");
+            lab.write("Oldwatch.dat", *content);
+        }
+        COldwatchApp bad;
+        bad.SetExecutable(lab.executable());
+        owtest::recordFrame(bad, std::make_shared<owtest::FrameRecord>());
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(bad.InitInstance(lineOf(lab, "", {"/autorun"})));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(named + fault), std::string::npos) << said;
+    }
 
     lab.write("Oldwatch.dat", owtest::dataFile());
     COldwatchApp first;

@@ -6,6 +6,7 @@
 #include "XMLParser/CXMLSimulator.h"
 #include "common/StringUtil.h"
 #include "plat/folders.h"
+#include "plat/sharedfile.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 
@@ -31,6 +32,18 @@ QVR::XMLParser::CXMLSimulator open(const std::filesystem::path& file)
     return QVR::XMLParser::CXMLSimulator(plat::fromUtf8(file.string()), L"SpoolerTasks", 1, 1, 0);
 }
 
+// The lock of the file's readers and writers: a file beside it that is never replaced, so two
+// programs at once read and write the number one after the other. Not open when it cannot be made.
+plat::SharedFile lockFile(const std::filesystem::path& file)
+{
+    plat::SharedFile lock;
+    if (!lock.open(file.string() + ".lock") || !lock.lock()) {
+        plat::trace("SpoolerTaskFile: the lock beside " + file.string() + " cannot be taken");
+        lock.close();
+    }
+    return lock;
+}
+
 } // namespace
 
 // Beside the program.
@@ -39,9 +52,12 @@ SpoolerTaskFile::SpoolerTaskFile()
 {
 }
 
-// A task for 0, its number stored.
+// A task for 0, its number stored, under the lock from the read to the write.
 HRESULT SpoolerTaskFile::Register()
 {
+    // Without the lock (a folder this user may not write) a stored number is still read, but no
+    // task is made: its number could not be stored.
+    const plat::SharedFile lock = lockFile(file_);
     QVR::XMLParser::CXMLSimulator doc = open(file_);
     QVR::XMLParser::CXMLNode node = doc.GetObj(QVR::XMLParser::CString(L"TaskInfo"));
     std::int32_t stored = 0;
@@ -50,6 +66,10 @@ HRESULT SpoolerTaskFile::Register()
         return E_FAIL;
     }
     HRESULT hr = S_OK;
+    if (stored == 0 && !lock.isOpen()) {
+        plat::trace("SpoolerTaskFile::Register: splTask.xml cannot be locked, no task made");
+        return E_FAIL;
+    }
     if (stored == 0) {
         std::int32_t id = 0;
         hr = CreateSpoolerTask(&id);
@@ -67,9 +87,12 @@ HRESULT SpoolerTaskFile::Register()
     return hr;
 }
 
-// The stored task deleted, 0 stored.
+// The stored task deleted, 0 stored, under the lock.
 std::int32_t SpoolerTaskFile::Unregister()
 {
+    const plat::SharedFile lock = lockFile(file_);
+    if (!lock.isOpen())
+        return -1;
     QVR::XMLParser::CXMLSimulator doc = open(file_);
     QVR::XMLParser::CXMLNode node = doc.GetObj(QVR::XMLParser::CString(L"TaskInfo"));
     std::int32_t stored = 0;

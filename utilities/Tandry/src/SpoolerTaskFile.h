@@ -17,7 +17,9 @@ public:
     explicit SpoolerTaskFile(std::filesystem::path file) : file_(std::move(file)) {}
 
     // Makes the task when the file holds 0 and stores its number; a number already there is kept.
-    // A task whose number cannot be stored is deleted again.
+    // A task whose number cannot be stored is deleted again. The read and the write are one step
+    // under the lock file beside it ("splTask.xml.lock"); when it cannot be taken a stored number is
+    // kept and no task is made (E_FAIL for 0).
     HRESULT Register();
     // Deletes the stored task and stores 0; the old number, or -1 when there was none. A task the
     // server still holds but would not delete keeps its number (-1).

@@ -131,8 +131,15 @@ TEST(TandryBus, OneSpoolerTaskItsChangesAndStatusesReachTheProgramTheBusStarts)
     EXPECT_NE(file.find(program.string()), std::string::npos) << file;
     EXPECT_NE(file.find("-Embedding"), std::string::npos) << file;
 
-    // "client" twice: one task of root's, its records as the server keeps them.
-    run("client");
+    // Two "client" at once, then "server": one task of root's, its records as the server keeps them.
+    {
+        qvrtest::Child first, second;
+        ASSERT_TRUE(first.start(program, {"client"}));
+        ASSERT_TRUE(second.start(program, {"client"}));
+        const qvrtest::ChildResult a = first.finish(30000), b = second.finish(30000);
+        EXPECT_TRUE(a.ok()) << a.describe();
+        EXPECT_TRUE(b.ok()) << b.describe();
+    }
     const std::string id = storedId(folder / "splTask.xml");
     ASSERT_NE(id, "0");
     run("server");
@@ -180,7 +187,7 @@ TEST(TandryBus, OneSpoolerTaskItsChangesAndStatusesReachTheProgramTheBusStarts)
 
     // A status's upper 16 bits reach the registration monitors: 65536 runs both sweeps, 1 does not.
     // A device refusing both registrations loses its scan and fax tasks in the daemon.
-    tandrytest::NetDevice refusing("<root><S2PC_Regi Result=\"REGI_BY\"/><F2PC_Regi Result=\"NG\"/></root>");
+    tandrytest::NetDevice refusing("<root><S2PC_Regi Result=\"REGI_BY\"/><F2PC_Regi Result=\"FAX2PC_DISABLE\"/></root>");
     std::vector<BYTE> watch(1236);
     TavRecordWriter w(watch.data(), watch.size());
     w.U32(0, 0x10001);

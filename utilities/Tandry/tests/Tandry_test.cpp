@@ -497,7 +497,8 @@ TEST(TandryDeleteCommands, TheEntryOfTheTaskLeavesItsMapAndNothingElse)
     EXPECT_FALSE(tandry::ScanToPCMonitor::DeleteTavTask(L"0"));
 }
 
-// Another user's side: a task file it may read but not write makes a task that is deleted again.
+// Another user's side: a task file it may read but not write, in a folder it may not write, makes no
+// task, as its number could not be stored.
 TEST(TandrySpoolerTaskChild, DISABLED_FileNotWritable)
 {
     ASSERT_EQ(qvrtest::childRole(), "nobody");
@@ -508,7 +509,7 @@ TEST(TandrySpoolerTaskChild, DISABLED_FileNotWritable)
     TavServerStandIn::Installed installed;
     EXPECT_EQ(SpoolerTaskFile(file).Register(), E_FAIL);
     EXPECT_TRUE(installed.server().tasks().empty());
-    EXPECT_EQ(installed.server().deleted().size(), 1u);
+    EXPECT_TRUE(installed.server().deleted().empty());
     EXPECT_EQ(storedId(file), "0");
     _exit(::testing::Test::HasFailure() ? 1 : 0);
 }
