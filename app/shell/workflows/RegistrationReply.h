@@ -1,6 +1,8 @@
 // The first element of a name in a device's registration reply, and its attributes.
 #pragma once
 
+#include "common/RegistrationWord.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -23,10 +25,14 @@ public:
     static std::uint32_t OptionReplyLength(const std::uint8_t head[8]);
     static int OptionReplyResult(const std::string& utf8, bool& answered);
 
-    // Result words of the device.
-    static bool IsOk(const std::wstring& result) { return result.find(L"OK") != std::wstring::npos; }
+    // Result words of the device, as every reader reads them.
+    static bool IsOk(const std::wstring& result) { return ReadRegistrationWord(result) == RegistrationWord::Accepted; }
     // A registration the device took: a word holding "OK", or "NOT_EXIST".
-    static bool IsSuccess(const std::wstring& result) { return IsOk(result) || result == L"NOT_EXIST"; }
+    static bool IsSuccess(const std::wstring& result)
+    {
+        const RegistrationWord w = ReadRegistrationWord(result);
+        return w == RegistrationWord::Accepted || w == RegistrationWord::NotThere;
+    }
 
 private:
     std::map<std::wstring, std::wstring> attributes_;

@@ -1,8 +1,10 @@
 #include "RegistrationRequests.h"
 
+#include "LogSys.h"
 #include "ScanToPCMonitor.h"
 
 #include "common/MsXmlWrapper.h"
+#include "common/RegistrationWord.h"
 #include "common/XmlText.h"
 
 namespace PCScanConfig {
@@ -47,6 +49,23 @@ std::wstring document(const std::wstring& element)
 bool attributeOf(const MsXmlWrapper& doc, const wchar_t* xpath, const wchar_t* name, std::wstring& value)
 {
     return doc.SelectAttribute(xpath, name, value) == 0;
+}
+
+// What a Result word makes of a registration: taken, not taken (refused, or no registration there),
+// or a word no device is known to give, which is traced and concludes nothing.
+RegistrationReply ReplyOfWord(const std::wstring& result)
+{
+    switch (ReadRegistrationWord(result)) {
+    case RegistrationWord::Accepted:
+        return RegistrationReply::Accepted;
+    case RegistrationWord::NotThere:
+    case RegistrationWord::Refused:
+        return RegistrationReply::Refused;
+    case RegistrationWord::Unknown:
+        break;
+    }
+    LogSys(L"Registration reply: the result \"" + result.substr(0, 64) + L"\" is not known; the registration is kept");
+    return RegistrationReply::Unreadable;
 }
 
 } // namespace
@@ -98,10 +117,12 @@ RegistrationReply ReadScanRegistrationReply(const std::wstring& reply, std::wstr
         return RegistrationReply::Refused;
     std::wstring value;
     attributeOf(doc, L"//S2PC_Regi", L"Result", result);
-    if (attributeOf(doc, L"//S2PC_Regi", L"InstanceID", value) && !value.empty())
+    const RegistrationReply r = ReplyOfWord(result);
+    // The instance id of an answer that concludes nothing is not taken either.
+    if (r != RegistrationReply::Unreadable && attributeOf(doc, L"//S2PC_Regi", L"InstanceID", value) &&
+        !value.empty())
         instanceId = value;
-    return result == L"ADD_OK" || result == L"DELETE_OK" ? RegistrationReply::Accepted
-                                                         : RegistrationReply::Refused;
+    return r;
 }
 
 // The fax result's rules.
@@ -114,10 +135,10 @@ RegistrationReply ReadFaxRegistrationReply(const std::wstring& reply, std::wstri
         return RegistrationReply::Refused;
     std::wstring result;
     attributeOf(doc, L"//F2PC_Regi", L"Result", result);
-    if (result.find(L"OK") == std::wstring::npos)
-        return RegistrationReply::Refused;
-    attributeOf(doc, L"//F2PC_Regi", L"InstanceID", instanceId);
-    return RegistrationReply::Accepted;
+    const RegistrationReply r = ReplyOfWord(result);
+    if (r == RegistrationReply::Accepted)
+        attributeOf(doc, L"//F2PC_Regi", L"InstanceID", instanceId);
+    return r;
 }
 
 // Only an explicit other Result fails.

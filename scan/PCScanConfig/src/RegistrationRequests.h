@@ -28,11 +28,13 @@ std::wstring BuildFaxToPcRegistrationXml(const std::wstring& userId, const std::
 // The fax-to-PC options: on, no printing at the device.
 std::wstring BuildFaxToPcOptionXml();
 
-// "//S2PC_Regi": accepted for "ADD_OK" or "DELETE_OK" exactly; a non-empty InstanceID replaces
-// instanceId, the Result goes to result.
+// "//S2PC_Regi": its Result (into result) read as every reader reads it: accepted (a word holding
+// "OK"), refused (a refusal or "NOT_EXIST"), or a word no device is known to give (Unreadable:
+// nothing concluded, the instance id not taken); else a non-empty InstanceID replaces instanceId.
 RegistrationReply ReadScanRegistrationReply(const std::wstring& reply, std::wstring& instanceId,
                                             std::wstring& result);
-// "//F2PC_Regi": accepted when Result contains "OK"; then a present InstanceID replaces instanceId.
+// "//F2PC_Regi": its Result read as every reader reads it; when it holds "OK" a present InstanceID
+// replaces instanceId.
 RegistrationReply ReadFaxRegistrationReply(const std::wstring& reply, std::wstring& instanceId);
 // "//F2PC_Opt": false only for a Result other than "SUCCESS".
 bool ReadFaxOptionReply(const std::wstring& reply);

@@ -241,8 +241,11 @@ TEST(ServerRegistration, ScanRepliesTable)
     } cases[] = {
         {"<root><S2PC_Regi UserID=\"alice\" Result=\"ADD_OK\" InstanceID=\"12\"/></root>", 200,
          RegistrationReply::Accepted, true, L"12", L"ADD_OK"},
-        {"<root><S2PC_Regi Result=\"add_ok\" InstanceID=\"13\"/></root>", 200, RegistrationReply::Refused,
-         false, L"13", L"add_ok"},
+        // A word no device gives concludes nothing and takes no instance id.
+        {"<root><S2PC_Regi Result=\"add_ok\" InstanceID=\"13\"/></root>", 200, RegistrationReply::Unreadable,
+         true, L"old", L"add_ok"},
+        {"<root><S2PC_Regi Result=\"OK\" InstanceID=\"15\"/></root>", 200, RegistrationReply::Accepted, true,
+         L"15", L"OK"},
         {"<root><S2PC_Regi Result=\"DELETE_OK\"/></root>", 200, RegistrationReply::Accepted, true, L"old",
          L"DELETE_OK"},
         {"<root><S2PC_Regi Result=\"REGI_BY\" InstanceID=\"\"/></root>", 200, RegistrationReply::Refused,

@@ -33,8 +33,13 @@ TEST(RegistrationRequests, ReplyTable)
     } scans[] = {
         {L"<r><S2PC_Regi UserID=\"a\" Result=\"ADD_OK\" InstanceID=\"12\"/></r>", RegistrationReply::Accepted,
          L"12", L"ADD_OK"},
-        {L"<r><S2PC_Regi Result=\"add_ok\" InstanceID=\"13\"/></r>", RegistrationReply::Refused, L"13",
+        // A word no device gives concludes nothing; "OK" is the device's success too.
+        {L"<r><S2PC_Regi Result=\"add_ok\" InstanceID=\"13\"/></r>", RegistrationReply::Unreadable, L"old",
          L"add_ok"},
+        {L"<r><S2PC_Regi Result=\"OK\" InstanceID=\"41\"/></r>", RegistrationReply::Accepted, L"41", L"OK"},
+        {L"<r><S2PC_Regi Result=\"NOT_EXIST\"/></r>", RegistrationReply::Refused, L"old", L"NOT_EXIST"},
+        {L"<r><S2PC_Regi Result=\"LIST_FULL\"/></r>", RegistrationReply::Refused, L"old", L"LIST_FULL"},
+        {L"<r><S2PC_Regi/></r>", RegistrationReply::Unreadable, L"old", L"none"},
         {L"<r><S2PC_Regi Result=\"DELETE_OK\"/></r>", RegistrationReply::Accepted, L"old", L"DELETE_OK"},
         {L"<r><S2PC_Regi Result=\"REGI_BY\" InstanceID=\"\"/></r>", RegistrationReply::Refused, L"old",
          L"REGI_BY"},
@@ -56,6 +61,7 @@ TEST(RegistrationRequests, ReplyTable)
                  {L"<r><F2PC_Regi Result=\"FAX2PC_DISABLE\" InstanceID=\"5\"/></r>",
                   RegistrationReply::Refused, L"old"},
                  {L"<r><F2PC_Regi Result=\"REGI_BY\"/></r>", RegistrationReply::Refused, L"old"},
+                 {L"<r><F2PC_Regi Result=\"BUSY\" InstanceID=\"6\"/></r>", RegistrationReply::Unreadable, L"old"},
                  {L"<r/>", RegistrationReply::Refused, L"old"},
                  {L"", RegistrationReply::Unreadable, L"old"}};
     for (const Fax& c : faxes) {

@@ -37,7 +37,7 @@ TEST(Description, DefaultFixtureIsTheModels)
     EXPECT_NE(caps.find("<GET Value=\"" + d.scan2pc->get + "\"/>"), std::string::npos) << d.scan2pc->get;
     EXPECT_EQ(d.findPath(d.scan2pc->get), nullptr) << "the selection path shadows a served file";
     const std::string registration = d.findPath("/QVR/ScanFaxToPC.cgi")->answers.at(0).body.value_or("");
-    EXPECT_NE(registration.find("S2PC_Regi Result=\"OK\" InstanceID=\"" + d.scan2pc->instance + "\""),
+    EXPECT_NE(registration.find("S2PC_Regi Result=\"ADD_OK\" InstanceID=\"" + d.scan2pc->instance + "\""),
               std::string::npos)
         << registration;
     const std::size_t fax = caps.find("<Fax2PC InterfaceVersion=\"2.0\">");

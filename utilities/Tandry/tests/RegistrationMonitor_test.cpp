@@ -337,6 +337,50 @@ TEST(TandryRegistrationSweep, ScanDevicesAcceptedRefusedSilentOrLeftAlone)
     EXPECT_FALSE(trace.contains("OBT1764418593349"));
 }
 
+// A device that accepted the registration, in the simulated device's words or in any other holding
+// "OK", keeps it; so does one whose answer no device is known to give, which is asked again at the
+// next sweep.
+TEST(TandryRegistrationSweep, AcceptedOrUnknownAnswersKeepTheRegistration)
+{
+    Tasks tasks;
+    const devsim::Description model = devsim::loadDescription(std::string(QVR_DEVSIM_FIXTURES) + "/default.xml");
+    NetDevice simulated(model.findPath("/QVR/ScanFaxToPC.cgi")->answers.at(0).body.value_or(""));
+    NetDevice plainOk("<root><S2PC_Regi Result=\"OK\" InstanceID=\"43\"/></root>");
+    NetDevice unknown("<root><S2PC_Regi Result=\"BUSY_NOW\" InstanceID=\"44\"/></root>");
+    NetDevice wordless("<root><S2PC_Regi InstanceID=\"45\"/></root>");
+    std::vector<std::pair<const NetDevice*, std::wstring>> entries;
+    tandry::TaskMap map;
+    std::string devices, credentials;
+    for (const NetDevice* n : {&simulated, &plainOk, &unknown, &wordless}) {
+        entries.emplace_back(n, tasks.add());
+        map[plat::fromUtf8(n->ip())] = entries.back().second;
+        devices += "<device is_usb=\"0\" nonelcd=\"0\" model=\"QVR T100\">" + n->ip() + "</device>";
+        credentials += "<device userid=\"alice\" password=\"" + sealedPin(L"4321", plat::fromUtf8(n->ip())) +
+                       "\" instanceid=\"1\" uniqueid=\"Q7\">" + n->ip() + "</device>";
+    }
+    ASSERT_TRUE(TavDataFile::Save(FileUtil::GetAllUsersFolder() + L"/ScanConfig/tav.xml", map));
+    const std::string mapText = readFile(dataFile("ScanConfig/tav.xml"));
+    writeFile(dataFile("ScanConfig/ScanActivatedDeviceInfo.xml"), "<activationlist>" + devices + "</activationlist>");
+    writeFile(dataFile("ScanConfig/pcscanactivationcred.xml"), "<activationlist>" + credentials + "</activationlist>");
+    const std::string credentialText = readFile(dataFile("ScanConfig/pcscanactivationcred.xml"));
+
+    plat::TraceCapture trace;
+    for (int sweep = 1; sweep <= 2; ++sweep) {
+        EXPECT_EQ(ScanToPCMonitor().Notify(1), 0);
+        for (const auto& [device, task] : entries) {
+            EXPECT_EQ(device->posts(), static_cast<std::size_t>(sweep)) << device->ip();
+            EXPECT_TRUE(tasks.has(task)) << device->ip();
+        }
+    }
+    // The accepting devices' tasks watch their instances; the others' stay as they were.
+    EXPECT_EQ(tasks.oid(entries[0].second), "1.3.6.1.4.1.236.11.5.11.81.11.7.2.1.2.41");
+    EXPECT_EQ(tasks.oid(entries[1].second), "1.3.6.1.4.1.236.11.5.11.81.11.7.2.1.2.43");
+    EXPECT_EQ(tasks.oid(entries[2].second), "1.3.6.1.4.1.236.11.5.11.81.11.7.2.1.2.1");
+    EXPECT_EQ(readFile(dataFile("ScanConfig/tav.xml")), mapText);
+    EXPECT_EQ(readFile(dataFile("ScanConfig/pcscanactivationcred.xml")), credentialText);
+    EXPECT_TRUE(trace.contains("the result \"BUSY_NOW\" is not known; the registration is kept"));
+}
+
 TEST(TandryRegistrationSweep, ScanFilesKeptWhenNothingWasGivenUpOrAListIsDamaged)
 {
     Tasks tasks;
@@ -376,7 +420,7 @@ TEST(TandryRegistrationSweep, FaxDevicesOverTheNetworkAndUsb)
     Tasks tasks;
     NetDevice accepting(
         "<root><F2PC_Regi Result=\"ADD_OK\" InstanceID=\"8\"/><F2PC_Opt Result=\"SUCCESS\"/></root>");
-    NetDevice refusing("<root><F2PC_Regi Result=\"NG\"/></root>");
+    NetDevice refusing("<root><F2PC_Regi Result=\"FAX2PC_DISABLE\"/></root>");
     NetDevice silent("silent");
     devsim::Description d = usbtest::description("MFG:QVR;MDL:QVR T100;");
     d.usb.faxToPcReplies = {"<root><F2PC_Opt Result=\"SUCCESS\"/></root>"};
