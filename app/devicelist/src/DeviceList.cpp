@@ -348,7 +348,8 @@ void DeviceList::AddPrintersfromDiscovery(std::vector<PrinterInfo> list)
     SetUniqueModelNames(inactive, 0);
 }
 
-// Removes the entries; an answering scan-to-PC device is reported before it goes.
+// Removes the entries with their screen-print tasks; an answering scan-to-PC device is reported
+// before it goes.
 void DeviceList::DeletePrintersFromDeviceList(const std::vector<int>& ids)
 {
     for (int id : ids) {
@@ -362,9 +363,13 @@ void DeviceList::DeletePrintersFromDeviceList(const std::vector<int>& ids)
                 list->erase(it, list->end());
             }
         }
-        for (const PrinterInfo& p : gone)
+        for (const PrinterInfo& p : gone) {
+            if (p.scrprt_taskid >= 1 && !enroller_.DeleteTask(p.scrprt_taskid))
+                plat::trace(L"DeviceList::DeletePrintersFromDeviceList: the screen-print task of " + p.portname +
+                            L" was not deleted");
             if (p.caps.scan2pc != 0 && p.status != 5)
                 NotifyDeviceDeleted(p);
+        }
     }
 }
 

@@ -123,7 +123,7 @@ TEST(Startup, TrimAfterRootEnd)
     }
 }
 
-TEST(Startup, UsbDocumentCutAndOneScreenPrintTask)
+TEST(Startup, UsbDocumentCutAndOneScreenPrintTaskThatLeavesWithItsDevice)
 {
     Fresh fresh;
     qvrtest::CupsLab lab(DEVICELIST_SPOOLER_FIXTURES "/calder.ppd");
@@ -162,6 +162,12 @@ TEST(Startup, UsbDocumentCutAndOneScreenPrintTask)
     EXPECT_EQ(monitor[1595], 3);
     list->UpdateInitialDevicesScrPrnt(); // the task is there: none more
     EXPECT_EQ(tav.server().tasks().size(), 1u);
+    // The device leaves the list with its task.
+    list->DeletePrintersFromDeviceList({active[0].uniqueid});
+    std::vector<PrinterInfo> left;
+    list->GetActiveDeviceList(left);
+    EXPECT_TRUE(left.empty());
+    EXPECT_TRUE(tav.server().tasks().empty());
 }
 
 TEST(Startup, UpdateScriptConfigEditsTheNamedConfigurations)

@@ -73,6 +73,23 @@ bool EnrollScrPrtDevices::CreateTask(const std::wstring& portName, const std::ws
     return true;
 }
 
+// The server's deletion of the task; a missing or refusing server deletes nothing.
+bool EnrollScrPrtDevices::DeleteTask(std::int32_t taskId)
+{
+    if (taskId < 1)
+        return false;
+    ComPtr<ITavTaskManager> server;
+    m_result = CreateTavTaskManager(server);
+    if (FAILED(m_result) || !server) {
+        plat::tracef("EnrollScrPrtDevices::DeleteTask: no device-task server (0x%08X)", static_cast<unsigned>(m_result));
+        return false;
+    }
+    m_result = server->DeleteTask(static_cast<ULONG>(taskId));
+    if (FAILED(m_result))
+        plat::tracef("EnrollScrPrtDevices::DeleteTask %d: refused (0x%08X)", taskId, static_cast<unsigned>(m_result));
+    return SUCCEEDED(m_result);
+}
+
 // The live-update server's callback, called once and released.
 bool EnrollScrPrtDevices::NotifyLiveUpdate()
 {

@@ -4,11 +4,14 @@
 #include "UsbPrintRecord.h"
 
 #include "OEMFramework/COEMManager.h"
+#include "Config/IConfigMgr.h"
 #include "common/Registry.h"
 #include "launch/ProgramLaunch.h"
 #include "plat/folders.h"
 #include "plat/registry.h"
+#include "plat/text.h"
 #include "plat/trace.h"
+#include "plat/xml.h"
 
 #include <vector>
 
@@ -23,6 +26,24 @@ void startBeside(const std::wstring& fileName, const std::vector<std::wstring>& 
     const std::filesystem::path folder = plat::programDir();
     if (!ProgramLaunch::Start(folder / fileName, arguments, folder))
         plat::trace(L"Snaprel: could not start " + fileName);
+}
+
+// Whether the user's saved device list holds a device on the port: read again for each event, as
+// the list may have changed since the last one.
+bool deviceListed(const std::wstring& portName)
+{
+    IConfigMgr::IInitConfigMgr();
+    std::wstring list;
+    if (IConfigMgr::IGetConfigData(1, L"UI", L"devicelist", list) != 0 || list.empty())
+        return false;
+    const plat::xml::ParseResult r = plat::xml::parseMemory(plat::toUtf8(list));
+    if (!r)
+        return false;
+    const std::wstring wanted = plat::toLowerAscii(portName);
+    for (xmlNode* printer : plat::xml::selectAll(r.doc.get(), "//printerinfo"))
+        if (plat::toLowerAscii(plat::fromUtf8(plat::xml::attributeOr(printer, "portname"))) == wanted)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -78,6 +99,11 @@ HRESULT CTavTaskNotifyCallback::OnEventNotify(ULONG, ULONG, ITavTaskInfo* task)
     ULONG dataSize = kDataBytes;
     if (FAILED(task->GetData(kDataBytes, data, &dataSize)))
         return E_FAIL;
+    // A task outliving its device's entry in the list acts for no device.
+    if ((data[7] == 1 || data[7] == 2 || data[6] == 1) && !deviceListed(record.portName)) {
+        plat::trace(L"Snaprel: no device of port " + record.portName + L" is in the device list; nothing is done");
+        return S_OK;
+    }
     if (data[7] == 1 || data[7] == 2)
         exec.InvokeScreenPrint(record.deviceText, record.portName, data[7]);
     else if (data[6] == 1)

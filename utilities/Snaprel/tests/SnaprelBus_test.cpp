@@ -5,6 +5,7 @@
 // program on the stored port; "/RegServer" and "/UnregServer" write and remove the class.
 #include "TavBusFixture.h"
 
+#include "SavedDeviceList.h"
 #include "common/EnrollScrPrtDevices.h"
 #include "common/TavTaskManager.h"
 #include "common/TavTrayBalloon.h"
@@ -254,6 +255,8 @@ protected:
         ASSERT_TRUE(lab->started()) << lab->log();
         ASSERT_TRUE(lab->add("ab_usb", "usb://Calder/AB-100?serial=S1"));
         log.emplace();
+        // The user's saved list holds the tasks' devices.
+        snapreltest::saveDeviceList({"USB001", "USB009"});
         fs::create_directories(folder);
         fs::copy_file(SNAPREL_PROGRAM, program);
         f.emplace();
@@ -410,6 +413,14 @@ TEST_F(SnaprelBus, ScreenPrintsNoticesAndBalloonClicksThroughTheFace)
     EXPECT_EQ(starts[2].program, "Calder.Application");
     EXPECT_EQ(starts[2].args, (std::vector<std::string>{"/T=2", "/P=USB001"}));
     EXPECT_TRUE(waitFor([&] { return productDword(L"apoballoonshowtime") == 0u; }));
+
+    // The device left the list: its task's request captures and prints nothing.
+    snapreltest::saveDeviceList({"USB009"});
+    fire(0, 1);
+    EXPECT_TRUE(waitFor([&] {
+        return traced(trace).find("no device of port USB001 is in the device list; nothing is done") !=
+               std::string::npos;
+    }));
 
     // Nothing else was printed, no box was shown.
     EXPECT_EQ(lab.jobs("ab_usb").size(), 2u);

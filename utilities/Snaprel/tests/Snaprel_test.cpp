@@ -3,6 +3,7 @@
 // scheduler's queues with its boxes, and the callback's answers to task objects of our own.
 #include "CExecSnaprel.h"
 #include "CTavTaskNotifyCallback.h"
+#include "SavedDeviceList.h"
 #include "ScreenCapture.h"
 #include "ScreenPrintLayout.h"
 #include "UsbPrintRecord.h"
@@ -309,6 +310,38 @@ TEST(SnaprelPrinterChoice, NoSchedulerLeavesTheTablesEmpty)
     EXPECT_TRUE(trace.contains("CExecSnaprel - FindPrinters() failed"));
     exec.InvokeScreenPrint(L"MDL:AB-100;", L"USB001", 1);
     EXPECT_EQ(boxes.texts.size(), 2u);
+    ::unsetenv("CUPS_SERVER");
+}
+
+// A screen-print request of a task whose device left the list prints nothing and stores no notice;
+// once the device is listed again the request is served.
+TEST(SnaprelCallback, ATaskWhoseDeviceLeftTheListDoesNothing)
+{
+    qvrtest::qtApp();
+    ::setenv("CUPS_SERVER", "127.0.0.1:1", 1);
+    auto callback = plat::com::makeObject<CTavTaskNotifyCallback>();
+    auto task = plat::com::makeObject<OurTask>();
+    task->monitor = usbPrintRecord(L"MDL:AB-100;", L"USB001");
+    Boxes boxes;
+    plat::RegKey key;
+    for (const std::vector<std::string>& listed : {std::vector<std::string>{}, {"USB002"}}) {
+        snapreltest::saveDeviceList(listed);
+        plat::TraceCapture trace;
+        for (const std::vector<BYTE>& data : {std::vector<BYTE>{0, 0, 0, 0, 0, 0, 0, 1},
+                                              std::vector<BYTE>{0, 0, 0, 0, 0, 0, 0, 2},
+                                              std::vector<BYTE>{0, 0, 0, 0, 0, 0, 1, 0}}) {
+            task->data = data;
+            EXPECT_EQ(callback->OnEventNotify(1, 0, task.get()), S_OK);
+        }
+        EXPECT_TRUE(trace.contains("no device of port USB001 is in the device list; nothing is done"));
+        EXPECT_TRUE(boxes.texts.empty());
+        EXPECT_NE(key.open(HKEY_CURRENT_USER, L"Software\\Calder\\Wexley\\Product"), ERROR_SUCCESS);
+    }
+    // Listed (the port in another case): the request reaches the printer choice, which finds none.
+    snapreltest::saveDeviceList({"USB002", "usb001"});
+    task->data = {0, 0, 0, 0, 0, 0, 0, 1};
+    EXPECT_EQ(callback->OnEventNotify(1, 0, task.get()), S_OK);
+    EXPECT_FALSE(boxes.texts.empty());
     ::unsetenv("CUPS_SERVER");
 }
 

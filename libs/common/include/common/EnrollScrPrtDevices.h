@@ -33,6 +33,8 @@ public:
     // Builds both records and asks the server for the task; the task number goes to `taskId` when
     // the server made one. True only then: a missing or refusing server leaves the id as it was.
     bool CreateTask(const std::wstring& portName, const std::wstring& modelName, std::int32_t* taskId);
+    // Asks the server to delete the task of that number (one below 1 is none); true when it did.
+    bool DeleteTask(std::int32_t taskId);
     // Writes the USB monitor record; false (nothing written) for a null buffer or a size below 1844.
     bool FillTavUSBMonitor(BYTE* buffer, ULONG* size, const std::wstring& portName,
                            const std::wstring& modelName);

@@ -44,6 +44,9 @@ export default async function (t) {
   let prefs = await popup(t, 'userpreferences');
   assert.equal(await prefs.getAttribute('body', 'data-loaded'), '1');
   assert.ok((await prefs.textContent('#ostype')).length > 0);
+  // The tray entries choose the menu's items only, as the page says.
+  assert.equal(await prefs.textContent('#tray-note'),
+    "The entries the tray icon's menu offers. A device's screen-print button prints whether or not its entry is shown.");
   const before = read(preferences);
   await prefs.check('#advanced-use');
   await prefs.fill('#advanced-userid', 'admin');
