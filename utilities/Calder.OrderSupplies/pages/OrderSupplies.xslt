@@ -24,10 +24,11 @@
                     <xsl:attribute name="{concat('data-', name())}"><xsl:value-of select="."/></xsl:attribute>
                   </xsl:for-each>
                   <xsl:value-of select="@printername"/>
+                  <xsl:if test="@answering = '0'"> (not answering)</xsl:if>
                 </option>
               </xsl:for-each>
             </select>
-            <xsl:if test="not(sortedlist/item)">
+            <xsl:if test="not(sortedlist/item[not(@answering = '0')])">
               <p id="nodevice" data-loc="No printer answers.">No printer answers.</p>
             </xsl:if>
             <div id="sort">
@@ -50,6 +51,9 @@
             </table>
             <a id="order" target="_blank" rel="noopener noreferrer" data-link="{Order/@value}"
                data-loc="Order supplies">Order supplies</a>
+            <xsl:if test="Order/@unreadable = '1'">
+              <p id="unreadable" data-loc="The supplies of this printer cannot be read now, so there is no order link for it.">The supplies of this printer cannot be read now, so there is no order link for it.</p>
+            </xsl:if>
           </div>
         </div>
       </body>

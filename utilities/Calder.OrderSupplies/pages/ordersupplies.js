@@ -55,8 +55,11 @@
     }
     const order = document.getElementById('order');
     if (order) {
-      if (isWebLink(order.dataset.link)) order.href = order.dataset.link;
+      const usable = isWebLink(order.dataset.link);
+      if (usable) order.href = order.dataset.link;
       else order.removeAttribute('href');
+      order.setAttribute('aria-disabled', usable ? 'false' : 'true');
+      order.classList.toggle('disabled', !usable);
     }
     for (const e of document.querySelectorAll('[data-loc]')) {
       window.external.GetLocalizedString(e.dataset.loc).then((text) => { if (text) e.textContent = text; }, () => {});

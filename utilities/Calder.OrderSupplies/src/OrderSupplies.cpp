@@ -209,7 +209,8 @@ void OrderSupplies::SetItemAttributes(xmlNode* item, const OrderDeviceRecord& re
     }
 }
 
-// "sortedlist" emptied and refilled with one item per device of the key.
+// "sortedlist" emptied and refilled with one item per device of the key, answering="1", then the
+// devices that did not answer, answering="0", in the saved list's order.
 int OrderSupplies::WriteSortedList(const std::wstring& key, bool reload)
 {
     plat::xml::DocPtr doc = openDocument(documentPath_);
@@ -217,9 +218,17 @@ int OrderSupplies::WriteSortedList(const std::wstring& key, bool reload)
     deleteAllChildren(list);
     SortedDevices devices;
     SortDeviceList(key, devices);
-    if (list != nullptr)
+    if (list != nullptr) {
+        const auto add = [&](const OrderDeviceRecord& record, const char* answering) {
+            xmlNode* item = plat::xml::appendElement(list, "item");
+            SetItemAttributes(item, record);
+            plat::xml::setAttribute(item, "answering", answering);
+        };
         for (const auto& [sortKey, record] : devices)
-            SetItemAttributes(plat::xml::appendElement(list, "item"), record);
+            add(record, "1");
+        for (const OrderDeviceRecord& record : silent_)
+            add(record, "0");
+    }
     saveDocument(doc, documentPath_);
     if (reload)
         Reload();
@@ -265,6 +274,11 @@ int OrderSupplies::OnPageLoad(const wchar_t* data, wchar_t* result)
     xmlNode* order = part(doc, "Order");
     deleteAllChildren(toners);
     if (!hasChildElement(list)) {
+        // No device: no link of an earlier run.
+        if (order != nullptr) {
+            plat::xml::setAttribute(order, "value", "");
+            plat::xml::setAttribute(order, "unreadable", "0");
+        }
         saveDocument(doc, documentPath_);
         return 0;
     }

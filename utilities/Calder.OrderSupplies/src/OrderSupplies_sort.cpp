@@ -76,6 +76,7 @@ int OrderSupplies::SortDeviceList(const std::wstring& key, SortedDevices& device
 // files by one thread at a time); the answers in list order.
 bool OrderSupplies::AskSavedDevices(bool withLevels, std::vector<Answer>& answers)
 {
+    silent_.clear();
     std::wstring value;
     Alert::UIConfigMgr::Instance()->GetConfigData1(L"UI", L"devicelist", value);
     std::vector<OrderDeviceRecord> records;
@@ -102,6 +103,9 @@ bool OrderSupplies::AskSavedDevices(bool withLevels, std::vector<Answer>& answer
         if (a.reachable && withLevels)
             GetTonerValues(a.record, a.levels);
     });
+    for (const Answer& a : answers)
+        if (!a.reachable)
+            silent_.push_back(a.record);
     return true;
 }
 

@@ -42,11 +42,19 @@ int OrderSupplies::FillTonerInfo(xmlNode* order, const OrderDeviceRecord& record
     std::wstring link;
     ColourIds ids;
     ColourLevels levels;
-    if (ReadDevice(record, true, link, ids, levels) != 0)
+    if (ReadDevice(record, true, link, ids, levels) != 0) {
+        // No link of an earlier device stays for this one: the page says why there is none.
+        if (order != nullptr) {
+            plat::xml::setAttribute(order, "value", "");
+            plat::xml::setAttribute(order, "unreadable", "1");
+        }
         return 0;
+    }
     link = WithLanguage(link);
-    if (order != nullptr)
+    if (order != nullptr) {
         plat::xml::setAttribute(order, "value", plat::toUtf8(link));
+        plat::xml::setAttribute(order, "unreadable", "0");
+    }
     if (tonerInfo == nullptr)
         return 1;
     auto id = ids.begin();

@@ -137,15 +137,18 @@ TEST_F(SupplyScreen, PageLoadListsTheAnsweringDevicesByName)
     ASSERT_EQ(logic.initializeScreen(L"OrderSupplies", page), 1);
     plat::xml::DocPtr doc = screenDocument(logic);
     ASSERT_TRUE(doc);
-    // By name without the silent one; a device not from the spooler is shown by its model.
+    // By name, the silent one after them as not answering; a device not from the spooler is shown
+    // by its model.
     EXPECT_EQ(attributes(doc, "/OrderSuplies/sortedlist/item", "printername"),
-              (std::vector<std::string>{"Beta", "X100"}));
+              (std::vector<std::string>{"Beta", "X100", "Gamma"}));
+    EXPECT_EQ(attributes(doc, "/OrderSuplies/sortedlist/item", "answering"),
+              (std::vector<std::string>{"1", "1", "0"}));
     EXPECT_EQ(attributes(doc, "/OrderSuplies/sortedlist/item", "modelname"),
-              (std::vector<std::string>{"X200 Series", "X100 Series"}));
+              (std::vector<std::string>{"X200 Series", "X100 Series", "X300 Series"}));
     EXPECT_EQ(attributes(doc, "/OrderSuplies/sortedlist/item", "deviceid"),
-              (std::vector<std::string>{"", "MFG:C;"}));
+              (std::vector<std::string>{"", "MFG:C;", ""}));
     EXPECT_EQ(attributes(doc, "/OrderSuplies/sortedlist/item", "bisfromspooler"),
-              (std::vector<std::string>{"1", "0"}));
+              (std::vector<std::string>{"1", "0", "1"}));
     // The first device's toners (levels of bytes 4 to 7), picture and link.
     EXPECT_EQ(attributes(doc, "/OrderSuplies/TonerInfo/*", "level"),
               (std::vector<std::string>{"50", "51", "52", "53"}));
@@ -179,7 +182,22 @@ TEST_F(SupplyScreen, PageLoadListsTheAnsweringDevicesByName)
               (std::vector<std::string>{"10", "20", "30", "40"}));
     EXPECT_EQ(fs::path(attributes(doc, "/OrderSuplies/image", "src")[0]),
               dataFolder() / "IMG_DB" / (x100->ip() + ".gif"));
-    EXPECT_EQ(attributes(doc, "/OrderSuplies/sortedlist/item", "printername").size(), 2u);
+    EXPECT_EQ(attributes(doc, "/OrderSuplies/sortedlist/item", "printername").size(), 3u);
+    EXPECT_EQ(attributes(doc, "/OrderSuplies/Order", "unreadable"), std::vector<std::string>{"0"});
+
+    // The silent device chosen next: no toners and no order link of the device chosen before, the
+    // link marked unreadable for the page to say why.
+    {
+        xmlNode* third = plat::xml::selectAll(doc.get(), "/OrderSuplies/sortedlist/item")[2];
+        item = plat::xml::serializeNode(third);
+    }
+    EXPECT_EQ(logic.OnEvent(L"OrderSupplies", L"SELECT_CHANGE",
+                            plat::fromUtf8("<DevInfo>" + item + "</DevInfo>").c_str(), result),
+              1);
+    doc = screenDocument(logic);
+    EXPECT_TRUE(attributes(doc, "/OrderSuplies/TonerInfo/*", "level").empty());
+    EXPECT_EQ(attributes(doc, "/OrderSuplies/Order", "value"), std::vector<std::string>{""});
+    EXPECT_EQ(attributes(doc, "/OrderSuplies/Order", "unreadable"), std::vector<std::string>{"1"});
 }
 
 TEST_F(SupplyScreen, NameKeys)
@@ -250,9 +268,12 @@ TEST_F(SupplyScreen, UsbDeviceByItsPrinter)
     wchar_t page[260] = {};
     ASSERT_EQ(logic.initializeScreen(L"OrderSupplies", page), 1);
     plat::xml::DocPtr doc = screenDocument(logic);
-    // The printer opens by its queue; a queue the spooler does not have is left out.
+    // The printer opens by its queue; one whose queue the spooler does not have is listed after it
+    // as not answering, as the silent network device is.
     EXPECT_EQ(attributes(doc, "/OrderSuplies/sortedlist/item", "printername"),
-              std::vector<std::string>{"x200usb"});
+              (std::vector<std::string>{"x200usb", "Gone", "noqueue"}));
+    EXPECT_EQ(attributes(doc, "/OrderSuplies/sortedlist/item", "answering"),
+              (std::vector<std::string>{"1", "0", "0"}));
     EXPECT_EQ(attributes(doc, "/OrderSuplies/TonerInfo/*", "level"),
               (std::vector<std::string>{"12", "34", "56", "78"}));
     EXPECT_EQ(attributes(doc, "/OrderSuplies/Order", "value"),

@@ -1,15 +1,17 @@
-// The supplies program in Chromium: the answering devices by name without the silent one, the
+// The supplies program in Chromium: the answering devices by name, the silent one after them as not
+// answering, the
 // levels of bytes 4 to 7, the pictures (the USB device's from the background fetch), the command
 // line's model and port choosing the USB device,
 // the emptiest toner first, a selection redrawing toners, picture and link (with the user's
-// language; a script in the device's document is no link), and the link opening in a new window.
+// language; a script in the device's document is no link), the link opening in a new window, and the
+// silent device chosen: no link, and the page says why.
 export default async function (t) {
   const { assert } = t;
   const page = await t.open('popup:OrderSupplies');
   await page.waitForSelector('#devicelist option');
   const names = () => page.$$eval('#devicelist option', (o) => o.map((e) => e.textContent));
   const levels = () => page.$$eval('#toners .level', (c) => c.map((e) => e.textContent));
-  assert.deepEqual(await names(), ['Lab', 'x200usb']);
+  assert.deepEqual(await names(), ['Lab', 'x200usb', 'Gone (not answering)']);
 
   // "/m:" and "/p:" reach the page; the port chooses the USB device, whose levels then show.
   await page.waitForFunction(() => document.body.dataset.asked !== undefined);
@@ -48,11 +50,11 @@ export default async function (t) {
   before = await reloads();
   await page.click('#sorttoner');
   await page.waitForFunction((n) => Number(document.body.dataset.reloads || 0) > n, before);
-  assert.deepEqual(await names(), ['x200usb', 'Lab']);
+  assert.deepEqual(await names(), ['x200usb', 'Lab', 'Gone (not answering)']);
   before = await reloads();
   await page.click('#sortname');
   await page.waitForFunction((n) => Number(document.body.dataset.reloads || 0) > n, before);
-  assert.deepEqual(await names(), ['Lab', 'x200usb']);
+  assert.deepEqual(await names(), ['Lab', 'x200usb', 'Gone (not answering)']);
 
   // The order link opens in a new window.
   await t.context.route('https://shop.example/**', (route) => route.fulfill({ status: 200, body: 'shop' }));
@@ -60,4 +62,15 @@ export default async function (t) {
   await popup.waitForLoadState();
   assert.equal(popup.url(), 'https://shop.example/english/toner');
   await popup.close();
+
+  // The silent device chosen after it: no toners and no link of the device before, and the reason.
+  before = await reloads();
+  await page.selectOption('#devicelist', { label: 'Gone (not answering)' });
+  await page.waitForFunction((n) => Number(document.body.dataset.reloads || 0) > n, before, { timeout: 30000 });
+  assert.deepEqual(await levels(), []);
+  assert.equal(await page.getAttribute('#order', 'href'), null);
+  assert.equal(await page.getAttribute('#order', 'aria-disabled'), 'true');
+  assert.equal(await page.textContent('#unreadable'),
+    'The supplies of this printer cannot be read now, so there is no order link for it.');
+  await t.screenshot(page, 'ordersupplies-unreadable', { clip: { x: 0, y: 0, width: 560, height: 380 } });
 }

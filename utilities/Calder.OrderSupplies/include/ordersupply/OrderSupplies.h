@@ -73,7 +73,7 @@ public:
     // The device's picture into the element's "src". 1.
     int FillImageInfo(const OrderDeviceRecord& record, xmlNode* image);
     // The device's toners into the toner-info element and its order link into the order element: 1
-    // when the device answered, else 0 (nothing written).
+    // when the device answered, else 0 (no toners, no link, the order element marked unreadable).
     int FillTonerInfo(xmlNode* order, const OrderDeviceRecord& record, xmlNode* tonerInfo);
     // The device's levels, each level's text to its colour. 1.
     int GetTonerValues(const OrderDeviceRecord& record, LevelColours& levels);
@@ -103,7 +103,7 @@ private:
     using Handler = int (OrderSupplies::*)(const wchar_t*, wchar_t*);
 
     // The saved list's entries, asked side by side (the levels too when asked); false without a
-    // saved list.
+    // saved list. Those that did not answer are kept in silent_, in list order.
     bool AskSavedDevices(bool withLevels, std::vector<Answer>& answers);
     // Writes the devices of the key into "sortedlist"; with `reload` saves and reloads the page.
     int WriteSortedList(const std::wstring& key, bool reload);
@@ -120,6 +120,8 @@ private:
     std::vector<std::wstring> attributes_;
     std::wstring languageName_ = L"en";
     std::map<std::wstring, Handler> events_;
+    // The saved list's devices that did not answer the last sort's question.
+    std::vector<OrderDeviceRecord> silent_;
 };
 
 } // namespace OrderSupply
