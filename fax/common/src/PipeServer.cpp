@@ -8,6 +8,7 @@
 #include <plat/trace.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <list>
@@ -37,6 +38,9 @@ struct Client {
     std::uint32_t sourceNext = 0, sourceCount = 0, sourceSequence = 0;
     HRESULT sourceStatus = S_OK;
     bool waiting = false;
+    // A later reply's guard runs on the steady clock: the call that gives it runs on other threads,
+    // whose waits a test's clock may pass at once.
+    std::chrono::steady_clock::time_point waitingUntil;
     bool replying = false;
     // Answered before its request's last part came: the parts still coming are read and dropped
     // until the client ends, since closing on unread parts would reset the connection and lose the
@@ -75,8 +79,15 @@ int roundWaitMs(const std::list<Client>& clients)
         return 20;
     std::uint64_t wait = 60000;
     const std::uint64_t now = plat::tickMs();
-    for (const Client& c : clients)
-        wait = std::min(wait, c.deadline > now ? c.deadline - now : 0);
+    const auto steadyNow = std::chrono::steady_clock::now();
+    for (const Client& c : clients) {
+        if (c.waiting) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(c.waitingUntil - steadyNow).count();
+            wait = std::min<std::uint64_t>(wait, left > 0 ? static_cast<std::uint64_t>(left) : 0);
+        } else {
+            wait = std::min(wait, c.deadline > now ? c.deadline - now : 0);
+        }
+    }
     return static_cast<int>(wait);
 }
 
@@ -337,7 +348,8 @@ void PipeServerCore::ExecuteThreadPipe()
                             slots.SetBusy(c.id, true);
                             requestGone(c);
                             c.waiting = true;
-                            c.deadline = plat::tickMs() + kClientWaitMs;
+                            c.waitingUntil =
+                                std::chrono::steady_clock::now() + std::chrono::milliseconds(kClientWaitMs);
                             break;
                         }
                         const std::string_view body = reply.kind == PipeReply::Kind::Request ? std::string_view(request)
@@ -408,7 +420,9 @@ void PipeServerCore::ExecuteThreadPipe()
             // our end; what it sends meanwhile is read and dropped.
             if (!drop && (c.draining || (c.replying && !replyLeft(c))))
                 drop = !dropArrived(c);
-            if (!drop && plat::tickMs() >= c.deadline) {
+            const bool overdue = c.waiting ? std::chrono::steady_clock::now() >= c.waitingUntil
+                                           : plat::tickMs() >= c.deadline;
+            if (!drop && overdue) {
                 if ((c.replying && replyLeft(c)) || c.waiting)
                     replyFailed(ERROR_SEM_TIMEOUT);
                 drop = true;
