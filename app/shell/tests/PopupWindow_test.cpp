@@ -235,6 +235,23 @@ TEST_F(Popups, NoCloseIgnoresKeysButNotACloseRequest)
     EXPECT_EQ(code, CQVRPopupWindow::kIdCancel);
 }
 
+// A page's logic closing its popup by the close request (as the Eco page's custom popup's Cancel
+// does) ends the popup's modal run, so the main window takes clicks again.
+TEST_F(Popups, CloseRequestOfTheLogicEndsThePopup)
+{
+    wchar_t result[64] = L"x";
+    int code = -1;
+    DialogHook<CQVRPopupWindow>::Set([&](CQVRPopupWindow& w) {
+        QTimer::singleShot(
+            0, &w, [&] { ui.SendMessageToScreen(L"popuptest", CQVRPopupWindow::kCloseMessage, 0, 0); });
+        // A popup the request did not end would be ended by this later, failing the test.
+        QTimer::singleShot(5000, &w, [&w] { w.done(99); });
+        return code = w.exec();
+    });
+    ui.ShowDHtmlDialog(nullptr, L"<dlgdata><screenid>popuptest</screenid></dlgdata>", result, false);
+    EXPECT_EQ(code, CQVRPopupWindow::kIdCancel);
+}
+
 TEST_F(Popups, TwoPopupsOfOneIdEachStayReachable)
 {
     CQVRPopupArgs args;

@@ -105,11 +105,14 @@ void CQVRPopupWindow::EndDialog(int code)
         this, [this, code] { done(code); }, Qt::QueuedConnection);
 }
 
-// The append-text message; others are not handled.
+// The append-text message, and the close request a page's logic sends (its Cancel), which ends
+// the popup as its close box does; others are not handled.
 long CQVRPopupWindow::SendMessageToWindow(unsigned msg, std::uintptr_t, std::intptr_t lParam)
 {
     if (msg == kAppendTextMessage && lParam != 0)
         AppendReturnText(reinterpret_cast<const wchar_t*>(lParam));
+    else if (msg == kCloseMessage)
+        EndDialog(kIdCancel);
     return 0;
 }
 

@@ -33,6 +33,8 @@ public:
     static constexpr int kIdCancel = 2;
     // The message that appends a text to the return text (lParam: a zero-terminated wide text).
     static constexpr unsigned kAppendTextMessage = 0x401;
+    // The close request (WM_CLOSE).
+    static constexpr unsigned kCloseMessage = 16;
 
     using PageFactory = std::function<std::unique_ptr<PopupPage>(const std::wstring& screenId)>;
 
