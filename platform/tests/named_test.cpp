@@ -41,7 +41,7 @@ std::vector<std::string> objectsOfThisTest()
 {
     std::string prefix = "qvr." + std::string(std::getenv("QVR_OBJECT_NAMESPACE")) + ".";
     std::vector<std::string> found;
-    for (const std::string folder : {std::string("/dev/shm"), plat::runtimeDir().string()})
+    for (const std::string& folder : {std::string("/dev/shm"), plat::runtimeDir().string()})
         if (DIR* d = opendir(folder.c_str())) {
             while (dirent* e = readdir(d))
                 if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0)
