@@ -206,8 +206,9 @@ TEST_F(CsvTest, UserBasedImportCases)
         std::wstring row;
         XmlText::GetTagValue(report, L"Refused Row", row);
         EXPECT_EQ(row.substr(0, std::wcslen(c.why)), c.why) << c.what;
-        if (!ok && *c.why)
+        if (!ok && *c.why) {
             EXPECT_NE(report.find(L"<Rejected Rows>"), std::wstring::npos) << c.what;
+        }
     }
     // A book of 8 and a file of 2,000 rows: every row beyond it refused and counted.
     std::string many = head;
