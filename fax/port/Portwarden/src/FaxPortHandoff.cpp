@@ -883,7 +883,14 @@ HRESULT FaxPort::FollowSend(const std::wstring& jobList, std::wstring& reason)
             break;
         if (PortWaitsEnded())
             return kWaitEnded;
-        WaitStep(kProgressStepMs, false);
+        // The scheduler's cancel ends the follow, and the job's hold of the port: the device has the
+        // fax already, which the cancel cannot take back.
+        if (CurrentJobCancelled()) {
+            reason = L"The fax job was cancelled after the fax device took the fax: the device may still send it. "
+                     L"The fax journal shows its end.";
+            return HRESULT_FROM_WIN32(ERROR_CANCELLED);
+        }
+        WaitStep(kProgressStepMs, true);
     }
     const PortSettings settings = Settings();
     const std::wstring at = settings.network ? L" at " + plat::fromCodePage(settings.deviceName) : L" on USB";

@@ -589,6 +589,36 @@ TEST_F(PortJobs, TheSchedulersCancelCancelsThePortsSend)
     EXPECT_TRUE(recordOf(lab_.port(), id).completed);
 }
 
+// The scheduler's cancel of a job whose fax the device took already (its numbers still in progress)
+// ends the job's follow of the journal, saying the device has the fax, and frees the port.
+TEST_F(PortJobs, TheSchedulersCancelEndsTheFollowOfAFaxTheDeviceHas)
+{
+    qvrtest::CupsLab scheduler;
+    ASSERT_TRUE(scheduler.started()) << scheduler.log();
+    ASSERT_TRUE(scheduler.add("held", "socket://127.0.0.1:9"));
+    const int id = schedulersJob(scheduler, true);
+    ASSERT_GT(id, 0) << scheduler.log();
+    peer_.states = {2};
+    peer_.resultText = "32\t0123456\r\n";
+    peer_.journal = {{32, 41, JS_LINE_BUSY | JS_NOT_COMPLETED, L"0123456"}};
+    {
+        plat::PipeConnection backend;
+        ASSERT_TRUE(handUntil(backend, peer_, L"followed.pdf", kPortSends, static_cast<std::uint32_t>(id),
+                              faxpipe::FAXWATCH_CMD_GET_JOURNAL));
+    } // the scheduler ends the backend
+    for (int i = 0; i < 500 && lab_.port()->HasCurrentJob(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(lab_.port()->HasCurrentJob()) << "the follow goes on";
+    const PortJobRecord r = recordOf(lab_.port(), id);
+    EXPECT_NE(r.holdReason.find(L"the device may still send it"), std::wstring::npos) << plat::toUtf8(r.holdReason);
+    // The port is free: the next job is sent at once.
+    peer_.states = {2};
+    peer_.resultText = "33\t777\r\n";
+    peer_.journal = {{33, 42, JS_SENT, L"777"}};
+    EXPECT_EQ(lab_.print(static_cast<std::uint32_t>(id) + 100, L"next.pdf", oneJob(), kPortSends).outcome,
+              faxspool::kJobSent);
+}
+
 // A backend ended by the scheduler's stop (an update, a reboot) is no cancel: the send goes on to its
 // end, and the scheduler's print of the job once it is back is told that end, nothing sent again; for
 // a scheduler that is away, and one that answers that the job is not cancelled.
