@@ -130,6 +130,14 @@ async function settingsLoaded(prefix) {
     b.addEventListener("click", () => runButton(b));
   for (const b of document.querySelectorAll('[data-action="custom-save"]'))
     b.addEventListener("click", () => saveCustom());
+  for (const b of document.querySelectorAll('[data-action="custom-reset"]'))
+    b.addEventListener("click", () => resetCustom());
+  // Escape is the click of the page's cancel button.
+  const escape = document.querySelector("[data-escape]");
+  if (escape)
+    document.addEventListener("keydown", (e) => {
+      if (e.key === "Escape") escape.click();
+    });
   for (const t of document.querySelectorAll("[data-tab]")) {
     t.classList.toggle("selected", t.dataset.tab === page);
     t.addEventListener("click", () => openTab(t.dataset.tab));
@@ -165,6 +173,13 @@ function saveCustom() {
   }
   return pageEvent("EcoSettings", "CUSTOM.ONSAVE",
     "<PrinterSettingsInfo><EcoSimulator>" + inner + "</EcoSimulator></PrinterSettingsInfo>");
+}
+
+// The custom popup shown again with the device's values; nothing chosen before stays pending.
+async function resetCustom() {
+  await pageEvent("EcoSettings", "SET_LOAD_FLAG", "");
+  await window.external.allownavigation();
+  location.reload();
 }
 
 // The screens read the device's documents and show a page; a settings page wires itself.
