@@ -1,7 +1,7 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!-- The scan-to-PC settings screen of a "pcscansettings" page document: the device's scan profiles
-     with the selected one's settings, this PC's activation on the device with its user, and the
-     scanner's status line. pcscansettings.js sends the page's events. -->
+     with the selected one's settings to change, save, reset, delete and reorder, this PC's
+     activation on the device with its user, and the scanner's status line. pcscansettings.js sends the page's events. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
   <xsl:output method="html" encoding="utf-8" doctype-system="about:legacy-compat"/>
   <xsl:template match="/pcscansettings">
@@ -38,39 +38,77 @@
             </xsl:for-each>
           </select>
           <p><button id="add">Add...</button> <input type="text" id="newname" maxlength="64"/>
-            <button id="rename">Rename</button> <button id="watermark">Watermark...</button>
+            <button id="rename">Rename</button>
+            <span id="langhint" hidden="hidden">The device does not take names in this keyboard's language.</span> <button id="watermark">Watermark...</button>
             <button id="savelocation">Save Location...</button></p>
         </section>
         <section id="details">
           <xsl:for-each select="profiles/profile[@name = /pcscansettings/selected/@name]/basic">
             <table>
-              <tr><th><xsl:value-of select="imagetype/@LABEL"/></th><td id="imagetype" data-id="{imagetype}">
-                <xsl:call-template name="label">
-                  <xsl:with-param name="id" select="string(imagetype)"/>
+              <tr><th><label for="imagetype"><xsl:value-of select="imagetype/@LABEL"/></label></th><td>
+                <xsl:call-template name="choice">
+                  <xsl:with-param name="id" select="'imagetype'"/>
+                  <xsl:with-param name="value" select="string(imagetype)"/>
                   <xsl:with-param name="items" select="/pcscansettings/imagetypes/imagetype"/>
                 </xsl:call-template></td></tr>
-              <tr><th><xsl:value-of select="resolution/@LABEL"/></th><td id="resolution" data-id="{resolution}">
-                <xsl:call-template name="label">
-                  <xsl:with-param name="id" select="string(resolution)"/>
+              <tr><th><label for="resolution"><xsl:value-of select="resolution/@LABEL"/></label></th><td>
+                <xsl:call-template name="choice">
+                  <xsl:with-param name="id" select="'resolution'"/>
+                  <xsl:with-param name="value" select="string(resolution)"/>
                   <xsl:with-param name="items" select="/pcscansettings/resolutions/resolution"/>
                 </xsl:call-template></td></tr>
-              <tr><th><xsl:value-of select="scansize/@LABEL"/></th><td id="scansize" data-id="{scansize/type}">
-                <xsl:call-template name="label">
-                  <xsl:with-param name="id" select="string(scansize/type)"/>
+              <tr><th><label for="scansize"><xsl:value-of select="scansize/@LABEL"/></label></th><td>
+                <xsl:call-template name="choice">
+                  <xsl:with-param name="id" select="'scansize'"/>
+                  <xsl:with-param name="value" select="string(scansize/type)"/>
                   <xsl:with-param name="items" select="/pcscansettings/scansizes/scansize"/>
                 </xsl:call-template></td></tr>
-              <tr><th><xsl:value-of select="saveto/@LABEL"/></th><td id="saveto"><xsl:value-of select="saveto"/></td></tr>
-              <tr><th><xsl:value-of select="format/@LABEL"/></th><td id="format" data-id="{format/selectedtype}">
-                <xsl:call-template name="label">
-                  <xsl:with-param name="id" select="string(format/selectedtype)"/>
+              <tr><th><label for="saveto"><xsl:value-of select="saveto/@LABEL"/></label></th><td>
+                <input type="text" id="saveto" value="{saveto}" size="40"/>
+                <xsl:text> </xsl:text><button id="browse">Browse...</button></td></tr>
+              <tr><th><label for="format"><xsl:value-of select="format/@LABEL"/></label></th><td>
+                <xsl:call-template name="choice">
+                  <xsl:with-param name="id" select="'format'"/>
+                  <xsl:with-param name="value" select="string(format/selectedtype)"/>
                   <xsl:with-param name="items" select="/pcscansettings/imageformattypes/type"/>
-                </xsl:call-template></td></tr>
+                </xsl:call-template>
+                <xsl:text> </xsl:text><button id="formatoption">Options...</button>
+                <xsl:text> </xsl:text><span id="ocrformat" hidden="hidden">OCR</span></td></tr>
               <tr><th>Opens with</th><td id="defaultapp" data-format="{format/selectedtype}"></td></tr>
+              <tr><th><label for="application">Send to application</label></th><td>
+                <select id="application" data-current="{actionaftersaving/application}"></select>
+                <xsl:text> </xsl:text><button id="appdetail">Applications...</button></td></tr>
             </table>
           </xsl:for-each>
+          <p id="actions"><button id="save">Save</button> <button id="default">Default</button>
+            <button id="delete">Delete</button> <button id="moveup">Move Up</button>
+            <button id="movedown">Move Down</button>
+            <span id="unsaved" hidden="hidden">Changes are kept once you click Save.</span></p>
         </section>
       </body>
     </html>
+  </xsl:template>
+
+  <!-- A drop-down list of a setting: the device's option items by their labels, the profile's value
+       chosen; a value the device does not list is kept as an item of its own. -->
+  <xsl:template name="choice">
+    <xsl:param name="id"/>
+    <xsl:param name="value"/>
+    <xsl:param name="items"/>
+    <select id="{$id}" data-id="{$value}">
+      <xsl:for-each select="$items[@id != '']">
+        <option value="{@id}">
+          <xsl:if test="@id = $value"><xsl:attribute name="selected">selected</xsl:attribute></xsl:if>
+          <xsl:call-template name="label">
+            <xsl:with-param name="id" select="string(@id)"/>
+            <xsl:with-param name="items" select="$items"/>
+          </xsl:call-template>
+        </option>
+      </xsl:for-each>
+      <xsl:if test="not($items[@id = $value])">
+        <option value="{$value}" selected="selected"><xsl:value-of select="$value"/></option>
+      </xsl:if>
+    </select>
   </xsl:template>
 
   <!-- A setting's text as the device labels it among the page document's option items; the id

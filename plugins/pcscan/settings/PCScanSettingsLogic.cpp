@@ -137,8 +137,9 @@ bool PCScanSettingsLogic::GetUIXml(bool temporary, bool translate)
     ScanActivationRecord record;
     ScanActivationFiles::FillScanActivationRecord(device, record);
     const bool activated = getScanActivationStatus(record);
+    // A page rebuilt without temporary parameters (after a profile change) shows the activation.
     std::wstring params;
-    if (temporary)
+    if (temporary && !tempPageParams_.empty())
         params = tempPageParams_;
     else
         XmlText::SetTagValue(params, L"scanactivation", activated ? L"1" : L"0");

@@ -130,9 +130,11 @@ TEST(PCScanSettingsLogic, PageCarriesTheActivationState)
     ASSERT_TRUE(logic.GetUIXml(false, false));
     EXPECT_NE(readFile(plat::toUtf8(page)).find("<scanactivation>1</scanactivation></pcscansettings>"),
               std::string::npos);
-    // A temporary rebuild without temporary parameters carries no activation element.
+    // A temporary rebuild without temporary parameters (a profile added or moved) shows the
+    // activation as it stands, not an unticked box.
     ASSERT_TRUE(logic.GetUIXml(true, false));
-    EXPECT_EQ(readFile(plat::toUtf8(page)).find("scanactivation"), std::string::npos);
+    EXPECT_NE(readFile(plat::toUtf8(page)).find("<scanactivation>1</scanactivation></pcscansettings>"),
+              std::string::npos);
     // Not activated.
     ui.selected.portname = L"USB009";
     ASSERT_TRUE(logic.GetUIXml(false, false));

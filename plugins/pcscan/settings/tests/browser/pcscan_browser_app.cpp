@@ -1,18 +1,24 @@
 // The program the scan-to-PC settings browser test drives: the settings logic and its pages behind
 // the bridge, a simulated network device that serves its capabilities and takes this PC's
 // registration, the device-task server's stand-in daemon on private buses, and the Scan ID
-// dialog's hook typing an id and a PIN; the watermark dialog opens as a bridge popup. It prints each
-// registration the device took, each task the daemon holds and each message box as one line, and runs until
-// stdin closes.
+// dialog's hook typing an id and a PIN; the watermark dialog opens as a bridge popup, the folder,
+// file and colour dialogs take the test's choices. It prints each registration the device took,
+// each task the daemon holds and each message box as one line (a question answered Yes), and runs
+// until stdin closes; the line "restart" makes the settings logic again, which reads its profiles
+// from their file as at the program's start.
 #include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <set>
 
 #include "PCScanSettingsLogic.h"
@@ -142,9 +148,29 @@ int main(int argc, char** argv)
     ui->SetProgramFolder(program);
     if (ui->Initialize(0) != 1)
         return 3;
-    ui->SetMessageBoxTestHook([](const std::wstring& text, unsigned) {
+    ui->SetMessageBoxTestHook([](const std::wstring& text, unsigned style) {
         record("message", plat::toUtf8(text));
-        return UIManager::kIdOk;
+        const unsigned buttons = style & 0xF;
+        return buttons == 3 || buttons == 4 ? UIManager::kIdYes : UIManager::kIdOk;
+    });
+    // The folder of the profile's scans, the watermark's picture and colour; the application list
+    // confirmed as it is.
+    const fs::path chosenFolder = fs::temp_directory_path() / "chosen-scans";
+    const fs::path chosenPicture = fs::temp_directory_path() / "stamp.png";
+    fs::create_directories(chosenFolder);
+    std::ofstream(chosenPicture) << "png";
+    ui->SetModalDlgTestHook([&](const std::wstring& id, QDialog& d) {
+        record("dialog", plat::toUtf8(id));
+        if (auto* files = qobject_cast<QFileDialog*>(&d)) {
+            files->selectFile(
+                QString::fromStdString((id == L"FOLDER_OPEN" ? chosenFolder : chosenPicture).string()));
+            d.done(QDialog::Accepted);
+        } else if (auto* colours = qobject_cast<QColorDialog*>(&d)) {
+            colours->setCurrentColor(QColor(0, 0, 255));
+            d.accept();
+        } else if (id == L"APPLIST_DLG") {
+            d.accept();
+        }
     });
     CScanIDDlg::SetTestHook([](CScanIDDlg& d) {
         record("scanid", "asked");
@@ -180,12 +206,12 @@ int main(int argc, char** argv)
     fs::create_directories(scripts);
     for (const auto& f : fs::directory_iterator(pages))
         fs::copy_file(f.path(), scripts / f.path().filename(), fs::copy_options::overwrite_existing);
-    PCScanSettingsLogic logic;
-    logic.initLogicClass(ui);
-    PCScanWatermarkLogic watermark;
-    watermark.initLogicClass(ui);
+    auto logic = std::make_unique<PCScanSettingsLogic>();
+    logic->initLogicClass(ui);
+    auto watermark = std::make_unique<PCScanWatermarkLogic>();
+    watermark->initLogicClass(ui);
     std::vector<wchar_t> page(PluginFrame::kPagePathChars, 0);
-    if (logic.initialize(L"pcscansettings", page.data()) != 1)
+    if (logic->initialize(L"pcscansettings", page.data()) != 1)
         return 6;
 
     BridgeServer server(scripts, {scripts});
@@ -213,14 +239,28 @@ int main(int argc, char** argv)
         printNewTasks(printed);
     });
     poll.start(100);
-    auto input = qvrtest::onStdinLines(app, [](const std::string&) {});
+    auto input = qvrtest::onStdinLines(app, [&](const std::string& line) {
+        if (line != "restart")
+            return;
+        // The logic classes go as at the program's end and come again as at its start.
+        logic->unInitLogicClass();
+        watermark->unInitLogicClass();
+        logic = std::make_unique<PCScanSettingsLogic>();
+        logic->initLogicClass(ui);
+        watermark = std::make_unique<PCScanWatermarkLogic>();
+        watermark->initLogicClass(ui);
+        std::fill(page.begin(), page.end(), 0);
+        record("restarted", logic->initialize(L"pcscansettings", page.data()) == 1 ? "yes" : "no");
+        ui->NaviageToUrl(L"pcscansettings.xml");
+    });
     QTimer::singleShot(120000, &app, &QCoreApplication::quit);
     int rc = app.exec();
     poll.stop();
     ui->RegisterHtmlView(nullptr);
     ui->SetPopupFactory({});
-    logic.unInitLogicClass();
-    watermark.unInitLogicClass();
+    logic->unInitLogicClass();
+    watermark->unInitLogicClass();
+    ui->SetModalDlgTestHook({});
     ui->SetMessageBoxTestHook({});
     CScanIDDlg::SetTestHook(nullptr);
     DialogHook<QVRCommonInputDlg>::Set({});

@@ -4,7 +4,34 @@ import os from 'node:os';
 // server's daemon: the device's profiles are listed, ticking the activation asks the Scan ID,
 // registers this PC at the device and makes the scan task in the daemon, the status line fills; the
 // watermark dialog takes a new text and its save reaches the main page; a profile is added through
-// the input dialog and a rename with "/" is refused.
+// the input dialog and a rename with "/" is refused. Through the page's own controls a profile is
+// then changed, moved, saved, reset to the default settings and deleted, each read back after the
+// settings logic was made again from its files.
+
+// Waits until the page was shown again and handed its profiles.
+async function shownAgain(page, click) {
+  await Promise.all([page.waitForEvent('load', { timeout: 20000 }), click()]);
+  await page.waitForFunction(() => document.body && document.body.dataset.loaded === '1', null, { timeout: 20000 });
+}
+
+// The listed profiles' names.
+function listed(page) {
+  return page.$$eval('#profiles option', (o) => o.map((e) => e.textContent));
+}
+
+// The program's settings logic made again from its files; the program shows its page again.
+async function restarted(t, page) {
+  const before = (t.program.output().match(/restarted: yes/g) || []).length;
+  const loaded = page.waitForEvent('load', { timeout: 20000 });
+  t.program.write('restart\n');
+  const end = Date.now() + 20000;
+  while ((t.program.output().match(/restarted: yes/g) || []).length === before && Date.now() < end) await t.sleep(50);
+  t.assert.equal((t.program.output().match(/restarted: yes/g) || []).length, before + 1, t.program.output());
+  await loaded;
+  await page.waitForFunction(() => document.body && document.body.dataset.loaded === '1', null, { timeout: 20000 });
+  return page;
+}
+
 export default async function (t) {
   const { assert } = t;
   const page = await t.open('main');
@@ -17,7 +44,7 @@ export default async function (t) {
     { timeout: 20000 });
   assert.equal(await page.textContent('#defaultapp'), 'Fixture Viewer');
   // The profile's settings as the device's capabilities label them.
-  const shown = await page.$$eval('#details td[data-id]', (l) => l.map((e) => e.dataset.id + '=' + e.textContent.trim()));
+  const shown = await page.$$eval('#details select[data-id]', (l) => l.map((e) => e.value + '=' + e.selectedOptions[0].textContent.trim()));
   assert.deepEqual(shown, ['COLOR_TRUE=Color', 'DPI_300=300 dpi', 'SIZE_A4=A4', 'FORMAT_PDF=PDF']);
   await page.waitForFunction(() => document.getElementById('status').textContent !== '', null,
     { timeout: 20000 });
@@ -70,4 +97,79 @@ export default async function (t) {
   await t.screenshot(dialog, 'watermark');
   await dialog.click('#save');
   await page.waitForFunction(() => document.body.dataset.watermark === 'true', null, { timeout: 20000 });
+
+  await dialog.close();
+
+  // The added profile chosen, its resolution changed, moved above the first one and saved.
+  let main = page;
+  await main.waitForFunction(() => document.body.dataset.loaded === '1', null, { timeout: 20000 });
+  const receipts = await main.$eval('#profiles', (l) => [...l.options].find((o) => o.textContent === 'Receipts').value);
+  if ((await main.inputValue('#profiles')) !== receipts)
+    await shownAgain(main, () => main.selectOption('#profiles', receipts));
+  const resolutions = await main.$$eval('#resolution option', (o) => o.map((e) => e.value));
+  const chosen = resolutions.find((r) => r !== 'DPI_300');
+  assert.ok(chosen, 'the device offers another resolution: ' + resolutions);
+  await main.selectOption('#resolution', chosen);
+  await main.waitForFunction(() => document.body.dataset.modified === 'resolution', null, { timeout: 20000 });
+  assert.equal(await main.isVisible('#unsaved'), true, 'the unsaved change is told');
+  const order = await listed(main);
+  assert.ok(order.indexOf('Receipts') > 0, 'the new profile comes after another: ' + order);
+  await shownAgain(main, () => main.click('#moveup'));
+  const moved = await listed(main);
+  assert.equal(moved.indexOf('Receipts'), order.indexOf('Receipts') - 1, moved.join());
+  assert.equal(await main.inputValue('#resolution'), chosen, 'the change is kept over the move');
+  assert.equal(await main.isChecked('#scanactivation'), true, 'the activation still shows');
+
+  // The folder chooser fills the folder; the format options open for the profile and close with OK.
+  await main.click('#browse');
+  await main.waitForFunction(() => document.body.dataset.browsed, null, { timeout: 20000 });
+  assert.match(await main.inputValue('#saveto'), /chosen-scans$/);
+  const picked = await main.inputValue('#saveto');
+  await main.click('#formatoption');
+  const formatUrl = await t.waitForView('popup:pcscansettings.basic.formatoption');
+  const options = await t.context.newPage();
+  await options.goto(formatUrl);
+  await options.waitForFunction(() => document.body && document.body.dataset.loaded === '1', null, { timeout: 20000 });
+  await options.fill('#jpeg', '80');
+  await options.click('#ok');
+  await main.waitForFunction(() => document.body.dataset.formatoption !== undefined, null, { timeout: 20000 });
+  await options.close();
+  // The application list confirmed: the page shows again with the edits kept.
+  await shownAgain(main, () => main.click('#appdetail'));
+  assert.match(output(), /dialog: APPLIST_DLG/);
+  assert.equal(await main.inputValue('#resolution'), chosen);
+  await main.click('#save');
+  await main.waitForFunction(() => document.body.dataset.saved, null, { timeout: 20000 });
+  assert.equal(await main.evaluate(() => document.body.dataset.saved), 'TRUE', output());
+  assert.match(output(), /message: Scan to PC Settings have been saved successfully\./);
+  assert.equal(await main.isVisible('#unsaved'), false);
+  await t.screenshot(main, 'edited');
+
+  // After a restart: the order and the resolution as saved.
+  main = await restarted(t, main);
+  assert.deepEqual(await listed(main), moved);
+  if ((await main.inputValue('#profiles')) !== receipts)
+    await shownAgain(main, () => main.selectOption('#profiles', receipts));
+  assert.equal(await main.inputValue('#resolution'), chosen);
+  assert.equal(await main.inputValue('#saveto'), picked);
+
+  // Default puts the device's default settings back and keeps them.
+  await shownAgain(main, () => main.click('#default'));
+  assert.match(output(), /message: Default Setting values are applied to device successfully/);
+  assert.equal(await main.inputValue('#resolution'), 'DPI_300');
+  main = await restarted(t, main);
+  if ((await main.inputValue('#profiles')) !== receipts)
+    await shownAgain(main, () => main.selectOption('#profiles', receipts));
+  assert.equal(await main.inputValue('#resolution'), 'DPI_300');
+  assert.deepEqual(await listed(main), moved);
+
+  // Deleted after the question, and saved: gone after a restart.
+  await shownAgain(main, () => main.click('#delete'));
+  assert.match(output(), /message: Are you sure to delete Receipts/);
+  assert.ok(!(await listed(main)).includes('Receipts'));
+  await main.click('#save');
+  await main.waitForFunction(() => document.body.dataset.saved === 'TRUE', null, { timeout: 20000 });
+  main = await restarted(t, main);
+  assert.deepEqual(await listed(main), moved.filter((n) => n !== 'Receipts'));
+  await t.screenshot(main, 'deleted');
 }
