@@ -131,8 +131,9 @@ public:
     // Follows the jobs of a send's job list in the journal until each ended: S_OK when each was sent,
     // else a failure with the reason the scheduler shows (an outcome not known among them); kWaitEnded.
     HRESULT FollowSend(const std::wstring& jobList, std::wstring& reason);
-    // The stored fax of the job now printed waits in the journal for its user (its recipients).
-    void HoldForUser(std::uint32_t faxId);
+    // The stored fax of the job now printed waits in the journal for its user (its recipients): the
+    // fax server's answer.
+    HRESULT HoldForUser(std::uint32_t faxId);
     // Why the job failed, for the scheduler; empty when it did not or has no record.
     std::wstring HoldReason(std::uint32_t printJobId);
 

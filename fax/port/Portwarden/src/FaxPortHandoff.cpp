@@ -430,6 +430,7 @@ struct FaxPort::JobEnd {
     bool stored = false;     // it was stored for this job and nothing was sent of it yet
     std::wstring jobs;       // the send's job list
     bool holdsForUser = false; // held in the journal for its user: the hand-off stays for the release
+    bool dropStored = false;   // the stored fax goes: nothing refers to it
 };
 
 namespace {
@@ -599,7 +600,19 @@ bool FaxPort::Intake(HandOff& h, JobEnd& end)
 void FaxPort::HoldUnconfirmed(HandOff& h, JobEnd& end)
 {
     keepHandoff(h.kept, end.faxId, h.user, h.document, h.uuid);
-    HoldForUser(end.faxId);
+    const HRESULT held = HoldForUser(end.faxId);
+    if (FAILED(held)) {
+        // Nothing would show or send the stored fax: it goes, and the job's next print hands it anew.
+        wchar_t text[200];
+        std::swprintf(text, 200,
+                      L"The fax server did not hold the fax for its user (error 0x%08X). Release the job to hand it "
+                      L"again.",
+                      static_cast<unsigned>(held));
+        end.result = held;
+        end.reason = text;
+        end.dropStored = true;
+        return;
+    }
     end.holdsForUser = true;
     end.result = HRESULT_FROM_WIN32(ERROR_NO_SUCH_LOGON_SESSION);
     end.reason = L"No one was there to confirm the fax before it is sent (no fax monitor of its user ran). "
@@ -644,11 +657,13 @@ HRESULT FaxPort::FinishJob(const HandOff& h, JobEnd& end)
     if (end.result == kWaitEnded)
         return end.result;
     const bool cancelled = CurrentJobCancelled();
-    if (cancelled && end.stored) {
+    if ((cancelled || end.dropStored) && end.stored) {
         deleteStoredFax(end.faxId);
         end.holdsForUser = false;
-        end.result = S_FALSE;
-        end.reason.clear();
+        if (cancelled) {
+            end.result = S_FALSE;
+            end.reason.clear();
+        }
     }
     if (!end.holdsForUser) {
         std::error_code ec;
@@ -672,7 +687,7 @@ HRESULT FaxPort::FinishJob(const HandOff& h, JobEnd& end)
     return end.result;
 }
 
-void FaxPort::HoldForUser(std::uint32_t faxId)
+HRESULT FaxPort::HoldForUser(std::uint32_t faxId)
 {
     std::string request(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
     PutU32(request, 0, faxpipe::FAXWATCH_CMD_FAX_HOLD_FOR_USER);
@@ -688,6 +703,7 @@ void FaxPort::HoldForUser(std::uint32_t faxId)
     const HRESULT hr = faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), kRelayTimeoutMs);
     plat::tracef("%s(): fax %u is held for its user. hr=%08.8Xh\n", "FaxPort::HoldForUser", faxId,
                  static_cast<unsigned>(hr));
+    return hr;
 }
 
 HRESULT FaxPort::StartDirectSend(std::uint32_t faxId, HRESULT& result, std::wstring& text)

@@ -766,8 +766,33 @@ TEST_F(PortJobs, AnUnconfirmedJobWaitsInTheJournalAndItsReleaseSendsIt)
     EXPECT_EQ(std::count(c.begin(), c.end(), faxpipe::FAXWATCH_CMD_PROCESS_JOB_2), 1) << "no second fax";
     EXPECT_EQ(GetU32(peer_.last(faxpipe::FAXWATCH_CMD_FAX_START_SEND), 4), 41u);
 
+    // A fax the server did not hold for its user is deleted, nothing referring to it; the job's
+    // release hands its pages anew, one fax stored.
+    {
+        std::lock_guard<std::mutex> l(peer_.lock);
+        peer_.holdResult = E_OUTOFMEMORY;
+        peer_.requests.clear();
+    }
+    o = lab_.print(3, L"unheld.pdf", oneJob(), L"FaxAskBeforeSend=True FaxNumber1=Custom.0123", false);
+    EXPECT_EQ(o.outcome, faxspool::kJobHeld);
+    EXPECT_NE(o.why.find(L"did not hold the fax for its user"), std::wstring::npos) << plat::toUtf8(o.why);
+    EXPECT_EQ(GetU32(peer_.last(faxpipe::FAXWATCH_CMD_DELETE_FAX), 4), peer_.nextFax) << "its fax stays";
+    {
+        std::lock_guard<std::mutex> l(peer_.lock);
+        peer_.holdResult = S_OK;
+    }
+    o = lab_.print(3, L"unheld.pdf", oneJob(), L"FaxAskBeforeSend=True FaxNumber1=Custom.0123", false);
+    EXPECT_EQ(o.outcome, faxspool::kJobHeld);
+    const std::vector<std::uint32_t> unheld = peer_.commands();
+    EXPECT_EQ(std::count(unheld.begin(), unheld.end(), faxpipe::FAXWATCH_CMD_PROCESS_JOB_2), 2) << "not handed anew";
+    EXPECT_EQ(GetU32(peer_.last(faxpipe::FAXWATCH_CMD_FAX_HOLD_FOR_USER), 4), peer_.nextFax);
+
     // A new job whose id repeats (the scheduler's ids started again), of the same user and title:
     // its own pages are sent, not the fax held for the job before it.
+    {
+        std::lock_guard<std::mutex> l(peer_.lock);
+        peer_.requests.clear();
+    }
     o = lab_.print(2, L"again.pdf", oneJob(), L"FaxAskBeforeSend=True FaxNumber1=Custom.0123 job-uuid=urn:uuid:a",
                    false);
     EXPECT_EQ(o.outcome, faxspool::kJobHeld);
@@ -778,12 +803,13 @@ TEST_F(PortJobs, AnUnconfirmedJobWaitsInTheJournalAndItsReleaseSendsIt)
         peer_.states = {2};
         peer_.journalOnStart = {{10, peer_.nextFax + 1, JS_SENT, L"0123"}};
     }
+    const std::uint32_t own = peer_.nextFax + 1;
     o = lab_.print(2, L"again.pdf", oneJob(), L"FaxAskBeforeSend=False FaxNumber1=Custom.0123 job-uuid=urn:uuid:b",
                    false);
     EXPECT_EQ(o.outcome, faxspool::kJobSent) << plat::toUtf8(o.why);
     const std::vector<std::uint32_t> again = peer_.commands();
-    EXPECT_EQ(std::count(again.begin(), again.end(), faxpipe::FAXWATCH_CMD_PROCESS_JOB_2), 3) << "the old fax taken";
-    EXPECT_EQ(GetU32(peer_.last(faxpipe::FAXWATCH_CMD_FAX_START_SEND), 4), 43u);
+    EXPECT_EQ(std::count(again.begin(), again.end(), faxpipe::FAXWATCH_CMD_PROCESS_JOB_2), 2) << "the old fax taken";
+    EXPECT_EQ(GetU32(peer_.last(faxpipe::FAXWATCH_CMD_FAX_START_SEND), 4), own);
 }
 
 TEST_F(PortJobs, AJobWhoseBackendWentIsNotHandedOnInPart)

@@ -126,6 +126,8 @@ struct RelayPeer {
     std::atomic<std::uint32_t> waitsOn{0};
     // The journal cannot be read (the server away).
     bool journalFails = false;
+    // The answer to holding a fax for its user.
+    HRESULT holdResult = S_OK;
 
     HRESULT OnMessage(const faxpipe::PipeCaller&, std::string& r, faxpipe::PipeReply& reply)
     {
@@ -173,6 +175,8 @@ struct RelayPeer {
             std::memcpy(r.data() + 12, t.data(), t.size() * 2);
         } else if (command == faxpipe::FAXWATCH_CMD_GET_JOURNAL && journalFails) {
             return E_FAIL;
+        } else if (command == faxpipe::FAXWATCH_CMD_FAX_HOLD_FOR_USER && FAILED(holdResult)) {
+            return holdResult;
         } else if (command == faxpipe::FAXWATCH_CMD_GET_JOURNAL) {
             std::string out(4, '\0');
             PutU32(out, 0, sizeof(faxpipe::FaxJournalEntry));
