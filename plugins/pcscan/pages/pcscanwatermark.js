@@ -1,4 +1,11 @@
-// The watermark dialog: texts added and deleted at once, the choices sent with OK.
+// The watermark dialog: texts added and deleted at once, the colour and picture chosen in the
+// program's dialogs, the choices sent with OK.
+
+// The colour's number (red in the high byte) as a page colour; empty for none.
+function cssColor(number) {
+  const n = Number(number);
+  return number !== '' && Number.isInteger(n) && n >= 0 ? '#' + n.toString(16).padStart(6, '0').slice(-6) : '';
+}
 'use strict';
 
 // Sends an event of the dialog.
@@ -16,6 +23,10 @@ function stateDocument() {
       const e = info.querySelector(':scope > ' + name);
       if (e) e.textContent = document.getElementById(name).value;
     }
+    const color = info.querySelector(':scope > color');
+    if (color && document.getElementById('color').dataset.color) color.textContent = document.getElementById('color').dataset.color;
+    const image = info.querySelector(':scope > imagefile');
+    if (image) image.textContent = document.getElementById('imagefile').value;
     const selected = info.querySelector('texts > selected');
     if (selected && document.getElementById('texts').value) selected.textContent = document.getElementById('texts').value;
   }
@@ -47,6 +58,26 @@ window.addEventListener('DOMContentLoaded', () => {
       list.selectedOptions[0].remove();
       document.getElementById('save').disabled = false;
     }
+  });
+  const color = document.getElementById('color');
+  const swatch = document.getElementById('swatch');
+  swatch.style.background = cssColor(color.dataset.color);
+  color.addEventListener('click', async () => {
+    const chosen = await watermarkEvent('color', 'oncolor', color.dataset.color || '0');
+    if (chosen && cssColor(chosen)) {
+      color.dataset.color = chosen;
+      swatch.style.background = cssColor(chosen);
+      document.getElementById('save').disabled = false;
+    }
+    document.body.dataset.color = chosen || '';
+  });
+  document.getElementById('image').addEventListener('click', async () => {
+    const file = await watermarkEvent('image', 'onclick', 'Select Image');
+    if (file) {
+      document.getElementById('imagefile').value = file;
+      document.getElementById('save').disabled = false;
+    }
+    document.body.dataset.image = file || '';
   });
   document.getElementById('save').addEventListener('click', async () => {
     const ok = await watermarkEvent('save', 'onclick', stateDocument());

@@ -1,6 +1,6 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!-- The watermark dialog of a "watermarkinfo" page document: the watermark texts with their font,
-     size, style, shade and angle lists. pcscanwatermark.js sends the dialog's events. -->
+     size, style, shade and angle lists, its colour and its picture. pcscanwatermark.js sends the dialog's events. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
   <xsl:output method="html" encoding="utf-8" doctype-system="about:legacy-compat"/>
   <xsl:template match="/watermarkinfo">
@@ -34,6 +34,12 @@
           <label>Shade <select id="shade"><xsl:for-each select="shades/shade">
             <option value="{.}"><xsl:if test=". = /watermarkinfo/watermark/info/shade"><xsl:attribute name="selected">selected</xsl:attribute></xsl:if><xsl:value-of select="."/></option>
           </xsl:for-each></select></label>
+        </p>
+        <p>
+          <span id="swatch"></span>
+          <button id="color" data-color="{watermark/info/color}">Colour...</button>
+          <label>Picture <input type="text" id="imagefile" readonly="readonly" size="40" value="{watermark/info/imagefile}"/></label>
+          <button id="image">Browse...</button>
         </p>
         <p>
           <button id="save"><xsl:if test="savebuttondisabled = 'true'"><xsl:attribute name="disabled">disabled</xsl:attribute></xsl:if>OK</button>

@@ -1,9 +1,11 @@
+import fs from 'node:fs';
 import os from 'node:os';
+import path from 'node:path';
 
 // The scan-to-PC settings screen in Chromium against the simulated device and the device-task
 // server's daemon: the device's profiles are listed, ticking the activation asks the Scan ID,
 // registers this PC at the device and makes the scan task in the daemon, the status line fills; the
-// watermark dialog takes a new text and its save reaches the main page; a profile is added through
+// watermark dialog takes a new text, a colour and a picture, and its save reaches the main page; a profile is added through
 // the input dialog and a rename with "/" is refused. Through the page's own controls a profile is
 // then changed, moved, saved, reset to the default settings and deleted, each read back after the
 // settings logic was made again from its files.
@@ -94,6 +96,14 @@ export default async function (t) {
   await dialog.fill('#newtext', 'TOP SECRET');
   await dialog.click('#add');
   await dialog.waitForFunction(() => document.body.dataset.added === 'true', null, { timeout: 20000 });
+  // Its colour and picture chosen in the program's dialogs.
+  await dialog.click('#color');
+  await dialog.waitForFunction(() => document.body.dataset.color !== undefined, null, { timeout: 20000 });
+  assert.equal(await dialog.evaluate(() => document.body.dataset.color), '255', output());
+  assert.equal(await dialog.$eval('#swatch', (e) => getComputedStyle(e).backgroundColor), 'rgb(0, 0, 255)');
+  await dialog.click('#image');
+  await dialog.waitForFunction(() => document.body.dataset.image !== undefined, null, { timeout: 20000 });
+  assert.match(await dialog.inputValue('#imagefile'), /stamp\.png$/);
   await t.screenshot(dialog, 'watermark');
   await dialog.click('#save');
   await page.waitForFunction(() => document.body.dataset.watermark === 'true', null, { timeout: 20000 });
@@ -143,6 +153,12 @@ export default async function (t) {
   assert.equal(await main.evaluate(() => document.body.dataset.saved), 'TRUE', output());
   assert.match(output(), /message: Scan to PC Settings have been saved successfully\./);
   assert.equal(await main.isVisible('#unsaved'), false);
+  // The profile file holds the watermark's colour and picture.
+  const files = fs.readdirSync(t.home, { recursive: true }).filter((f) => /PCScanConfig\/[^/]+\.xml$/.test(f));
+  assert.equal(files.length, 1, files.join());
+  const saved = fs.readFileSync(path.join(t.home, files[0]), 'utf8');
+  assert.match(saved, /<color>255<\/color>/);
+  assert.match(saved, /<imagefile>[^<]*stamp\.png<\/imagefile>/);
   await t.screenshot(main, 'edited');
 
   // After a restart: the order and the resolution as saved.
