@@ -42,9 +42,13 @@
             <span id="langhint" hidden="hidden">The device does not take names in this keyboard's language.</span> <button id="watermark">Watermark...</button>
             <button id="savelocation">Save Location...</button></p>
         </section>
-        <section id="details">
+        <section id="details" data-tab="{tab/@name}">
+          <nav id="tabs"><button id="tab-basic" data-tab="basic">Basic</button>
+            <xsl:if test="not(HideImageTab/@Value = 'TRUE')">
+              <xsl:text> </xsl:text><button id="tab-image" data-tab="image">Image</button>
+            </xsl:if></nav>
           <xsl:for-each select="profiles/profile[@name = /pcscansettings/selected/@name]/basic">
-            <table>
+            <table id="basic" class="tab">
               <tr><th><label for="imagetype"><xsl:value-of select="imagetype/@LABEL"/></label></th><td>
                 <xsl:call-template name="choice">
                   <xsl:with-param name="id" select="'imagetype'"/>
@@ -80,6 +84,62 @@
                 <xsl:text> </xsl:text><button id="appdetail">Applications...</button></td></tr>
             </table>
           </xsl:for-each>
+          <xsl:if test="not(HideImageTab/@Value = 'TRUE')">
+            <xsl:for-each select="profiles/profile[@name = /pcscansettings/selected/@name]/imagesetup">
+              <div id="image" class="tab" hidden="hidden">
+                <xsl:call-template name="flag">
+                  <xsl:with-param name="id" select="'descreen'"/><xsl:with-param name="label" select="'Descreen'"/>
+                  <xsl:with-param name="path" select="'imagesetup/enhancements/descreen'"/>
+                  <xsl:with-param name="value" select="string(enhancements/descreen)"/>
+                </xsl:call-template>
+                <xsl:call-template name="flag">
+                  <xsl:with-param name="id" select="'autoexposure'"/><xsl:with-param name="label" select="'Auto exposure'"/>
+                  <xsl:with-param name="path" select="'imagesetup/enhancements/autoexposure'"/>
+                  <xsl:with-param name="value" select="string(enhancements/autoexposure)"/>
+                </xsl:call-template>
+                <xsl:call-template name="flag">
+                  <xsl:with-param name="id" select="'autocolorbalance'"/><xsl:with-param name="label" select="'Auto colour balance'"/>
+                  <xsl:with-param name="path" select="'imagesetup/enhancements/autocolorbalance'"/>
+                  <xsl:with-param name="value" select="string(enhancements/autocolorbalance)"/>
+                </xsl:call-template>
+                <xsl:call-template name="flag">
+                  <xsl:with-param name="id" select="'backgroundremoval'"/><xsl:with-param name="label" select="'Background removal'"/>
+                  <xsl:with-param name="path" select="'imagesetup/enhancements/backgroundremoval/enabled'"/>
+                  <xsl:with-param name="value" select="string(enhancements/backgroundremoval/enabled)"/>
+                </xsl:call-template>
+                <xsl:call-template name="flag">
+                  <xsl:with-param name="id" select="'autocrop'"/><xsl:with-param name="label" select="'Auto crop'"/>
+                  <xsl:with-param name="path" select="'imagesetup/imageadjustment/autocrop'"/>
+                  <xsl:with-param name="value" select="string(imageadjustment/autocrop)"/>
+                </xsl:call-template>
+                <xsl:call-template name="flag">
+                  <xsl:with-param name="id" select="'autostraighten'"/><xsl:with-param name="label" select="'Auto straighten'"/>
+                  <xsl:with-param name="path" select="'imagesetup/imageadjustment/autostraighten'"/>
+                  <xsl:with-param name="value" select="string(imageadjustment/autostraighten)"/>
+                </xsl:call-template>
+                <xsl:call-template name="flag">
+                  <xsl:with-param name="id" select="'autorotation'"/><xsl:with-param name="label" select="'Auto rotation'"/>
+                  <xsl:with-param name="path" select="'imagesetup/imageadjustment/autorotation/enabled'"/>
+                  <xsl:with-param name="value" select="string(imageadjustment/autorotation/enabled)"/>
+                </xsl:call-template>
+                <xsl:call-template name="flag">
+                  <xsl:with-param name="id" select="'blankpage'"/><xsl:with-param name="label" select="'Blank page detection'"/>
+                  <xsl:with-param name="path" select="'imagesetup/imageadjustment/blankpagedetection/enabled'"/>
+                  <xsl:with-param name="value" select="string(imageadjustment/blankpagedetection/enabled)"/>
+                </xsl:call-template>
+                <xsl:call-template name="flag">
+                  <xsl:with-param name="id" select="'barcode'"/><xsl:with-param name="label" select="'Barcode separation'"/>
+                  <xsl:with-param name="path" select="'imagesetup/imageadjustment/barcodeseparation'"/>
+                  <xsl:with-param name="value" select="string(imageadjustment/barcodeseparation)"/>
+                </xsl:call-template>
+                <xsl:call-template name="flag">
+                  <xsl:with-param name="id" select="'watermarkon'"/><xsl:with-param name="label" select="'Watermark'"/>
+                  <xsl:with-param name="path" select="'imagesetup/imageadjustment/watermark/enabled'"/>
+                  <xsl:with-param name="value" select="string(imageadjustment/watermark/enabled)"/>
+                </xsl:call-template>
+              </div>
+            </xsl:for-each>
+          </xsl:if>
           <p id="actions"><button id="save">Save</button> <button id="default">Default</button>
             <button id="delete">Delete</button> <button id="moveup">Move Up</button>
             <button id="movedown">Move Down</button>
@@ -109,6 +169,17 @@
         <option value="{$value}" selected="selected"><xsl:value-of select="$value"/></option>
       </xsl:if>
     </select>
+  </xsl:template>
+
+  <!-- A check box of a profile's on-or-off setting, with the setting's path in the profile. -->
+  <xsl:template name="flag">
+    <xsl:param name="id"/>
+    <xsl:param name="label"/>
+    <xsl:param name="path"/>
+    <xsl:param name="value"/>
+    <p><label><input type="checkbox" id="{$id}" data-path="{$path}">
+      <xsl:if test="$value = '1'"><xsl:attribute name="checked">checked</xsl:attribute></xsl:if>
+    </input><xsl:text> </xsl:text><xsl:value-of select="$label"/></label></p>
   </xsl:template>
 
   <!-- A setting's text as the device labels it among the page document's option items; the id

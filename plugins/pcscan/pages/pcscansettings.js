@@ -1,6 +1,6 @@
 // The scan-to-PC settings screen: the activation check box, the scanner status line and the
-// profiles: the chosen one's settings changed, kept while another is shown, saved, reset to the
-// default settings, deleted and moved up or down.
+// profiles: the chosen one's settings on a basic and an image tab changed, kept while another is
+// shown, saved, reset to the default settings, deleted and moved up or down.
 'use strict';
 
 // Sends an event of the screen and gives its answer.
@@ -67,7 +67,18 @@ function profileDocument(name) {
     const control = document.getElementById(id);
     if (control && (control.tagName !== 'SELECT' || control.value)) childAt(profile, path).textContent = control.value;
   }
+  for (const box of document.querySelectorAll('#details input[type=checkbox][data-path]'))
+    childAt(profile, box.dataset.path).textContent = box.checked ? '1' : '0';
   return new XMLSerializer().serializeToString(profile);
+}
+
+// Shows one tab of the profile's settings.
+function showTab(name) {
+  const tabs = [...document.querySelectorAll('#details .tab')];
+  const shown = tabs.some((t) => t.id === name) ? name : 'basic';
+  for (const t of tabs) t.hidden = t.id !== shown;
+  for (const b of document.querySelectorAll('#tabs button')) b.classList.toggle('current', b.dataset.tab === shown);
+  document.body.dataset.tab = shown;
 }
 
 // Whether the profiles hold changes not saved yet, kept while the page is shown again, and told.
@@ -160,6 +171,14 @@ window.addEventListener('DOMContentLoaded', () => {
         await formatChosen(control.value);
       }
       document.body.dataset.modified = control.id;
+    });
+  }
+  const details = document.getElementById('details');
+  showTab(details.dataset.tab);
+  for (const button of document.querySelectorAll('#tabs button')) {
+    button.addEventListener('click', async () => {
+      await scanEvent('tab', 'onselect', button.dataset.tab);
+      showTab(button.dataset.tab);
     });
   }
   const save = document.getElementById('save');

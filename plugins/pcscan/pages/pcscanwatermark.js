@@ -1,10 +1,18 @@
 // The watermark dialog: texts added and deleted at once, the colour and picture chosen in the
 // program's dialogs, the choices sent with OK.
 
-// The colour's number (red in the high byte) as a page colour; empty for none.
-function cssColor(number) {
-  const n = Number(number);
-  return number !== '' && Number.isInteger(n) && n >= 0 ? '#' + n.toString(16).padStart(6, '0').slice(-6) : '';
+// The stored colour as a number, red in the high byte: its decimal text, or a "#rrggbb" text;
+// null for neither.
+function colorNumber(text) {
+  if (/^#[0-9a-f]{6}$/i.test(text || '')) return parseInt(text.slice(1), 16);
+  const n = Number(text);
+  return text !== '' && Number.isInteger(n) && n >= 0 && n <= 0xffffff ? n : null;
+}
+
+// The stored colour as a page colour; empty for none.
+function cssColor(text) {
+  const n = colorNumber(text);
+  return n === null ? '' : '#' + n.toString(16).padStart(6, '0');
 }
 'use strict';
 
@@ -63,7 +71,7 @@ window.addEventListener('DOMContentLoaded', () => {
   const swatch = document.getElementById('swatch');
   swatch.style.background = cssColor(color.dataset.color);
   color.addEventListener('click', async () => {
-    const chosen = await watermarkEvent('color', 'oncolor', color.dataset.color || '0');
+    const chosen = await watermarkEvent('color', 'oncolor', String(colorNumber(color.dataset.color) ?? 0));
     if (chosen && cssColor(chosen)) {
       color.dataset.color = chosen;
       swatch.style.background = cssColor(chosen);

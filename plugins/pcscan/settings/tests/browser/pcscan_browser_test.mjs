@@ -7,7 +7,7 @@ import path from 'node:path';
 // registers this PC at the device and makes the scan task in the daemon, the status line fills; the
 // watermark dialog takes a new text, a colour and a picture, and its save reaches the main page; a profile is added through
 // the input dialog and a rename with "/" is refused. Through the page's own controls a profile is
-// then changed, moved, saved, reset to the default settings and deleted, each read back after the
+// then changed on both tabs, moved, saved, reset to the default settings and deleted, each read back after the
 // settings logic was made again from its files.
 
 // Waits until the page was shown again and handed its profiles.
@@ -122,12 +122,20 @@ export default async function (t) {
   await main.selectOption('#resolution', chosen);
   await main.waitForFunction(() => document.body.dataset.modified === 'resolution', null, { timeout: 20000 });
   assert.equal(await main.isVisible('#unsaved'), true, 'the unsaved change is told');
+  // The image tab's auto crop ticked; the tab is remembered while the page shows again.
+  assert.equal(await main.isVisible('#autocrop'), false);
+  await main.click('#tab-image');
+  await main.check('#autocrop');
+  await main.waitForFunction(() => document.body.dataset.modified === 'autocrop', null, { timeout: 20000 });
   const order = await listed(main);
   assert.ok(order.indexOf('Receipts') > 0, 'the new profile comes after another: ' + order);
   await shownAgain(main, () => main.click('#moveup'));
   const moved = await listed(main);
   assert.equal(moved.indexOf('Receipts'), order.indexOf('Receipts') - 1, moved.join());
   assert.equal(await main.inputValue('#resolution'), chosen, 'the change is kept over the move');
+  assert.equal(await main.evaluate(() => document.body.dataset.tab), 'image');
+  assert.equal(await main.isChecked('#autocrop'), true);
+  await main.click('#tab-basic');
   assert.equal(await main.isChecked('#scanactivation'), true, 'the activation still shows');
 
   // The folder chooser fills the folder; the format options open for the profile and close with OK.
@@ -168,11 +176,14 @@ export default async function (t) {
     await shownAgain(main, () => main.selectOption('#profiles', receipts));
   assert.equal(await main.inputValue('#resolution'), chosen);
   assert.equal(await main.inputValue('#saveto'), picked);
+  await main.click('#tab-image');
+  assert.equal(await main.isChecked('#autocrop'), true);
 
   // Default puts the device's default settings back and keeps them.
   await shownAgain(main, () => main.click('#default'));
   assert.match(output(), /message: Default Setting values are applied to device successfully/);
   assert.equal(await main.inputValue('#resolution'), 'DPI_300');
+  assert.equal(await main.isChecked('#autocrop'), false);
   main = await restarted(t, main);
   if ((await main.inputValue('#profiles')) !== receipts)
     await shownAgain(main, () => main.selectOption('#profiles', receipts));
