@@ -169,6 +169,10 @@ function popupLoaded() {
 }
 
 window.addEventListener("load", () => {
-  if (document.body.dataset.screen === "AddressBook") return listLoaded();
+  if (document.body.dataset.screen === "AddressBook") {
+    // The header and the tabs ask the book whether it holds unsaved changes: "1" or "0".
+    window.IsDirtyUI = async () => ((await bookEvent("IS_DIRTY_SCREEN")) === "1" ? "1" : "0");
+    return listLoaded();
+  }
   if (document.body.dataset.popup) return popupLoaded();
 });

@@ -156,8 +156,24 @@ async function runButton(button) {
   return answer;
 }
 
-// Loads another page of the screen from the device's document.
+// Whether a setting the user may change holds another value than the device's.
+function hasUnsavedEdits() {
+  return settingControls().some((c) => !c.disabled && c.dataset.current !== undefined && c.value !== c.dataset.current);
+}
+
+// The question before unsaved edits are left: true to leave them.
+async function leaveEdits(dirty) {
+  if (!dirty) return true;
+  const answer = await window.external.QVRMessageBoxLocalised(
+    "You will loose any modification. Do you want to continue ?", 0x24);
+  return String(answer) === "6";
+}
+
+// Loads another page of the screen from the device's document; over unsaved edits the user is
+// asked first.
 async function openTab(page) {
+  const dirty = typeof window.IsDirtyUI === "function" && String(await window.IsDirtyUI()) === "1";
+  if (!(await leaveEdits(dirty))) return;
   const path = await window.external.onEvent(MANAGER(), page + ".PAGE_RELOAD", "");
   if (path) await showPage(path);
 }
@@ -196,5 +212,10 @@ window.addEventListener("load", async () => {
     const header = await headerTabs();
     return showPage((header ? header.children[0].dataset.tab : "CopySettings") + ".xml");
   }
-  if (body.dataset.page) return settingsLoaded(body.dataset.prefix);
+  if (body.dataset.page) {
+    // The header asks the main screen whether it holds unsaved edits: "1" or "0". A popup's
+    // values are the popup's own.
+    if (!body.dataset.prefix) window.IsDirtyUI = () => (hasUnsavedEdits() ? "1" : "0");
+    return settingsLoaded(body.dataset.prefix);
+  }
 });

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace {
@@ -25,11 +26,22 @@ void said(const char* kind, const QString& text)
     std::fflush(stdout);
 }
 
+// Each box is answered with its first button; QVR_BRIDGE_TEST_QUESTIONS ("NY...") answers the
+// Yes/No questions in turn with No (N) or Yes, and every one after them with Yes.
 void answerMessageBoxes()
 {
-    UIManager::Instance()->SetMessageBoxTestHook([](const std::wstring& text, unsigned type) {
+    const char* answers = std::getenv("QVR_BRIDGE_TEST_QUESTIONS");
+    // Shared by every copy of the hook.
+    auto turns = std::make_shared<std::string>(answers != nullptr ? answers : "");
+    UIManager::Instance()->SetMessageBoxTestHook([turns](const std::wstring& text, unsigned type) {
         said("messagebox", QString::fromStdWString(text));
         const unsigned buttons = type & 0xF;
+        if (buttons == 4 && !turns->empty()) {
+            const char turn = turns->front();
+            turns->erase(0, 1);
+            if (turn == 'N')
+                return 7;
+        }
         return buttons == 3 || buttons == 4 ? 6 : 1;
     });
 }

@@ -12,9 +12,9 @@ namespace {
 
 // The methods in matching order; the DISPID is the index.
 constexpr const wchar_t* kMethods[] = {L"onlinkclick", L"ontabclick", L"onbodyload", L"getlocalizedstring",
-                                       L"isdirtyscreen"};
-constexpr UINT kArgCounts[] = {1, 1, 0, 1, 0};
-constexpr DISPID kMethodCount = 5;
+                                       L"isdirtyscreen", L"askleavescreen"};
+constexpr UINT kArgCounts[] = {1, 1, 0, 1, 0, 0};
+constexpr DISPID kMethodCount = 6;
 
 // Copies a text into the result buffer, cut to its size.
 void put(wchar_t* result, const std::wstring& text)
@@ -65,7 +65,7 @@ HRESULT TabDispatch::Invoke(DISPID member, REFIID riid, LCID locale, WORD flags,
 // Runs one method; a text argument of another type does nothing.
 void TabDispatch::Call(DISPID member, const VARIANT* const* a, wchar_t* result)
 {
-    bool text = member == 2 || member == 4 || a[0]->vt == VT_BSTR;
+    bool text = member == 2 || member >= 4 || a[0]->vt == VT_BSTR;
     if (!text)
         return;
     switch (member) {
@@ -81,8 +81,15 @@ void TabDispatch::Call(DISPID member, const VARIANT* const* a, wchar_t* result)
     case 3:
         put(result, UIManager::Instance()->LocalizedString(a[0]->bstrVal.str()));
         break;
-    default:
+    case 4:
         put(result, UIManager::Instance()->IsDirtyUI() != 0 ? L"1" : L"0");
+        break;
+    default:
+        // Leaving the screen's unsaved edits, asked with Yes and No: "1" for Yes.
+        put(result, UIManager::Instance()->ShowMessageBoxLocalised(
+                        L"You will loose any modification. Do you want to continue ?", 0x24, nullptr) == 6
+                        ? L"1"
+                        : L"0");
         break;
     }
 }

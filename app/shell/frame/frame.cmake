@@ -58,6 +58,12 @@ qvr_add_browser_test(frame_settings SCRIPT ${CMAKE_CURRENT_LIST_DIR}/tests/frame
 if(TEST browser.frame_settings)
   set_tests_properties(browser.frame_settings PROPERTIES ENVIRONMENT "QVR_DEVSIM=$<TARGET_FILE:devsim_program>")
 endif()
+# Unsaved settings asked about before a tab leaves them.
+qvr_add_browser_test(frame_dirty SCRIPT ${CMAKE_CURRENT_LIST_DIR}/tests/frame_dirty_browser_test.mjs
+  PROGRAM Calder.Application ARGS /T=1 ENV QVR_BRIDGE_TEST_QUESTIONS=NYNY LABELS shell settings)
+if(TEST browser.frame_dirty)
+  set_tests_properties(browser.frame_dirty PROPERTIES ENVIRONMENT "QVR_DEVSIM=$<TARGET_FILE:devsim_program>")
+endif()
 # A selected device that cannot be reached: the no-information screen, offscreen and on an X server
 # of the test's own.
 foreach(kind refused silent vanished)

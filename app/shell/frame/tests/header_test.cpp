@@ -244,7 +244,7 @@ TEST(Header, TabObjectMatchesNamesAndChecksCalls)
     EXPECT_EQ(h.tabs.GetTabDispatch()->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &p, &result, nullptr, nullptr),
               S_OK);
     EXPECT_EQ(h.tabs.GetCurrentTab(), 0);
-    EXPECT_EQ(h.tabs.GetTabDispatch()->Invoke(5, IID_NULL, 0, DISPATCH_METHOD, &p, &result, nullptr, nullptr),
+    EXPECT_EQ(h.tabs.GetTabDispatch()->Invoke(6, IID_NULL, 0, DISPATCH_METHOD, &p, &result, nullptr, nullptr),
               DISP_E_MEMBERNOTFOUND);
     EXPECT_EQ(result.vt, VT_BSTR);
 }

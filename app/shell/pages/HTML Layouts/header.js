@@ -17,13 +17,24 @@ function selectTab(tab, flag) {
   return found ? "1" : "0";
 }
 
+// A tab the user chose: over unsaved edits of the screen the user is asked first.
+async function chooseTab(tab) {
+  try {
+    if (await window.external.IsDirtyScreen() === "1" && await window.external.AskLeaveScreen() !== "1")
+      return;
+  } catch (e) {
+    // No answer: the tab changes as before.
+  }
+  selectTab(tab, "1");
+}
+
 // Wires the tabs and links, translates the link labels, then reports the load.
 async function headerLoaded() {
   for (const el of document.querySelectorAll("#tabs .tab")) {
-    el.addEventListener("click", () => selectTab(el.dataset.tab, "1"));
+    el.addEventListener("click", () => chooseTab(el.dataset.tab));
     el.addEventListener("keydown", (e) => {
       if (e.key === "Enter" || e.key === " ")
-        selectTab(el.dataset.tab, "1");
+        chooseTab(el.dataset.tab);
     });
   }
   for (const a of document.querySelectorAll("#links a[data-link]")) {
