@@ -60,7 +60,7 @@ if(TEST browser.frame_settings)
 endif()
 # Unsaved settings asked about before a tab leaves them.
 qvr_add_browser_test(frame_dirty SCRIPT ${CMAKE_CURRENT_LIST_DIR}/tests/frame_dirty_browser_test.mjs
-  PROGRAM Calder.Application ARGS /T=1 ENV QVR_BRIDGE_TEST_QUESTIONS=NYNY LABELS shell settings)
+  PROGRAM Calder.Application ARGS /T=1 ENV QVR_BRIDGE_TEST_QUESTIONS=NYNYNY LABELS shell settings)
 if(TEST browser.frame_dirty)
   set_tests_properties(browser.frame_dirty PROPERTIES ENVIRONMENT "QVR_DEVSIM=$<TARGET_FILE:devsim_program>")
 endif()
