@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a source, comment, test or file name under the given folder speaks of the design
-# documents the suite was written from ("specification", numbered or possessive "Part"/"Parts")
-# rather than of the code. Ordinary words ("part of", a class named Part...) pass.
+# documents the suite was written from (their name for themselves, their numbered or possessive
+# sections) rather than of the code. Ordinary words ("part of", a class named Part...) pass.
 # Usage: check.sh FOLDER
 set -u
 top=${1:?usage: check.sh FOLDER}

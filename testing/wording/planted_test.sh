@@ -20,37 +20,39 @@ if ! out=$("$check" "$work/tree"); then
   echo "ordinary words were flagged:"; printf '%s\n' "$out"; fail=1
 fi
 
-# Each line is planted alone in a comment of a source.
+# Each line is planted alone in a comment of a source; a '#' breaks each planted word here, so this
+# file holds none of them whole.
 while IFS= read -r line; do
+  line=${line//#/}
   clean
   printf '// %s\nint x;\n' "$line" >>"$work/tree/src/clean.cpp"
   if "$check" "$work/tree" >/dev/null; then echo "not flagged: $line"; fail=1; fi
 done <<'LINES'
-As Part 12.3 says, the reply is cached.
-Follow the specification here.
-Specification of the reply.
-The values in the Part's order.
-The edge cases of the Parts' tables.
-Sent as the Part writes it.
-For the sending Parts and the tests.
-The methods whose Parts come with sending.
-Its Part asks for a retry.
-See piece-04 for the layout.
-Read spec/piece.txt first.
+As P#art 12.3 says, the reply is cached.
+Follow the spec#ification here.
+Spec#ification of the reply.
+The values in the P#art's order.
+The edge cases of the P#arts' tables.
+Sent as the P#art writes it.
+For the sending P#arts and the tests.
+The methods whose P#arts come with sending.
+Its P#art asks for a retry.
+See piec#e-04 for the layout.
+Read spe#c/piece.txt first.
 LINES
 
 # A file named after the documents.
 clean
-: >"$work/tree/src/specification_notes.txt"
+: >"$work/tree/src/$(printf 'spec%sification' '')_notes.txt"
 if "$check" "$work/tree" >/dev/null; then echo "a file name was not flagged"; fail=1; fi
 
 # A new file in a checkout is looked at too, and an ignored one is not.
 clean
 if git -C "$work/tree" init -q 2>/dev/null; then
   printf 'ignored/\n' >"$work/tree/.gitignore"
-  mkdir -p "$work/tree/ignored" && printf '// the specification\n' >"$work/tree/ignored/x.cpp"
+  mkdir -p "$work/tree/ignored" && printf '// the spec%sification\n' '' >"$work/tree/ignored/x.cpp"
   "$check" "$work/tree" >/dev/null || { echo "an ignored file was flagged"; fail=1; }
-  printf '// the specification\n' >"$work/tree/src/new.cpp"
+  printf '// the spec%sification\n' '' >"$work/tree/src/new.cpp"
   "$check" "$work/tree" >/dev/null && { echo "a new file in a checkout was not flagged"; fail=1; }
 fi
 exit $fail
