@@ -206,8 +206,16 @@ public:
     const std::wstring& GetMakerKey() const override { return m_szMakerKey; }
     int GetHelpRedirect() const { return m_bHelpRedirect; }
     int GetHelpFileFound() const { return m_bHelpFileFound; }
-    const std::wstring& GetUserGuideDir() const override { return m_strUserGuideDir; }
-    const std::wstring& GetUserGuideFile() const override { return m_strUserGuideFile; }
+    std::wstring GetUserGuideDir() const override
+    {
+        std::lock_guard<std::mutex> l(m_userGuideLock);
+        return m_strUserGuideDir;
+    }
+    std::wstring GetUserGuideFile() const override
+    {
+        std::lock_guard<std::mutex> l(m_userGuideLock);
+        return m_strUserGuideFile;
+    }
     const std::wstring& GetRedirectPage() const { return m_strRedirectPage; }
     const std::wstring& GetNation() const { return m_szNation; }
     void SetNation(const std::wstring& nation);
@@ -319,6 +327,7 @@ private:
     CStrTableList m_driverStrings;
     int m_bHelpRedirect = 0;
     int m_bHelpFileFound = 0;
+    mutable std::mutex m_userGuideLock;
     std::wstring m_strUserGuideDir;
     std::wstring m_strUserGuideFile;
     std::wstring m_szHelpURL;

@@ -79,6 +79,7 @@ int SMFactory::GetUserGuidePath(const std::wstring& makerWord, const std::wstrin
         SMLOG(L"Failed to get UserGuide registry path.  dwLastError = %d", static_cast<int>(rc));
         return 0;
     }
+    std::lock_guard<std::mutex> l(m_userGuideLock);
     if (const auto dir = readString(key, L"UserGuideDir")) {
         m_strUserGuideDir = *dir;
         SMLOG(L"HTML User Guide path = %ls\n", dir->c_str());
@@ -157,7 +158,8 @@ void SMFactory::FindHelpRedirect()
 int SMFactory::GetHelpFilePath()
 {
     if (m_bHelpRedirect == 1) {
-        if (!m_strUserGuideDir.empty() && FileExistsW(m_strUserGuideDir)) {
+        const std::wstring guideDir = GetUserGuideDir();
+        if (!guideDir.empty() && FileExistsW(guideDir)) {
             if (m_bIsOEM == 1 && !enginetext::sameWord(m_strOEMName, "VELTOR") &&
                 !enginetext::sameWord(m_strOEMName, "CALDER"))
                 return CheckPDFInstalled();
@@ -180,7 +182,7 @@ const std::wstring& SMFactory::GetHelpURL()
     m_szHelpURL.clear();
     const std::wstring status = GetStatusText();
     if (m_bHelpRedirect == 1) {
-        const std::wstring& g = m_strUserGuideDir;
+        const std::wstring g = GetUserGuideDir();
         const std::wstring prefix = !g.empty() && g.size() < kPathLength ? g + L"/" : std::wstring();
         for (int i = 0; i < 5; ++i) {
             const std::optional<std::wstring> page = m_parser.GetHelpPage(status, i);

@@ -160,8 +160,9 @@ public:
     virtual const std::wstring& GetPrinterImage() const = 0;
     virtual void SetReceivedXml(const std::wstring& path) = 0;
     virtual const std::wstring& GetMakerKey() const = 0;
-    virtual const std::wstring& GetUserGuideDir() const = 0;
-    virtual const std::wstring& GetUserGuideFile() const = 0;
+    // Copies: the connection thread may read the guide's key while a button asks for it.
+    virtual std::wstring GetUserGuideDir() const = 0;
+    virtual std::wstring GetUserGuideFile() const = 0;
     virtual int GetHasTrayList() const = 0;
     virtual int GetTrayCount() const = 0;
     virtual int GetIsPreparing() const = 0;
