@@ -5,6 +5,7 @@
 #include <faxcommon/AddressLookup.h>
 #include <faxcommon/FaxJournalEntry.h>
 #include <faxcommon/PipeClient.h>
+#include <faxcommon/StoredFax.h>
 
 #include <faxcore/FaxRecords.h>
 #include <faxcore/TelvoTypes.h>
@@ -138,19 +139,7 @@ HRESULT refusalOf(std::uint32_t state)
 // The fax server's journal as its pipe gives it to the port's user: false when it cannot be read.
 bool readJournal(std::vector<faxpipe::FaxJournalEntry>& entries)
 {
-    entries.clear();
-    std::string request(faxpipe::kRequestSize, '\0'), reply;
-    PutU32(request, 0, faxpipe::FAXWATCH_CMD_GET_JOURNAL);
-    if (FAILED(faxpipe::SendFaxRelayRequestLarge(nullptr, request.data(), &reply, kRelayTimeoutMs)) ||
-        reply.size() < 4 || GetU32(reply, 0) != sizeof(faxpipe::FaxJournalEntry) ||
-        (reply.size() - 4) % sizeof(faxpipe::FaxJournalEntry) != 0)
-        return false;
-    for (std::size_t at = 4; at < reply.size(); at += sizeof(faxpipe::FaxJournalEntry)) {
-        faxpipe::FaxJournalEntry e;
-        std::memcpy(&e, reply.data() + at, sizeof e);
-        entries.push_back(e);
-    }
-    return true;
+    return faxpipe::ReadFaxJournal(entries, kRelayTimeoutMs);
 }
 
 std::wstring recipientOf(const faxpipe::FaxJournalEntry& e)
@@ -439,26 +428,7 @@ namespace {
 // its user; traced when it stays.
 void deleteStoredFax(std::uint32_t faxId)
 {
-    std::vector<faxpipe::FaxJournalEntry> journal;
-    std::vector<std::uint32_t> held;
-    if (readJournal(journal))
-        for (const faxpipe::FaxJournalEntry& e : journal)
-            if (e.RefFaxID == faxId && e.JobState == JS_READY && held.size() < 2047)
-                held.push_back(e.JobID);
-    std::string request(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
-    HRESULT hr = S_OK;
-    if (!held.empty()) {
-        PutU32(request, 0, faxpipe::FAXWATCH_CMD_FAX_DELETE_JOBS);
-        PutU32(request, 8, static_cast<std::uint32_t>(held.size()));
-        std::memcpy(request.data() + 12, held.data(), held.size() * sizeof(std::uint32_t));
-        hr = faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), kRelayTimeoutMs);
-    }
-    if (SUCCEEDED(hr)) {
-        request.assign(faxpipe::kRequestSize, '\0');
-        PutU32(request, 0, faxpipe::FAXWATCH_CMD_DELETE_FAX);
-        PutU32(request, 4, faxId);
-        hr = faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), kRelayTimeoutMs);
-    }
+    const HRESULT hr = faxpipe::DeleteStoredFax(faxId, kRelayTimeoutMs);
     plat::tracef("%s(): fax %u of a cancelled job is deleted. hr=%08.8Xh\n", "FaxPort::ProcessFaxData", faxId,
                  static_cast<unsigned>(hr));
 }

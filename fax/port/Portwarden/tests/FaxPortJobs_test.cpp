@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
+#include <set>
 #include <sys/socket.h>
 
 namespace {
@@ -1018,3 +1019,78 @@ TEST(PortHandOff, NoFaxServerTwoTriesThreeSecondsApartAndHeld)
 }
 
 } // namespace
+
+// What faxportd keeps for a job the scheduler no longer has goes with the stored fax it refers to:
+// at faxportd's start, and at its next job for a job held in the scheduler and cancelled there (no
+// backend ran to tell the port). A job the scheduler still holds keeps it; a scheduler that does not
+// answer drops nothing.
+TEST(PortGoneJobs, AJobGoneFromTheSchedulerLeavesNothingBehind)
+{
+    ::setenv("CUPS_SERVER", (plat::tempDir() / "no-scheduler").c_str(), 1);
+    RelayPeer peer;
+    faxpipe::CPipeServerT<RelayPeer> relay{peer};
+    ASSERT_EQ(relay.Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)), S_OK);
+    const std::filesystem::path root = plat::userDataDir() / "CALDER PC Fax Port";
+    const auto file = [&](const char* folder, int id) { return root / folder / ("fax-" + std::to_string(id)); };
+    const auto keep = [&](int id, std::uint32_t fax) {
+        std::filesystem::create_directories(root / "handoffs");
+        std::filesystem::create_directories(root / "runs");
+        std::ofstream(file("handoffs", id)) << fax << "\nroot\njob.pdf\n";
+        std::ofstream(file("runs", id)) << 1 << '\n';
+    };
+    const auto kept = [&](int id) {
+        return std::filesystem::exists(file("handoffs", id)) && std::filesystem::exists(file("runs", id));
+    };
+    const auto left = [&](int id) {
+        return std::filesystem::exists(file("handoffs", id)) || std::filesystem::exists(file("runs", id));
+    };
+    const auto deleted = [&] {
+        std::set<std::uint32_t> faxes;
+        std::lock_guard<std::mutex> l(peer.lock);
+        for (const std::string& r : peer.requests)
+            if (GetU32(r, 0) == faxpipe::FAXWATCH_CMD_DELETE_FAX)
+                faxes.insert(GetU32(r, 4));
+        return faxes;
+    };
+
+    keep(900, 90);
+    {
+        SpoolerLab lab;
+        ASSERT_TRUE(lab.started());
+    }
+    EXPECT_TRUE(kept(900)) << "dropped without a scheduler's answer";
+    EXPECT_TRUE(deleted().empty());
+
+    qvrtest::CupsLab scheduler;
+    ASSERT_TRUE(scheduler.started()) << scheduler.log();
+    ASSERT_TRUE(scheduler.add("held", "socket://127.0.0.1:9"));
+    const int cancelled = schedulersJob(scheduler, true), held = schedulersJob(scheduler, false);
+    ASSERT_GT(cancelled, 0) << scheduler.log();
+    ASSERT_GT(held, 0) << scheduler.log();
+    keep(cancelled, 91);
+    keep(held, 92);
+    {
+        std::lock_guard<std::mutex> l(peer.lock);
+        peer.journal = {{5, 91, JS_READY, L"0123"}, {6, 92, JS_READY, L"0123"}};
+    }
+    SpoolerLab lab;
+    ASSERT_TRUE(lab.started());
+    // Its start: a job the scheduler does not know and one it cancelled go, the held one stays.
+    for (int i = 0; i < 500 && (left(900) || left(cancelled)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(left(900));
+    EXPECT_FALSE(left(cancelled));
+    EXPECT_TRUE(kept(held));
+    EXPECT_EQ(deleted(), (std::set<std::uint32_t>{90, 91}));
+    const std::string jobs = peer.last(faxpipe::FAXWATCH_CMD_FAX_DELETE_JOBS);
+    ASSERT_FALSE(jobs.empty()) << "its Ready entries stay";
+    EXPECT_EQ(GetU32(jobs, 8), 1u);
+    EXPECT_EQ(GetU32(jobs, 12), 5u);
+
+    // The held job cancelled in the scheduler goes at faxportd's next job.
+    ASSERT_TRUE(qvrtest::runChild("/usr/bin/cancel", {"-h", scheduler.server(), std::to_string(held)}, {}, 20000).ok());
+    EXPECT_EQ(lab.print(11, L"short.pdf", std::string(100, 'x'), kDialogSends).outcome, faxspool::kJobHeld);
+    EXPECT_FALSE(left(held));
+    EXPECT_EQ(deleted(), (std::set<std::uint32_t>{90, 91, 92}));
+    EXPECT_EQ(GetU32(peer.last(faxpipe::FAXWATCH_CMD_FAX_DELETE_JOBS), 12), 6u);
+}

@@ -5,6 +5,7 @@
 #include "faxdriverui/JobOptions.h"
 
 #include <faxcommon/PipeClient.h>
+#include <faxcommon/StoredFax.h>
 
 #include <plat/clock.h>
 #include <plat/folders.h>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <poll.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -40,6 +42,8 @@ constexpr std::uint64_t kRequestWaitMs = 10000;
 constexpr std::uint64_t kAnsweredWaitMs = 1000;
 // How often a job handed on looks whether its backend is still there.
 constexpr int kCancelWatchMs = 250;
+// How long the fax server has to delete a gone job's stored fax.
+constexpr DWORD kStoredFaxWaitMs = 10000;
 
 std::string result(DWORD error)
 {
@@ -73,16 +77,11 @@ bool callerGone(int caller)
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
-// Whether the scheduler cancelled the job: asked when its backend ended, which the scheduler's own
-// stop (an update, a reboot) ends too. Its state canceled or aborted, or the job gone from it, is a
-// cancel; a scheduler that does not answer has not cancelled it (it prints the job again when it is
-// back).
-bool schedulerCancelled(std::uint32_t job)
+// The scheduler's state of a job: 0 when it does not know the job, -1 when it does not answer.
+int schedulerJobState(http_t* http, std::uint32_t job)
 {
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
     if (!http)
-        return false;
-    httpSetTimeout(http, 5.0, nullptr, nullptr);
+        return -1;
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%u",
@@ -91,16 +90,85 @@ bool schedulerCancelled(std::uint32_t job)
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
     ipp_t* response = cupsDoRequest(http, request, "/");
-    bool cancelled = false;
-    if (response) {
+    int value = -1;
+    if (response && ippGetStatusCode(response) == IPP_STATUS_ERROR_NOT_FOUND) {
+        value = 0;
+    } else if (response && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE) {
         ipp_attribute_t* state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
-        const int value = state ? ippGetInteger(state, 0) : 0;
-        cancelled = ippGetStatusCode(response) == IPP_STATUS_ERROR_NOT_FOUND || value == IPP_JSTATE_CANCELED ||
-                    value == IPP_JSTATE_ABORTED;
+        value = state ? ippGetInteger(state, 0) : -1;
     }
     ippDelete(response);
+    return value;
+}
+
+http_t* connectScheduler()
+{
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+    if (http)
+        httpSetTimeout(http, 5.0, nullptr, nullptr);
+    return http;
+}
+
+// Whether the scheduler cancelled the job: asked when its backend ended, which the scheduler's own
+// stop (an update, a reboot) ends too. Its state canceled or aborted, or the job gone from it, is a
+// cancel; a scheduler that does not answer has not cancelled it (it prints the job again when it is
+// back).
+bool schedulerCancelled(std::uint32_t job)
+{
+    http_t* http = connectScheduler();
+    const int state = schedulerJobState(http, job);
     httpClose(http);
-    return cancelled;
+    return state == 0 || state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED;
+}
+
+// What faxportd keeps for jobs of the scheduler whose job is gone (it does not know it, or it was
+// cancelled, aborted or completed) goes: their hand-offs with the stored faxes they refer to (a job
+// held in the scheduler and cancelled there ran no backend to tell the port), and their run counts.
+// A scheduler that does not answer drops nothing; the job `running` is left alone.
+void dropGoneJobs(std::uint32_t running)
+{
+    static std::mutex sweeping;
+    std::lock_guard<std::mutex> l(sweeping);
+    const std::filesystem::path root = plat::userDataDir() / "CALDER PC Fax Port";
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const char* folder : {"handoffs", "runs"})
+        for (const auto& entry : std::filesystem::directory_iterator(root / folder, ec))
+            if (entry.path().extension() != ".part")
+                files.push_back(entry.path());
+    if (files.empty())
+        return;
+    http_t* http = connectScheduler();
+    std::map<unsigned long, bool> gone;
+    for (const std::filesystem::path& file : files) {
+        const std::string name = file.filename().string();
+        const std::size_t dash = name.rfind('-');
+        char* end = nullptr;
+        const unsigned long id = dash == std::string::npos ? 0 : std::strtoul(name.c_str() + dash + 1, &end, 10);
+        if (id == 0 || id > 0xFFFFFFFFul || *end != '\0' || id == running)
+            continue;
+        if (!gone.count(id)) {
+            const int state = schedulerJobState(http, static_cast<std::uint32_t>(id));
+            gone[id] = state == 0 || state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED ||
+                       state == IPP_JSTATE_COMPLETED;
+        }
+        if (!gone[id])
+            continue;
+        if (file.parent_path().filename() == "handoffs") {
+            std::ifstream in(file);
+            unsigned long fax = 0;
+            if (in >> fax && fax != 0 && fax <= 0xFFFFFFFEul) {
+                const HRESULT hr = faxpipe::DeleteStoredFax(static_cast<std::uint32_t>(fax), kStoredFaxWaitMs);
+                plat::tracef("faxportd: fax %lu of gone job %lu is deleted. hr=%08.8Xh\n", fax, id,
+                             static_cast<unsigned>(hr));
+                // A fax server not reached keeps the hand-off for the next look.
+                if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || hr == HRESULT_FROM_WIN32(ERROR_SEM_TIMEOUT))
+                    continue;
+            }
+        }
+        std::filesystem::remove(file, ec);
+    }
+    httpClose(http);
 }
 
 // The job's scheduler id that never repeats (its UUID among the job's options); empty for none.
@@ -316,6 +384,7 @@ void FaxPortDaemon::Run(std::uint64_t drainMs)
     // After the stop the socket stays open for the jobs under way: their monitor asks about them and
     // tells their outcome here, and a new submit is told to go to the next faxportd.
     std::uint64_t drainUntil = 0;
+    dropGoneJobs(0);
     for (;;) {
         if (stop_ && drainUntil == 0)
             drainUntil = plat::tickMs() + drainMs;
@@ -608,6 +677,8 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
                 self->jobs_.erase(key);
         }
     } running(this);
+    // A job held in the scheduler and cancelled there is seen at the next job.
+    dropGoneJobs(job->id);
     std::lock_guard<std::mutex> portLock(PortMutex(job->port));
     if (stop_)
         return SpoolWriter().u32(kJobRetry).text(L"").data();
