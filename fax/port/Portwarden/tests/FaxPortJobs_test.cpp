@@ -1021,8 +1021,8 @@ TEST(PortHandOff, NoFaxServerTwoTriesThreeSecondsApartAndHeld)
 } // namespace
 
 // What faxportd keeps for a job the scheduler no longer has goes with the stored fax it refers to:
-// at faxportd's start, and at its next job for a job held in the scheduler and cancelled there (no
-// backend ran to tell the port). A job the scheduler still holds keeps it; a scheduler that does not
+// at faxportd's start, at its next job and a minute on for a job held in the scheduler and cancelled
+// there (no backend ran to tell the port). A job the scheduler still holds keeps it; a scheduler that does not
 // answer drops nothing.
 TEST(PortGoneJobs, AJobGoneFromTheSchedulerLeavesNothingBehind)
 {
@@ -1044,6 +1044,7 @@ TEST(PortGoneJobs, AJobGoneFromTheSchedulerLeavesNothingBehind)
     const auto left = [&](int id) {
         return std::filesystem::exists(file("handoffs", id)) || std::filesystem::exists(file("runs", id));
     };
+    qvrtest::ScopedFakeClock clock;
     const auto deleted = [&] {
         std::set<std::uint32_t> faxes;
         std::lock_guard<std::mutex> l(peer.lock);
@@ -1093,4 +1094,17 @@ TEST(PortGoneJobs, AJobGoneFromTheSchedulerLeavesNothingBehind)
     EXPECT_FALSE(left(held));
     EXPECT_EQ(deleted(), (std::set<std::uint32_t>{90, 91, 92}));
     EXPECT_EQ(GetU32(peer.last(faxpipe::FAXWATCH_CMD_FAX_DELETE_JOBS), 12), 6u);
+
+    // With no job to come: a minute on.
+    const int later = schedulersJob(scheduler, false);
+    ASSERT_GT(later, 0) << scheduler.log();
+    keep(later, 93);
+    ASSERT_TRUE(qvrtest::runChild("/usr/bin/cancel", {"-h", scheduler.server(), std::to_string(later)}, {}, 20000).ok());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(kept(later)) << "dropped before its time";
+    clock->advance(61000);
+    for (int i = 0; i < 500 && left(later); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(left(later));
+    EXPECT_EQ(deleted().count(93), 1u);
 }

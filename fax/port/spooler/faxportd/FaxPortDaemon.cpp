@@ -44,6 +44,8 @@ constexpr std::uint64_t kAnsweredWaitMs = 1000;
 constexpr int kCancelWatchMs = 250;
 // How long the fax server has to delete a gone job's stored fax.
 constexpr DWORD kStoredFaxWaitMs = 10000;
+// How often faxportd looks for what it keeps of jobs the scheduler no longer has.
+constexpr std::uint64_t kGoneJobsLookMs = 60000;
 
 std::string result(DWORD error)
 {
@@ -159,7 +161,7 @@ void dropGoneJobs(std::uint32_t running)
             unsigned long fax = 0;
             if (in >> fax && fax != 0 && fax <= 0xFFFFFFFEul) {
                 const HRESULT hr = faxpipe::DeleteStoredFax(static_cast<std::uint32_t>(fax), kStoredFaxWaitMs);
-                plat::tracef("faxportd: fax %lu of gone job %lu is deleted. hr=%08.8Xh\n", fax, id,
+                plat::tracef("faxportd: fax %lu of gone job %lu is deleted. hr=%08Xh\n", fax, id,
                              static_cast<unsigned>(hr));
                 // A fax server not reached keeps the hand-off for the next look.
                 if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || hr == HRESULT_FROM_WIN32(ERROR_SEM_TIMEOUT))
@@ -384,7 +386,14 @@ void FaxPortDaemon::Run(std::uint64_t drainMs)
     // After the stop the socket stays open for the jobs under way: their monitor asks about them and
     // tells their outcome here, and a new submit is told to go to the next faxportd.
     std::uint64_t drainUntil = 0;
-    dropGoneJobs(0);
+    // What is kept for jobs the scheduler no longer has is looked for at the start and now and then,
+    // off this loop: a job held in the scheduler and cancelled there tells no one.
+    std::atomic<bool> sweeping{true};
+    std::thread sweeper([&sweeping] {
+        dropGoneJobs(0);
+        sweeping = false;
+    });
+    std::uint64_t nextSweep = plat::tickMs() + kGoneJobsLookMs;
     for (;;) {
         if (stop_ && drainUntil == 0)
             drainUntil = plat::tickMs() + drainMs;
@@ -397,6 +406,15 @@ void FaxPortDaemon::Run(std::uint64_t drainMs)
             wakeRead_.read(wake, sizeof wake);
         }
         ReapClients(false);
+        if (!stop_ && !sweeping && plat::tickMs() >= nextSweep) {
+            sweeper.join();
+            sweeping = true;
+            sweeper = std::thread([&sweeping] {
+                dropGoneJobs(0);
+                sweeping = false;
+            });
+            nextSweep = plat::tickMs() + kGoneJobsLookMs;
+        }
         auto connection = std::make_shared<plat::PipeConnection>();
         plat::PipeConnection::Peer peer;
         if (!items[1].ready || !listener_.accept(*connection) || !connection->peer(peer))
@@ -419,6 +437,7 @@ void FaxPortDaemon::Run(std::uint64_t drainMs)
                                   }),
                                   done, connection, a.slot});
     }
+    sweeper.join();
     abandon_ = true;
     // The monitor's waits on the fax server end: their jobs are asked again of the next faxportd.
     if (monitor_->pfnShutdown)
