@@ -99,6 +99,31 @@ void setSingle(EVCard* card, const char* attrName, const std::wstring& value)
                                         plat::toUtf8(value).c_str());
 }
 
+// Whether every group, name, parameter and value of the card is UTF-8 text: the library's writer
+// steps through its lines a character at a time, and a value decoded to a cut character (a
+// quoted-printable "=C3" alone) would take it past the line's end.
+bool wholeText(EVCard* card)
+{
+    const auto ok = [](const char* s) { return s == nullptr || g_utf8_validate(s, -1, nullptr); };
+    for (GList* a = e_vcard_get_attributes(card); a; a = a->next) {
+        auto* attr = static_cast<EVCardAttribute*>(a->data);
+        if (!ok(e_vcard_attribute_get_group(attr)) || !ok(e_vcard_attribute_get_name(attr)))
+            return false;
+        for (GList* v = e_vcard_attribute_get_values(attr); v; v = v->next)
+            if (!ok(static_cast<const char*>(v->data)))
+                return false;
+        for (GList* p = e_vcard_attribute_get_params(attr); p; p = p->next) {
+            auto* param = static_cast<EVCardAttributeParam*>(p->data);
+            if (!ok(e_vcard_attribute_param_get_name(param)))
+                return false;
+            for (GList* v = e_vcard_attribute_param_get_values(param); v; v = v->next)
+                if (!ok(static_cast<const char*>(v->data)))
+                    return false;
+        }
+    }
+    return true;
+}
+
 // The card as vCard 3.0 text.
 std::string textOf(EVCard* card)
 {
@@ -154,7 +179,7 @@ std::optional<std::string> UpdateVCardText(std::string_view text, const std::wst
                                            const std::wstring& fax)
 {
     Card card = parse(text);
-    if (!card)
+    if (!card || !wholeText(card.get()))
         return std::nullopt;
     setSingle(card.get(), EVC_FN, name);
     if (EVCardAttribute* tel = lastFaxTel(card.get())) {

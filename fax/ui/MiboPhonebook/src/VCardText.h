@@ -20,7 +20,7 @@ std::string NewVCardText(const std::wstring& uid, const std::wstring& name, cons
 
 // The vCard with its FN set to the name and the number of its last FAX TEL set (none written when
 // it has no FAX TEL); everything else kept, and the cards after it in the text as they were. None
-// when the text is not a vCard.
+// when the text is not a vCard, or holds text that is not UTF-8 once decoded (it is not rewritten).
 std::optional<std::string> UpdateVCardText(std::string_view text, const std::wstring& name,
                                            const std::wstring& fax);
 

@@ -204,6 +204,11 @@ TEST(VCardText, EscapedAndStructuredValuesSurviveARoundTrip)
     EXPECT_EQ(ReadVCardText(*updated)->name, L"Ann\nLine");
     EXPECT_FALSE(ReadVCardText("garbage"));
     EXPECT_FALSE(ReadVCardText(""));
+    // A quoted-printable value that decodes to a cut character is read but never rewritten: the
+    // library's writer would read past the line.
+    const std::string cut = "BEGIN:VCARD\nVERSION:2.1\nGFN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=C3\n";
+    ASSERT_TRUE(ReadVCardText(cut));
+    EXPECT_FALSE(UpdateVCardText(cut, L"x", L"+1 (2) 3"));
 }
 
 // A file of several cards: the phonebook's contact is its first; editing it keeps the others as
