@@ -291,6 +291,28 @@ TEST_F(OrderSuppliesTest, PageProgramFromTheProgramFolder)
     EXPECT_STREQ(result, L"kept");
 }
 
+// The shipped description names its switch by the word the reading knows, and its word leaves the
+// ordering to the supplies program: a tool registered for the model is not the one started.
+TEST_F(OrderSuppliesTest, ShippedSwitchSelectsTheSuppliesProgram)
+{
+    std::wstring word;
+    ui->GetOemProperty(L"oem.properties.qorder_enable", word);
+    EXPECT_EQ(word, L"Disable");
+    fs::path program = root / "program";
+    ui->SetProgramFolder(program);
+    std::wstring configured;
+    ui->GetOemProperty(L"oem.paths.apppaths.properties.ordersupplies_exe_name", configured);
+    fs::path supplies = standIn(program / plat::toUtf8(configured));
+    fs::path tool = standIn(root / "tools" / "order tool");
+    registerTool(L"QVR T100 Full", plat::fromUtf8(tool.string()));
+    select(true);
+    wchar_t result[64] = L"";
+    EXPECT_EQ(event(L"", result), 1);
+    EXPECT_STREQ(result, L"true");
+    ASSERT_TRUE(waitFor(supplies));
+    EXPECT_FALSE(fs::exists(tool.string() + ".done"));
+}
+
 TEST_F(OrderSuppliesTest, DeviceOrderLink)
 {
     enable("https://supplies.example/default");
