@@ -8,18 +8,26 @@ export default async function (t) {
   const ready = (test) => page.waitForFunction(test || (() => document.body && document.body.dataset.ready === '1'),
     null, { timeout: 20000 });
   const output = () => t.program.output();
-  // Clicks and waits for the list page the event leads to, until `test` holds on it.
-  const clickAndWait = async (selector, test) => {
+  // Clicks and waits for the list page the event leads to, until it shows `want` when given: the
+  // empty-list row ({ empty: true }), or a first entry of that name (and number). The page's policy
+  // allows no code from strings, so the wait is a function, never a text evaluated there.
+  const clickAndWait = async (selector, want) => {
     await page.evaluate(() => { window.before = true; });
     await page.click(selector);
-    await page.waitForFunction((src) => !window.before && document.body && document.body.dataset.ready === '1' &&
-      (!src || new Function('return ' + src)()), test || '', { timeout: 20000 });
+    await page.waitForFunction((w) => {
+      if (window.before || !document.body || document.body.dataset.ready !== '1') return false;
+      if (!w) return true;
+      if (w.empty) return !!document.querySelector('tr.empty');
+      const name = document.querySelector('tr.entry .name');
+      const number = document.querySelector('tr.entry .number');
+      return !!name && name.textContent === w.name && (w.number === undefined || (!!number && number.textContent === w.number));
+    }, want || null, { timeout: 20000 });
   };
   await ready();
   assert.equal(await page.getAttribute('body', 'data-view'), 'userindividual');
 
   // Load: the empty book shows the empty-list row.
-  await clickAndWait('#load', "document.querySelector('tr.empty')");
+  await clickAndWait('#load', { empty: true });
 
   // Add an individual through its popup.
   await page.evaluate(() => { window.before = true; });
@@ -67,8 +75,7 @@ export default async function (t) {
 
   // A reload reads the book back from the device.
   await ready(() => document.body && document.body.dataset.ready === '1');
-  await clickAndWait('#reload', "document.querySelector('tr.entry .name') && " +
-    "document.querySelector('tr.entry .name').textContent === 'Team'");
+  await clickAndWait('#reload', { name: 'Team' });
   await page.selectOption('#view', 'userindividual');
   await ready(() => document.body && document.body.dataset.ready === '1' && document.body.dataset.view === 'userindividual' &&
     document.querySelector('tr.entry .email') &&
@@ -141,9 +148,7 @@ export default async function (t) {
   const saved = Date.now() + 10000;
   while (!/stored: Anna\|Aaron\|/.test(output()) && Date.now() < saved) await t.sleep(50);
   assert.match(output(), /stored: Anna\|Aaron\|(\|){6}Crew\|/);
-  await clickAndWait('#reload', "document.querySelector('tr.entry .name') && " +
-    "document.querySelector('tr.entry .name').textContent === 'Crew' && " +
-    "document.querySelector('tr.entry .number').textContent === '2'");
+  await clickAndWait('#reload', { name: 'Crew', number: '2' });
   await page.evaluate(() => { window.before = true; });
   await page.selectOption('#view', 'userindividual');
   await ready(() => !window.before && document.body && document.body.dataset.ready === '1' &&

@@ -23,7 +23,7 @@ export function setup(home) {
 export default async function (t) {
   const { assert } = t;
   const page = await t.open('main');
-  const { output, settled, mark, names, waitOutput } = listPage(t, page);
+  const { output, settled, mark, listed, waitOutput } = listPage(t, page);
   await settled();
   assert.equal(await page.getAttribute('body', 'data-view'), 'userindividual');
 
@@ -44,13 +44,13 @@ export default async function (t) {
   await waitOutput(/message: Unable to import from the file/);
   assert.match(output(), /message: Unable to import from the file ! *\nRow 5: the entry has neither a fax number nor an e-mail address\nRejected Rows: 3/);
   assert.doesNotMatch(output(), /stored: /);
-  assert.equal(await page.evaluate(names), '');
+  assert.equal(await listed(), '');
   fs.writeFileSync(importFile, good);
 
   // Import: the user confirms the overwrite, the page lists the file's entries, the device holds them.
   await mark();
   await page.click('#import');
-  await settled(names + " === 'Bea|Cole, Jr'");
+  await settled('Bea|Cole, Jr');
   assert.match(output(), /file browser: .*\/home\/import\.csv/);
   assert.match(output(), /message: All entries in the addressbook would be overwritten/);
   await waitOutput(/stored: \|Bea\|\|\|Cole, Jr\|\|\|\|Crew\|/);
@@ -72,7 +72,7 @@ export default async function (t) {
   await waitOutput(/device: refuse-writes/);
   await mark();
   await page.click('#import');
-  await settled(names + " === 'Bea|Cole, Jr|Dee'");
+  await settled('Bea|Cole, Jr|Dee');
   await waitOutput(/message: Saving of Addressbook failed/);
   assert.match(output(), /The imported entries are kept: Save sends them to the device\./);
   assert.doesNotMatch(output(), /Only files exported/);
@@ -80,7 +80,7 @@ export default async function (t) {
   await waitOutput(/device: take-writes/);
   await mark();
   await page.click('#save');
-  await settled(names + " === 'Bea|Cole, Jr|Dee'");
+  await settled('Bea|Cole, Jr|Dee');
   await waitOutput(/stored: \|Bea\|\|\|Cole, Jr\|\|Dee\|/);
   assert.match(output(), /message: Changed settings are saved to device successfully/);
   await t.screenshot(page, 'addressbook-import-unsaved');

@@ -14,12 +14,12 @@ export function setup(home) {
 export default async function (t) {
   const { assert } = t;
   const page = await t.open('main');
-  const { output, settled, mark, names, waitOutput } = listPage(t, page);
+  const { output, settled, mark, waitOutput } = listPage(t, page);
   await settled();
   assert.equal(await page.getAttribute('body', 'data-kind'), 'legacy');
   await mark();
   await page.click('#load');
-  await settled(names + " === 'Alice'");
+  await settled('Alice');
 
   await mark();
   await page.click('#add');
@@ -31,11 +31,11 @@ export default async function (t) {
   await popup.fill('#name', 'Carl');
   await popup.fill('#number', '0789');
   await popup.click('#ok');
-  await settled(names + " === 'Alice|Carl'");
+  await settled('Alice|Carl');
 
   await mark();
   await page.click('#save');
-  await settled(names + " === 'Alice|Carl'");
+  await settled('Alice|Carl');
   await waitOutput(/posted: /);
   assert.match(output(), /posted: QVR T100 Series,,\\r\\n\\r\\nIndex,Name,Tel Number\/Group Number\\r\\nS000,Alice,T0123\\r\\nS001,Carl,T0789\\r\\n/);
   assert.match(output(), /message: Changed settings are saved to device successfully/);
@@ -44,7 +44,7 @@ export default async function (t) {
   // The import asks before it replaces the book, and the device gets every entry at its number.
   await mark();
   await page.click('#import');
-  await settled(names + " === 'Alice|Dora'");
+  await settled('Alice|Dora');
   assert.match(output(), /message: All entries in the addressbook would be overwritten/);
   await waitOutput(/posted: [^\n]*Dora/);
   assert.match(output(), /posted: QVR T100 Series,,\\r\\n\\r\\nIndex,Name,Tel Number\/Group Number\\r\\n/);
