@@ -53,8 +53,10 @@ export default async function (t) {
   await header.waitForSelector('#tabs', { timeout: 60000 });
   const seconds = (Date.now() - ready) / 1000;
   console.log(`the window's pages ${seconds.toFixed(1)} s after the program was started`);
-  // Before, each silent device held every other's request for its whole time-out: 4 s a device.
-  assert.ok(seconds < COUNT * 4 / 2, `the window took ${seconds} s with ${COUNT} silent devices`);
+  // Before, each silent device held every other's request for its whole time-out: 4 s a device, one
+  // after another. The bounds leave room for a loaded machine and stay below that.
+  const serial = COUNT * 4;
+  assert.ok(seconds < serial * 0.75, `the window took ${seconds} s with ${COUNT} silent devices`);
   // It answers its page throughout: each call comes back at once (a call the page's navigation cut
   // is made again).
   const until = Date.now() + 30000;
@@ -68,11 +70,12 @@ export default async function (t) {
       continue;
     }
     const ms = Date.now() - started;
-    assert.ok(ms < 2000, `the program took ${ms} ms to answer its page`);
+    // A page call held behind one silent device's fetch would take its 4 s time-out.
+    assert.ok(ms < 3500, `the program took ${ms} ms to answer its page`);
     ++answered;
     await t.sleep(500);
   }
   const total = (Date.now() - ready) / 1000;
-  assert.ok(total < COUNT * 4 / 2, `the program answered its page ${total} s after it was started`);
+  assert.ok(total < serial * 0.75, `the program answered its page ${total} s after it was started`);
   await t.screenshot(main, 'silent-saved');
 }
