@@ -11,6 +11,25 @@
           <fieldset data-subgroup="EmulationSetting">
             <xsl:for-each select="Emulation/EmulationSetting/*"><xsl:call-template name="setting"/></xsl:for-each>
           </fieldset>
+          <xsl:if test="Emulation/PCL/PCL_Typeface/*">
+            <fieldset id="typefaces">
+              <legend>PCL typeface</legend>
+              <div class="setting">
+                <label for="pcltypeface">Typeface</label>
+                <select id="pcltypeface">
+                  <xsl:for-each select="Emulation/PCL/PCL_Typeface/*">
+                    <option value="{name()}"><xsl:value-of select="name()"/></option>
+                  </xsl:for-each>
+                </select>
+              </div>
+              <table id="typefaceinfo">
+                <tr><th>Pitch</th><td id="tf-pitch"></td></tr>
+                <tr><th>Point size</th><td id="tf-pointsize"></td></tr>
+                <tr><th>Courier</th><td id="tf-courier"></td></tr>
+                <tr><th>Symbol sets</th><td id="tf-symbolsets"></td></tr>
+              </table>
+            </fieldset>
+          </xsl:if>
           <div class="buttons">
             <button data-event="PCLFONTLIST_PRINT" data-data="PCLFONTLIST_PRINT">Print PCL font list</button>
             <button data-event="PSFONTLIST_PRINT" data-data="PSFONTLIST_PRINT">Print PostScript font list</button>

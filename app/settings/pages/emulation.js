@@ -75,10 +75,42 @@ const pageActions = {
   },
 };
 
+// The chosen typeface's pitch, point size, Courier mark and symbol sets as the page object answers
+// them; a value the device fixes is marked so. No answer leaves the fields empty.
+async function showTypeface() {
+  const choice = document.getElementById("pcltypeface");
+  if (!choice) return;
+  const answer = await pageEvent("EmulationSettings", "GET_PCL_TYPEFACEINFO", choice.value);
+  const doc = new DOMParser().parseFromString(answer || "<PCL_Typeface/>", "application/xml");
+  const text = (name) => {
+    const e = doc.querySelector("PCL_Typeface > " + name);
+    return e ? e.textContent : "";
+  };
+  const value = (id, name) => {
+    const cell = document.getElementById(id);
+    const readOnly = text(name + "_ReadOnly");
+    cell.textContent = text(name);
+    cell.dataset.readonly = readOnly;
+    cell.title = readOnly === "TRUE" ? "Set by the device" : "";
+  };
+  value("tf-pitch", "Pitch");
+  value("tf-pointsize", "PointSize");
+  document.getElementById("tf-courier").textContent = text("Courier") === "1" ? "Yes" : text("Courier") ? "No" : "";
+  const sets = doc.querySelector("PCL_Typeface > PCL_SymbolSet");
+  document.getElementById("tf-symbolsets").textContent =
+    sets ? Array.from(sets.children).map((s) => s.nodeName).join(", ") : "";
+  document.getElementById("typefaces").dataset.shown = choice.value;
+}
+
 window.addEventListener("load", () => {
   if (document.body.dataset.page === "EmulationSettings") {
     for (const b of document.querySelectorAll("button[data-action]"))
       b.addEventListener("click", () => pageActions[b.dataset.action] && pageActions[b.dataset.action]());
+    const choice = document.getElementById("pcltypeface");
+    if (choice) {
+      choice.addEventListener("change", showTypeface);
+      showTypeface();
+    }
     return;
   }
   if (!document.body.dataset.dialog) return;

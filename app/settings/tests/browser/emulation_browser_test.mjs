@@ -1,4 +1,5 @@
-// The emulation page's dialogs in Chromium against the simulated device on port 9100: each list
+// The emulation page in Chromium against the simulated device on port 9100: a chosen PCL typeface
+// shows its pitch, point size and symbol sets; each list
 // button presses its list in a settings document the device takes (the program runs on a fake
 // clock, so the wait for the device to print passes at once); the PCL dialog lists the device's
 // macros and fonts, reads them again on Refresh and deletes a marked macro, the PostScript dialog
@@ -12,6 +13,16 @@ export default async function (t) {
   await page.click('li[data-tab="EmulationSettings"]');
   await page.waitForFunction(() => document.body && document.body.dataset.page === 'EmulationSettings' &&
     document.body.dataset.ready === '1', null, { timeout: 20000 });
+  // The typeface information: the first typeface's at once, another's once chosen.
+  const typeface = async () => page.evaluate(() => ['tf-pitch', 'tf-pointsize', 'tf-courier', 'tf-symbolsets']
+    .map((id) => document.getElementById(id).textContent));
+  await page.waitForFunction(() => document.getElementById('typefaces').dataset.shown === 'Courier', null,
+    { timeout: 20000 });
+  assert.deepEqual(await typeface(), ['10.00', '12', 'Yes', 'PC8, ROMAN8']);
+  await page.selectOption('#pcltypeface', 'Arial');
+  await page.waitForFunction(() => document.getElementById('typefaces').dataset.shown === 'Arial', null,
+    { timeout: 20000 });
+  assert.deepEqual(await typeface(), ['', '11', 'No', 'ROMAN8']);
   await t.screenshot(page, 'emulation');
 
   const lists = [
