@@ -1,6 +1,6 @@
 // A private SANE set-up for tests: SANE_CONFIG_DIR points at a folder of our own holding a dll.conf
-// that loads only the test backend and a test.conf with an A3 area (297 by 420 mm). The backend's
-// feeder runs empty after 10 scans.
+// that loads only the test backend and its test.conf (testing/support/sane, the README's run's too)
+// with an A3 area (297 by 420 mm). The backend's feeder runs empty after 10 scans.
 #pragma once
 
 #include <filesystem>
