@@ -37,7 +37,9 @@ struct SaneState {
     SANE_Handle handle = nullptr;
     bool transferring = false;
     bool noDocuments = false;
-    int sheets = -1; // -1: not set by a test
+    int sheets = -1; // sheets left in the job; -1: as many as the feeder holds
+    bool sheetsFromTest = false; // the count is the test's, whatever the job asks
+    std::string appKey; // the device record's key, single backslashes
     int page = 0;    // pages started since the source was opened
     bool light = false;        // opened by OpenDSM2: the light commands and their fault markers
     bool frameStarted = false; // QueryNextFile started the next frame already
@@ -62,7 +64,9 @@ std::string lower(std::string s)
 void readTestSettings(SaneState& s)
 {
     s.sheets = -1;
-    if (const char* v = std::getenv("PICTOR_SANE_SHEETS"))
+    const char* v = std::getenv("PICTOR_SANE_SHEETS");
+    s.sheetsFromTest = v != nullptr;
+    if (v)
         s.sheets = std::atoi(v);
     s.pageOptions.clear();
     const char* spec = std::getenv("PICTOR_SANE_TEST");
@@ -128,6 +132,40 @@ bool setOption(SANE_Handle h, const char* name, const std::string& text)
         st = sane_control_option(h, n, SANE_ACTION_SET_VALUE, &w, &info);
     }
     return st == SANE_STATUS_GOOD;
+}
+
+// Sets a numeric option to the value its constraint allows nearest to the one asked: within a range
+// on its steps, or the closest of a list. The value set is read back; false when none could be.
+bool setNumberWithin(SANE_Handle h, const char* name, double value, double& set)
+{
+    SANE_Int n = findOption(h, name);
+    const SANE_Option_Descriptor* d = n < 0 ? nullptr : sane_get_option_descriptor(h, n);
+    if (!d || !SANE_OPTION_IS_SETTABLE(d->cap) || (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED))
+        return false;
+    const bool fixed = d->type == SANE_TYPE_FIXED;
+    auto toValue = [fixed](SANE_Word w) { return fixed ? SANE_UNFIX(w) : double(w); };
+    auto toWord = [fixed](double x) { return fixed ? SANE_FIX(x) : static_cast<SANE_Word>(std::lround(x)); };
+    SANE_Word w = toWord(value);
+    if (d->constraint_type == SANE_CONSTRAINT_RANGE) {
+        const SANE_Range* r = d->constraint.range;
+        w = std::clamp(w, r->min, r->max);
+        if (r->quant > 0)
+            w = std::min(r->max, r->min + static_cast<SANE_Word>(std::lround(double(w - r->min) / r->quant)) * r->quant);
+    } else if (d->constraint_type == SANE_CONSTRAINT_WORD_LIST) {
+        const SANE_Word* list = d->constraint.word_list;
+        if (list[0] < 1)
+            return false;
+        SANE_Word best = list[1];
+        for (SANE_Int i = 1; i <= list[0]; ++i)
+            if (std::fabs(toValue(list[i]) - value) < std::fabs(toValue(best) - value))
+                best = list[i];
+        w = best;
+    }
+    if (sane_control_option(h, n, SANE_ACTION_SET_VALUE, &w, nullptr) != SANE_STATUS_GOOD ||
+        sane_control_option(h, n, SANE_ACTION_GET_VALUE, &w, nullptr) != SANE_STATUS_GOOD)
+        return false;
+    set = toValue(w);
+    return true;
 }
 
 // A numeric option's value, or the fallback.
@@ -218,6 +256,7 @@ int setAppKey(lua_State* L)
         if (key[i] == '\\' && i + 1 < key.size() && key[i + 1] == '\\')
             ++i;
     }
+    s.appKey = plain;
     std::string product = lower(productNameOf(plain));
     const SANE_Device** devices = nullptr;
     if (sane_get_devices(&devices, SANE_TRUE) != SANE_STATUS_GOOD || !devices || !devices[0]) {
@@ -253,6 +292,48 @@ int getSources(lua_State* L)
 }
 
 std::string sourceFor(SANE_Handle h, const std::string& word);
+bool applyPixelType(SANE_Handle h, const std::string& word);
+bool applyArea(SANE_Handle h, const double (&mm)[4]);
+
+// The job the device's panel started, as the device record holds it: its pixel type, resolution,
+// page size in inches (from the top left corner) and sides, one sheet for each side. A record
+// without them leaves the device as it is; false, with why, when the device cannot scan as asked.
+bool applyJobSettings(SaneState& s, std::string& why)
+{
+    plat::RegKey record;
+    if (s.appKey.empty() || record.open(HKEY_CURRENT_USER, plat::fromUtf8(s.appKey)) != 0)
+        return true;
+    if (auto type = record.getString(L"ScanPixelType")) {
+        const std::string word = plat::toUtf8(*type);
+        if (!applyPixelType(s.handle, word)) {
+            why = "the scanner has no mode for " + word;
+            return false;
+        }
+    }
+    if (auto dpi = record.getDword(L"ScanResolution")) {
+        // The scanner's nearest resolution where it has not the one asked.
+        double set = 0;
+        if (!setNumberWithin(s.handle, SANE_NAME_SCAN_RESOLUTION, *dpi, set)) {
+            why = "the scanner takes no resolution";
+            return false;
+        }
+    }
+    auto inches = [&record](const wchar_t* name) {
+        auto text = record.getString(name);
+        return text ? std::atof(plat::toUtf8(*text).c_str()) : 0.0;
+    };
+    const double width = inches(L"ScanWidth"), height = inches(L"ScanHeight");
+    if (width > 0 && height > 0) {
+        const double area[4] = {0, 0, width * kMmPerInch, height * kMmPerInch};
+        if (!applyArea(s.handle, area)) {
+            why = "the scanner takes no scan area";
+            return false;
+        }
+    }
+    if (auto sides = record.getDword(L"ScanSides"); sides && !s.sheetsFromTest)
+        s.sheets = static_cast<int>(std::clamp<DWORD>(*sides, 1, 2));
+    return true;
+}
 
 // dsm:OpenSource(n): opens the device.
 int openSource(lua_State* L)
@@ -280,8 +361,33 @@ int openSource(lua_State* L)
         std::string feeder = sourceFor(s.handle, "ADF");
         if (!feeder.empty())
             setOption(s.handle, SANE_NAME_SCAN_SOURCE, feeder);
+        std::string why;
+        if (!applyJobSettings(s, why)) {
+            reportError(("OpenSource: " + why).c_str());
+            sane_close(s.handle);
+            s.handle = nullptr;
+            return finishStep(L, "OpenSource", Step::fail, 0);
+        }
     }
     return finishStep(L, "OpenSource", Step::ok, 0);
+}
+
+// The TWAIN pixel type as SANE's mode, one the device offers, and its depth.
+bool applyPixelType(SANE_Handle h, const std::string& word)
+{
+    auto mode = [h](const char* value) {
+        return offers(h, SANE_NAME_SCAN_MODE, value) && setOption(h, SANE_NAME_SCAN_MODE, value);
+    };
+    if (word == "TWPT_BW")
+        return mode("Lineart") || (mode("Gray") && setOption(h, SANE_NAME_BIT_DEPTH, "1"));
+    bool ok = false;
+    if (word == "TWPT_GRAY")
+        ok = mode("Gray");
+    else if (word == "TWPT_RGB" || word == "TWPT_PALETTE")
+        ok = mode("Color");
+    if (ok)
+        setOption(h, SANE_NAME_BIT_DEPTH, "8");
+    return ok;
 }
 
 // dsm:SetColorMode(word): the TWAIN pixel type as SANE's mode and depth.
@@ -290,20 +396,7 @@ int setColorMode(lua_State* L)
     SaneState& s = state();
     if (!s.handle)
         return noSource(L, "SetColorMode");
-    std::string word = luaL_optstring(L, 2, "");
-    bool ok = false;
-    if (word == "TWPT_BW") {
-        ok = offers(s.handle, SANE_NAME_SCAN_MODE, "Lineart")
-                 ? setOption(s.handle, SANE_NAME_SCAN_MODE, "Lineart")
-                 : setOption(s.handle, SANE_NAME_SCAN_MODE, "Gray") &&
-                       setOption(s.handle, SANE_NAME_BIT_DEPTH, "1");
-    } else if (word == "TWPT_GRAY") {
-        ok = setOption(s.handle, SANE_NAME_SCAN_MODE, "Gray");
-        setOption(s.handle, SANE_NAME_BIT_DEPTH, "8");
-    } else if (word == "TWPT_RGB" || word == "TWPT_PALETTE") {
-        ok = setOption(s.handle, SANE_NAME_SCAN_MODE, "Color");
-        setOption(s.handle, SANE_NAME_BIT_DEPTH, "8");
-    }
+    bool ok = applyPixelType(s.handle, luaL_optstring(L, 2, ""));
     lua_pushboolean(L, ok);
     return finishStep(L, "SetColorMode", ok ? Step::ok : Step::fail, 1);
 }
@@ -360,6 +453,24 @@ int setUnit(lua_State* L)
     return finishStep(L, "SetUnit", ok ? Step::ok : Step::fail, 0);
 }
 
+// The area {left, top, right, bottom} in millimetres, each corner within its option's range.
+bool applyArea(SANE_Handle h, const double (&mm)[4])
+{
+    const char* names[4] = {SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_X,
+                            SANE_NAME_SCAN_BR_Y};
+    bool ok = true;
+    // The far corner first, so the near one is never beyond it.
+    for (int i : {2, 3, 0, 1}) {
+        double lo = 0, hi = 0;
+        if (!rangeOf(h, names[i], lo, hi)) {
+            ok = false;
+            continue;
+        }
+        ok = setOption(h, names[i], std::to_string(std::clamp(mm[i], lo, hi))) && ok;
+    }
+    return ok;
+}
+
 // dsm:SetRectangle({left, top, right, bottom}) in inches, as millimetres within the ranges.
 int setRectangle(lua_State* L)
 {
@@ -372,18 +483,7 @@ int setRectangle(lua_State* L)
         v[i] = lua_tonumber(L, -1) * kMmPerInch;
         lua_pop(L, 1);
     }
-    const char* names[4] = {SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_X,
-                            SANE_NAME_SCAN_BR_Y};
-    bool ok = lua_istable(L, 2);
-    // The far corner first, so the near one is never beyond it.
-    for (int i : {2, 3, 0, 1}) {
-        double lo = 0, hi = 0;
-        if (!rangeOf(s.handle, names[i], lo, hi)) {
-            ok = false;
-            continue;
-        }
-        ok = setOption(s.handle, names[i], std::to_string(std::clamp(v[i], lo, hi))) && ok;
-    }
+    bool ok = applyArea(s.handle, v) && lua_istable(L, 2);
     lua_pushboolean(L, ok);
     return finishStep(L, "SetRectangle", ok ? Step::ok : Step::fail, 1);
 }
@@ -474,7 +574,7 @@ SANE_Status readPage(SaneState& s, const char* name, std::unique_ptr<ScannedPage
         for (auto& [option, value] : options->second)
             setOption(s.handle, option.c_str(), value);
     // Once the light commands saw the feeder empty it stays empty until the source opens again.
-    if (s.light && s.noDocuments && !s.frameStarted)
+    if (s.light && (s.noDocuments || s.sheets == 0) && !s.frameStarted)
         return SANE_STATUS_NO_DOCS;
     // The resolution before the frame starts: a device may answer no options during one.
     const int dpi = s.frameStarted ? s.frameDpi : resolutionOf(s.handle);

@@ -5,6 +5,7 @@
 #include "LocalizedTexts.h"
 #include "ModuleLock.h"
 #include "PixopScripts.h"
+#include "ProfileValues.h"
 #include "SessionLoop.h"
 #include "plat/msgloop.h"
 #include "TavS2PCLog.h"
@@ -12,6 +13,7 @@
 #include <controls/QVRMessageBox.h>
 #include <plat/clock.h>
 #include <plat/com_connection.h>
+#include <plat/registry.h>
 #include <plat/text.h>
 #include <plat/trace.h>
 
@@ -213,10 +215,35 @@ bool CLPixop::OpenDSM()
     return RunSync(L"dsm=OpenDSM2()", L"OpenDSM", 3000);
 }
 
+// The device scans the job its panel started: the profile's pixel type, resolution, page size and
+// sides go into the device record the engine opens by the key.
+void CLPixop::LeaveJobSettings(const std::wstring& key)
+{
+    plat::RegKey record;
+    if (key.empty() || record.create(HKEY_CURRENT_USER, key) != 0) {
+        S2PC_ERROR(" the job's settings could not be written to the device record \n");
+        return;
+    }
+    bool known = true;
+    const std::wstring pixelType = pixop::EngineColorType(m_Profile.getColor(m_nProfileIdx), known);
+    const std::wstring dpi = pixop::ResolutionOf(m_Profile.getResolution(m_nProfileIdx));
+    const pixop::PaperSize size = pixop::PaperSizeOf(m_Profile.getScansize(m_nProfileIdx));
+    const bool duplex = pixop::PaperSourceWord(m_Profile.getDuplex(m_nProfileIdx)).rfind(L"Duplex", 0) == 0;
+    const bool written =
+        record.setString(L"ScanPixelType", pixelType) == 0 &&
+        record.setDword(L"ScanResolution", static_cast<DWORD>(std::wcstoul(dpi.c_str(), nullptr, 10))) == 0 &&
+        record.setString(L"ScanWidth", pixop::Format(L"%.4f", static_cast<double>(size.width))) == 0 &&
+        record.setString(L"ScanHeight", pixop::Format(L"%.4f", static_cast<double>(size.height))) == 0 &&
+        record.setDword(L"ScanSides", duplex ? 2 : 1) == 0;
+    if (!written)
+        S2PC_ERROR(" the job's settings could not be written to the device record \n");
+}
+
 bool CLPixop::SetAppKey()
 {
     const std::string key(m_ConnInfo.arcDeviceRegPath,
                           strnlen(m_ConnInfo.arcDeviceRegPath, sizeof m_ConnInfo.arcDeviceRegPath));
+    LeaveJobSettings(plat::fromCodePage(key));
     return RunSync(L"dsm:SetAppKey('" + pixop::AppKeyText(plat::fromCodePage(key)) + L"')", L"SetAppKey", 1000);
 }
 

@@ -39,6 +39,7 @@ public:
     // The commands.
     bool OpenDSM();
     bool SetAppKey();
+    void LeaveJobSettings(const std::wstring& key);
     bool OpenSource();
     void DoScan();
     void IsExistNexPage();

@@ -120,6 +120,38 @@ std::string SScanXmlProtocolBase::GetColorMode(int index)
     return v;
 }
 
+// Reads color of a profile.
+std::string SScanXmlProtocolBase::getColor(int index)
+{
+    std::string v = ReadText(index, {"basic", "imagetype"}, "COLOR_TRUE");
+    S2PC_TRACE(" getColor : %s \n", v.c_str());
+    return v;
+}
+
+// Reads resolution of a profile.
+std::string SScanXmlProtocolBase::getResolution(int index)
+{
+    std::string v = ReadText(index, {"basic", "resolution"}, "DPI_300");
+    S2PC_TRACE(" getResolution : %s \n", v.c_str());
+    return v;
+}
+
+// Reads scansize of a profile.
+std::string SScanXmlProtocolBase::getScansize(int index)
+{
+    std::string v = ReadText(index, {"basic", "scansize", "type"}, "SIZE_A4");
+    S2PC_TRACE(" getScansize : %s \n", v.c_str());
+    return v;
+}
+
+// Reads duplex of a profile.
+std::string SScanXmlProtocolBase::getDuplex(int index)
+{
+    std::string v = ReadText(index, {"basic", "duplex"}, "DUPLEX_OFF");
+    S2PC_TRACE(" getDuplex : %s \n", v.c_str());
+    return v;
+}
+
 // The profile document printed.
 std::string SScanXmlProtocolBase::GetXMLString()
 {

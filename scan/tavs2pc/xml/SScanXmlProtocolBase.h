@@ -35,6 +35,11 @@ public:
     std::wstring getFilePrefix(int index) override;
     std::wstring getSaveTo(int index) override;
     std::wstring GetOutputFileName(int index) override;
+    // basic/imagetype, basic/resolution, basic/scansize/type and basic/duplex, with their defaults.
+    std::string getColor(int index);
+    std::string getResolution(int index);
+    std::string getScansize(int index);
+    std::string getDuplex(int index);
 
     // The index-th profile (a negative index gives the first), or null.
     TiXmlElement* GetProfileNode(int index);

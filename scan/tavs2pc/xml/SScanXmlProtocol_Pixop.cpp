@@ -293,38 +293,6 @@ int SScanXmlProtocol_Pixop::getAutoColor(int index)
     return ToCount(Enhancement(index, {"autocolorbalance"}, "0", "getAutoColor"));
 }
 
-// Reads color of a profile.
-std::string SScanXmlProtocol_Pixop::getColor(int index)
-{
-    std::string v = ReadText(index, {"basic", "imagetype"}, "COLOR_TRUE");
-    S2PC_TRACE(" getColor : %s \n", v.c_str());
-    return v;
-}
-
-// Reads resolution of a profile.
-std::string SScanXmlProtocol_Pixop::getResolution(int index)
-{
-    std::string v = ReadText(index, {"basic", "resolution"}, "DPI_300");
-    S2PC_TRACE(" getResolution : %s \n", v.c_str());
-    return v;
-}
-
-// Reads scansize of a profile.
-std::string SScanXmlProtocol_Pixop::getScansize(int index)
-{
-    std::string v = ReadText(index, {"basic", "scansize", "type"}, "SIZE_A4");
-    S2PC_TRACE(" getScansize : %s \n", v.c_str());
-    return v;
-}
-
-// Reads duplex of a profile.
-std::string SScanXmlProtocol_Pixop::getDuplex(int index)
-{
-    std::string v = ReadText(index, {"basic", "duplex"}, "DUPLEX_OFF");
-    S2PC_TRACE(" getDuplex : %s \n", v.c_str());
-    return v;
-}
-
 // Reads quality level of a profile.
 int SScanXmlProtocol_Pixop::getQualityLevel(int index)
 {

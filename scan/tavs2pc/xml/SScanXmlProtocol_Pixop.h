@@ -52,10 +52,6 @@ public:
     int getAutoExposure(int index);
     int getAutoColor(int index);
 
-    std::string getColor(int index);
-    std::string getResolution(int index);
-    std::string getScansize(int index);
-    std::string getDuplex(int index);
     int getQualityLevel(int index);
     std::string getQualityString(int index, const std::string& formatId);
     std::wstring getJPEGquality(int index);

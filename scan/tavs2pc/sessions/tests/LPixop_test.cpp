@@ -48,10 +48,12 @@ struct Caller {
 };
 
 
-std::string Profile(const std::string& fileType)
+// A profile of the file type; the scan's settings, 75 dpi unless `basic` gives others, lead the
+// profile's basic settings.
+std::string Profile(const std::string& fileType, const std::string& basic = "<resolution>DPI_75</resolution>")
 {
     return "<?xml version=\"1.0\"?><pcscansettings><ScanMethod Value=\"Light Pixop\"/><profiles>"
-           "<profile name=\"P\"><basic><format>" +
+           "<profile name=\"P\"><basic>" + basic + "<format>" +
            // Without a selected type the reader answers an empty one.
            (fileType.empty() ? std::string("<type id=\"FORMAT_PDF\"/>") : "<type>" + fileType + "</type>") +
            "<prefix>Scan</prefix></format></basic></profile></profiles></pcscansettings>";
@@ -66,7 +68,8 @@ struct Job {
     std::wstring base;
     plat::HWND window = 0;
 
-    Job(const std::string& fileType, const fs::path& dest, const char* key = "Software\\TavS2PC2\\0001")
+    Job(const std::string& fileType, const fs::path& dest, const char* key = "Software\\TavS2PC2\\0001",
+        const std::string& basic = "<resolution>DPI_75</resolution>")
     {
         caller.window.create();
         auto fake = std::make_shared<qvrtest::FakeClock>();
@@ -74,7 +77,7 @@ struct Job {
         session = plat::com::makeObject<CLPixop>();
         SXMLProtocolHelper::SScanXmlProtocol_LPixop twin;
         plat::setClock(saved);
-        std::string text = Profile(fileType);
+        std::string text = Profile(fileType, basic);
         twin.SetSource(text);
         base = twin.GetOutputFileName(0);
         window = session->create();
@@ -387,6 +390,46 @@ TEST(LPixopJob, PagesFromTheFeederOfTheTestBackend)
         EXPECT_EQ(pages, "3\n");
     }
     ::unsetenv("PICTOR_SANE_SHEETS");
+}
+
+// The profile's colour, resolution, size and sides are the scanner's: a duplex A5 page at 150 dpi in
+// grey gives two pages of 874 by 1240 pixels of one sample, the device's feeder holding more.
+TEST(LPixopJob, TheProfilesSettingsAreTheScanners)
+{
+    if (!qvrtest::SaneLab::available())
+        GTEST_SKIP() << "SANE's test backend is not installed";
+    qvrtest::SaneLab lab;
+    ASSERT_TRUE(InstallEngine());
+    ::unsetenv("PICTOR_SANE_SHEETS");
+    const fs::path dest = qvrtest::currentHome().root() / "Scans";
+    fs::create_directories(dest);
+    Job job("FORMAT_S_TIFF", dest, "Software\\TavS2PC2\\0001",
+            "<imagetype>COLOR_GRAY</imagetype><resolution>DPI_150</resolution>"
+            "<scansize><type>SIZE_A5</type></scansize><duplex>DUPLEX_LONGEDGE</duplex>");
+    job.Start();
+    ASSERT_TRUE(PumpUntil([&] { return job.caller.finished == 1; }, 240));
+    ASSERT_EQ(job.Names(), (std::vector<std::string>{"B.tiff", "B_001.tiff"}));
+    for (const std::wstring& name : job.results) {
+        const std::string file = (dest / plat::toUtf8(name)).string();
+        std::string info;
+        if (FILE* out = ::popen(("tiffinfo '" + file + "' 2>/dev/null").c_str(), "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, out))
+                info += line;
+            ::pclose(out);
+        }
+        unsigned width = 0, height = 0, samples = 0;
+        const std::size_t at = info.find("Image Width:");
+        ASSERT_NE(at, std::string::npos) << info;
+        std::sscanf(info.c_str() + at, "Image Width: %u Image Length: %u", &width, &height);
+        const std::size_t spp = info.find("Samples/Pixel:");
+        ASSERT_NE(spp, std::string::npos) << info;
+        std::sscanf(info.c_str() + spp, "Samples/Pixel: %u", &samples);
+        // SANE rounds the area to its millimetre steps: a pixel or two.
+        EXPECT_NEAR(width, 874, 2) << file;
+        EXPECT_NEAR(height, 1240, 2) << file;
+        EXPECT_EQ(samples, 1u) << file;
+    }
 }
 
 // A joined format on a disk without room, full from the start or with room for the sheets but not
