@@ -4,6 +4,7 @@
 #include "controls/DialogHook.h"
 
 #include <QCloseEvent>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -55,17 +56,39 @@ int CQVRLoadingDlg::DoModal()
     return DialogHook<CQVRLoadingDlg>::Run(*this);
 }
 
-// The close request unregisters and ends the dialog.
-bool CQVRLoadingDlg::event(QEvent* e)
+// Adds Stop below the picture, once.
+void CQVRLoadingDlg::OfferStop()
 {
-    if (e->type() != kCloseEvent)
-        return QDialog::event(e);
+    if (stop_ != nullptr)
+        return;
+    stop_ = new QPushButton(QStringLiteral("Stop"), this);
+    stop_->setObjectName("stop");
+    stop_->setAutoDefault(false);
+    stop_->setCursor(Qt::ArrowCursor);
+    layout()->addWidget(stop_);
+    connect(stop_, &QPushButton::clicked, this, [this] {
+        stopped_ = true;
+        Finish();
+    });
+}
+
+// Leaves the UI manager, so a close request finds no dialog, and ends.
+void CQVRLoadingDlg::Finish()
+{
     retry_->stop();
     if (registered_ && registry_.unregisterDialog)
         registry_.unregisterDialog(screenId_);
     registered_ = false;
     picture_->Stop();
-    done(QDialog::Accepted);
+    done(stopped_ ? QDialog::Rejected : QDialog::Accepted);
+}
+
+// The close request unregisters and ends the dialog.
+bool CQVRLoadingDlg::event(QEvent* e)
+{
+    if (e->type() != kCloseEvent)
+        return QDialog::event(e);
+    Finish();
     return true;
 }
 

@@ -1,10 +1,11 @@
 // The loading dialog: the animation, a close that comes before the dialog shows, keys and clicks
-// that do not end it, and a refused registration asked for again.
+// that do not end it, a refused registration asked for again, and its Stop.
 #include "controls/CImageEx.h"
 #include "controls/CQVRLoadingDlg.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -83,4 +84,32 @@ TEST(CQVRLoadingDlg, ARefusedRegistrationIsAskedForAgain)
     self = &d;
     EXPECT_EQ(d.DoModal(), 1);
     EXPECT_EQ(asked, 3);
+}
+
+TEST(CQVRLoadingDlg, StopEndsItBeforeTheCloseRequestAndLeavesTheUIManager)
+{
+    testapp::app();
+    std::vector<std::wstring> calls;
+    CQVRLoadingDlg plain(L"HOME_UI_PROGRESS", nullptr, {});
+    EXPECT_EQ(plain.StopButton(), nullptr);
+    CQVRLoadingDlg d(L"DEVICESETTING_INFO_PROGRESS", nullptr,
+                     {[&](const std::wstring& id, void*) {
+                          calls.push_back(L"register " + id);
+                          return 1;
+                      },
+                      [&](const std::wstring& id) {
+                          calls.push_back(L"unregister " + id);
+                          return 1;
+                      }});
+    d.OfferStop();
+    ASSERT_NE(d.StopButton(), nullptr);
+    QTimer::singleShot(0, &d, [&] {
+        testapp::Screenshot(d, "CQVRLoadingDlg-stop");
+        d.StopButton()->click();
+    });
+    EXPECT_EQ(d.DoModal(), 2);
+    EXPECT_TRUE(d.StoppedByUser());
+    EXPECT_FALSE(d.IsRegistered());
+    EXPECT_EQ(calls, (std::vector<std::wstring>{L"register DEVICESETTING_INFO_PROGRESS",
+                                                L"unregister DEVICESETTING_INFO_PROGRESS"}));
 }

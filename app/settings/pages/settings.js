@@ -198,6 +198,35 @@ async function resetCustom() {
   location.reload();
 }
 
+// Reads the device's document behind the program's loading dialog and answers the page to show.
+// The load closes the dialog; when the user stopped it first, the load is told to end, the screen
+// offers to read again and the answer is empty.
+async function loadBehindDialog(events, again) {
+  const loading = document.getElementById("loading");
+  const stopped = document.getElementById("stopped");
+  loading.hidden = false;
+  stopped.hidden = true;
+  await window.external.onEvent(MANAGER(), events.start, "");
+  const path = await window.external.onEvent(MANAGER(), events.status, "");
+  if (path) return path;
+  await window.external.onEvent(MANAGER(), events.stop, "");
+  loading.hidden = true;
+  stopped.hidden = false;
+  document.getElementById("readagain").onclick = again;
+  document.body.dataset.stopped = String(Number(document.body.dataset.stopped || 0) + 1);
+  return "";
+}
+
+// The device settings screen: the first of the device's groups, the copy page when it lists none.
+async function openDeviceSettings() {
+  const path = await loadBehindDialog({ start: "ON_DEV_SETTING_INITIALIZE", status: "ON_DEV_SETTING_STATUS",
+    stop: "ON_DEV_SETTING_STOP" }, openDeviceSettings);
+  if (!path) return;
+  if (/noinfo\.htm$/i.test(path)) return showPage(path);
+  const header = await headerTabs();
+  return showPage((header ? header.children[0].dataset.tab : "CopySettings") + ".xml");
+}
+
 // The screens read the device's documents and show a page; a settings page wires itself.
 window.addEventListener("load", async () => {
   const body = document.body;
@@ -205,13 +234,7 @@ window.addEventListener("load", async () => {
     const path = await window.external.onEvent(MANAGER(), "PAGE_LOAD", "");
     return showPage(path);
   }
-  if (body.dataset.screen === "DeviceSettings") {
-    // The screen opens on the first of the device's groups, the copy page when it lists none.
-    const path = await window.external.onEvent(MANAGER(), "PAGE_LOAD", "");
-    if (/noinfo\.htm$/i.test(path)) return showPage(path);
-    const header = await headerTabs();
-    return showPage((header ? header.children[0].dataset.tab : "CopySettings") + ".xml");
-  }
+  if (body.dataset.screen === "DeviceSettings") return openDeviceSettings();
   if (body.dataset.page) {
     // The header asks the main screen whether it holds unsaved edits: "1" or "0". A popup's
     // values are the popup's own.

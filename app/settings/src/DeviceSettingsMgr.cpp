@@ -284,11 +284,17 @@ std::shared_ptr<const MsXmlWrapper> DeviceSettingsMgr::WrappedDocument(const std
 bool DeviceSettingsMgr::GetDeviceSettings()
 {
     FunctionTrace trace(g_pLogger, &g_logCompDevSetting, L"DeviceSettingsMgr::GetDeviceSettings");
-    return ReadAndKeep(false);
+    return ReadAndKeep(0);
 }
 
-// The read of GetDeviceSettings; a worker told to stop keeps nothing it read.
-bool DeviceSettingsMgr::ReadAndKeep(bool onlyWhileLoading)
+// Whether the visit still wants its worker's load.
+bool DeviceSettingsMgr::Loading(unsigned visit) const
+{
+    return keepLoading_ && visit_ == visit;
+}
+
+// The read of GetDeviceSettings; a worker whose visit was stopped keeps nothing it read.
+bool DeviceSettingsMgr::ReadAndKeep(unsigned visit)
 {
     std::wstring fresh;
     if (!FetchDeviceDocument(fresh))
@@ -298,7 +304,7 @@ bool DeviceSettingsMgr::ReadAndKeep(bool onlyWhileLoading)
     if (ILocalize* localize = ui->GetLocalize())
         translated = localize->LocalizeDeviceXml(fresh, {L"STRING", L"UNIT", L"BUTTONLABEL"});
     std::lock_guard<std::recursive_mutex> l(pageLock_);
-    if (onlyWhileLoading && !keepLoading_)
+    if (visit != 0 && !Loading(visit))
         return false;
     engine_.ClearVariables();
     engine_.Clear();
@@ -322,27 +328,32 @@ int DeviceSettingsMgr::LoadAllPages(const wchar_t* controlId, wchar_t* answer, c
     return all;
 }
 
-// The loading worker.
-void DeviceSettingsMgr::LoadPageThread()
+// The loading worker. The page's call waits in the loading dialog, so the visit's load that ends
+// closes it; a stopped visit's worker only finishes its read and keeps nothing.
+void DeviceSettingsMgr::LoadPageThread(unsigned visit)
 {
-    if (keepLoading_) {
-        if (!ReadAndKeep(true)) {
-            if (keepLoading_)
+    if (Loading(visit)) {
+        if (!ReadAndKeep(visit)) {
+            if (Loading(visit))
                 loadFailed_ = true;
-        } else if (keepLoading_) {
+        } else if (Loading(visit)) {
             std::vector<wchar_t> scratch(kAnswerChars, 0);
             LoadAllPages(L"DeviceSettingsMgr", scratch.data());
         }
     }
+    if (visit_ != visit)
+        return;
     loadDone_ = true;
+    if (dialogOpen_.exchange(false))
+        uiOf(uiManager_.load())->CloseLoadingDialog(L"DEVICESETTING_INFO_PROGRESS");
     workerEnded_ = true;
 }
 
-// Clears keep-loading and waits for the worker up to `waitMs`; an ended worker is joined. One still
-// running is joined by the next start or by the destructor.
-void DeviceSettingsMgr::StopWorker(unsigned waitMs)
+// Clears keep-loading; an ended worker is joined. One still in its read is never waited for here,
+// as the page's thread would wait on the device: the next start or the destructor joins it.
+void DeviceSettingsMgr::StopWorker()
 {
-    SaveFlow::StopWorker(worker_, keepLoading_, workerEnded_, waitMs);
+    SaveFlow::StopWorker(worker_, keepLoading_, workerEnded_, 0);
 }
 
 // Shows why the document could not be read and answers the no-information screen.
@@ -421,18 +432,27 @@ int DeviceSettingsMgr::OnEvent(const wchar_t* szControlId, const wchar_t* szEven
         return LoadAllPages(szControlId, result);
     }
     if (event == L"ON_DEV_SETTING_STOP") {
-        StopWorker(kStopWaitMs);
+        StopWorker();
         return 1;
     }
     if (event == L"ON_DEV_SETTING_INITIALIZE") {
-        if (worker_.joinable())
-            worker_.join();
+        // A stopped visit's worker may still be in its read: the new one waits for it, behind the
+        // dialog, rather than this thread.
+        std::thread previous = std::move(worker_);
+        const unsigned visit = ++visit_;
         keepLoading_ = true;
         loadDone_ = false;
+        loadFailed_ = false;
         workerEnded_ = false;
         dialogOpen_ = true;
-        worker_ = std::thread([this] { LoadPageThread(); });
+        worker_ = std::thread([this, visit, previous = std::move(previous)]() mutable {
+            if (previous.joinable())
+                previous.join();
+            LoadPageThread(visit);
+        });
         ui->ShowLoadingDialog(101, L"DEVICESETTING_INFO_PROGRESS");
+        // Closed by the load, or stopped by the user: no later close is this visit's.
+        dialogOpen_ = false;
         return 1;
     }
     if (event == L"ON_DEV_SETTING_STATUS") {

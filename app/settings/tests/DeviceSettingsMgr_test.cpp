@@ -456,19 +456,9 @@ TEST(DeviceSettingsMgr, LoadingWorkerLoadsThePagesBehindTheLoadingDialog)
         DeviceSettingsMgr mgr;
         FakePage copy;
         mgr.RegisterPage(L"CopySettings", &copy);
-        std::vector<std::wstring> statuses;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            Answer a = send(mgr, L"ON_DEV_SETTING_STATUS");
-            if (statuses.empty() || statuses.back() != a.text)
-                statuses.push_back(a.text);
-            if (!a.text.empty())
-                poll.stop();
-        });
-        poll.start(10);
+        // The page's call waits in the dialog, so the load closes it: the page asks after it.
         EXPECT_EQ(send(mgr, L"ON_DEV_SETTING_INITIALIZE").result, 1);
-        ASSERT_FALSE(statuses.empty());
-        EXPECT_EQ(statuses.back(),
+        EXPECT_EQ(send(mgr, L"ON_DEV_SETTING_STATUS").text,
                   FileUtil::GetAllUsersFolder() +
                       (answering ? L"/UIScripts/MachineSettings.xml" : L"/UIScripts/noinfo.htm"));
         EXPECT_EQ(copy.loads, answering ? 1 : 0);

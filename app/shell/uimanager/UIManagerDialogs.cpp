@@ -317,8 +317,8 @@ void UIManager::SetModalDlgShown(int flag)
     modalDlgShown_.store(flag);
 }
 
-// Runs the loading dialog of kind 101 or 102 on the GUI thread until it is closed; 1. After kind
-// 101 the main window hears of it. Other kinds show nothing and answer 0.
+// Runs the loading dialog of kind 101 or 102 on the GUI thread until it is closed or, where its
+// screen's page can end the load, stopped by the user; 1. After kind 101 the main window hears of it. Other kinds show nothing and answer 0.
 int UIManager::ShowLoadingDialog(int kind, const wchar_t* szScreenId)
 {
     if (kind != 101 && kind != 102)
@@ -331,6 +331,10 @@ int UIManager::ShowLoadingDialog(int kind, const wchar_t* szScreenId)
         [this](const std::wstring& screenId) { return UnregisterLoadingDialog(screenId.c_str()); }};
     RunOnGuiThread([&] {
         CQVRLoadingDlg dlg(id, static_cast<QWidget*>(mainWindow_.load()), registry);
+        // The screens whose page ends its load when the user stops the wait.
+        const std::wstring key = PageData::KeyOf(id.c_str());
+        if (key == PageData::KeyOf(L"DEVICESETTING_INFO_PROGRESS"))
+            dlg.OfferStop();
         dlg.DoModal();
         if (kind == 101)
             if (auto* main = static_cast<QWidget*>(mainWindow_.load()))

@@ -1,6 +1,7 @@
 // The modal loading dialog: the loading animation and the wait cursor while a worker runs. It
-// registers with the UI manager as it opens and ends only on the UI manager's close request;
-// Enter, Escape, clicks and the close box do nothing. A registration refused because another
+// registers with the UI manager as it opens and ends on the UI manager's close request, or on its
+// Stop button where the screen can end its load; Enter, Escape, other clicks and the close box do
+// nothing. A registration refused because another
 // loading dialog is registered is asked for again until that one has gone.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <string>
 
 class CImageEx;
+class QPushButton;
 class QTimer;
 
 class CQVRLoadingDlg : public QDialog {
@@ -36,6 +38,12 @@ public:
     CImageEx* Picture() const { return picture_; }
     // Whether the UI manager took the registration.
     bool IsRegistered() const { return registered_; }
+    // Adds the Stop button, which ends the dialog before the close request comes.
+    void OfferStop();
+    // The Stop button; null unless offered.
+    QPushButton* StopButton() const { return stop_; }
+    // Whether the user ended the dialog with Stop.
+    bool StoppedByUser() const { return stopped_; }
 
     // Enter and Escape do not end a loading dialog.
     void accept() override {}
@@ -50,10 +58,14 @@ protected:
 private:
     // Asks the UI manager to take the registration.
     void Register();
+    // Leaves the UI manager and ends the dialog.
+    void Finish();
 
     std::wstring screenId_;
     Registry registry_;
     CImageEx* picture_ = nullptr; // 1110
     QTimer* retry_ = nullptr;
+    QPushButton* stop_ = nullptr;
     bool registered_ = false;
+    bool stopped_ = false;
 };

@@ -93,19 +93,20 @@ public:
 
     // Characters of the dispatcher's answer buffer; every copy into an answer respects it.
     static constexpr std::size_t kAnswerChars = 10240;
-    // How long ON_DEV_SETTING_STOP waits for the loading worker.
-    static constexpr unsigned kStopWaitMs = 5000;
 
     static constexpr const wchar_t* kNotResponding =
         L"Device is not responding. Please check that it is turned on and it's connection status.";
     static constexpr const wchar_t* kBusy = L"Printer is busy,please retry when printer is idle.";
 
 private:
-    // The loading worker: reads the document and loads every page.
-    void LoadPageThread();
-    // Reads and translates the document; with `onlyWhileLoading` the result is dropped once the
-    // worker is told to stop.
-    bool ReadAndKeep(bool onlyWhileLoading);
+    // The loading worker of one visit: reads the document, loads every page and closes the visit's
+    // loading dialog, unless the visit was stopped or a later one began.
+    void LoadPageThread(unsigned visit);
+    // Whether the worker of `visit` still loads for the screen.
+    bool Loading(unsigned visit) const;
+    // Reads and translates the document; for a worker's `visit` (0 for none) the result is dropped
+    // once that visit is stopped.
+    bool ReadAndKeep(unsigned visit);
     // "PAGE_LOAD" with the document to every page into one answer; the AND of their results.
     int LoadAllPages(const wchar_t* controlId, wchar_t* answer, const ILogicClass* except = nullptr);
     // Shows the load failure, answers the no-information screen and, when asked, navigates to it.
@@ -113,8 +114,8 @@ private:
     // The save flow of "PAGE_SAVE" and "PAGE_DEFAULT".
     int SaveFlow(ILogicClass* page, const wchar_t* controlId, const std::wstring& event, const wchar_t* data,
                  wchar_t* answer);
-    // Stops the loading worker: waits up to `waitMs`, joined once it has ended.
-    void StopWorker(unsigned waitMs);
+    // Stops the loading worker without waiting for it; joined once it has ended.
+    void StopWorker();
     // The page registered under the name, or null.
     ILogicClass* FindPage(const std::wstring& name);
 
@@ -146,6 +147,7 @@ private:
     std::thread worker_;
     std::atomic<bool> workerEnded_{true};
     std::atomic<bool> dialogOpen_{false}; // a loading dialog of this manager still to be closed
+    std::atomic<unsigned> visit_{0};      // the visit whose worker loads now
     std::atomic<float> xmlVersion_{0.0f};
     DependencyEngine engine_;
     std::mutex parseLock_;

@@ -2,10 +2,13 @@
 // the bridge, with a simulated device on the network ("network"), on USB with the configuration
 // document ("usb") or on USB with the older settings frames ("legacy"); "emulation" is the network
 // device with its PJL side and the emulation page's dialogs shown as bridge popups; "refusing" the
-// network device answering each save with a failure. It prints each message
-// box, log-in and document the device accepted as one line, and runs until stdin closes.
+// network device answering each save with a failure; "silent" the network device that never
+// answers its document. It prints each message box, log-in, loading dialog and document the device
+// accepted as one line, clicks the open loading dialog's Stop on the line "stop", and runs until
+// stdin closes.
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -22,6 +25,7 @@
 #include "bridge/BridgeView.h"
 #include "common/FileUtil.h"
 #include "controls/CDevSettingLoginDlg.h"
+#include "controls/CQVRLoadingDlg.h"
 #include "controls/Cconfirmation.h"
 #include "controls/DialogHook.h"
 #include "devsim/device.h"
@@ -56,7 +60,8 @@ int main(int argc, char** argv)
     app.setQuitOnLastWindowClosed(false);
     // "refusing" is the network device that answers every save with a failure and takes nothing.
     const bool refusing = argc > 1 && std::string(argv[1]) == "refusing";
-    const std::string mode = refusing ? "network" : argc > 1 ? argv[1] : "network";
+    const bool silent = argc > 1 && std::string(argv[1]) == "silent";
+    const std::string mode = refusing || silent ? "network" : argc > 1 ? argv[1] : "network";
     const char* pages = std::getenv("QVR_SETTINGS_PAGES");
     const char* fixtures = std::getenv("QVR_SETTINGS_FIXTURES");
     if (pages == nullptr || fixtures == nullptr)
@@ -90,7 +95,8 @@ int main(int argc, char** argv)
                                   : "";
     const std::string description =
         "<device model=\"QVR T100\"><user id=\"admin\" password=\"secret\"/><http>"
-        "<path name=\"/QVR/QVR.XML\" method=\"GET\" type=\"text/xml\"/>"
+        "<path name=\"/QVR/QVR.XML\" method=\"GET\" type=\"text/xml\"" +
+        std::string(silent ? " serve=\"silent\"" : "") + "/>"
         "<path name=\"/QVR/StoreQVR.cgi\" method=\"POST\" auth=\"basic\" type=\"text/html\">" +
         std::string(refusing ? "<answer status=\"200\" refuse=\"true\" type=\"text/xml\" "
                                "body=\"&lt;root&gt;&lt;Result&gt;FAIL&lt;/Result&gt;&lt;/root&gt;\"/>"
@@ -107,7 +113,7 @@ int main(int argc, char** argv)
         "<configuration file=\"" + state + "\"/><solution file=\"solution.xml\"/></device>";
     devsim::Device device(devsim::parseDescription(description, fixtures), o);
     device.start();
-    record("mode", refusing ? "refusing" : mode);
+    record("mode", refusing ? "refusing" : silent ? "silent" : mode);
 
     // The UI manager with a page layout, the hooks standing in for the boxes, the settings manager.
     UIManager* ui = UIManager::Instance();
@@ -190,7 +196,19 @@ int main(int argc, char** argv)
             record("saved", all[reported]);
     });
     saves.start(50);
-    auto input = qvrtest::onStdinLines(app, [](const std::string&) {});
+    // The loading dialog runs as it would, named once it is up; "stop" clicks its Stop.
+    QPointer<CQVRLoadingDlg> loading;
+    DialogHook<CQVRLoadingDlg>::Set([&loading](CQVRLoadingDlg& d) {
+        loading = &d;
+        QTimer::singleShot(0, &d, [&d] {
+            record("loading", plat::toUtf8(d.ScreenId()) + (d.StopButton() != nullptr ? " stop" : ""));
+        });
+        return d.exec() == QDialog::Accepted ? 1 : 2;
+    });
+    auto input = qvrtest::onStdinLines(app, [&loading](const std::string& line) {
+        if (line == "stop" && loading && loading->StopButton() != nullptr)
+            loading->StopButton()->click();
+    });
     QTimer::singleShot(120000, &app, &QCoreApplication::quit);
     int rc = app.exec();
     ui->RegisterHtmlView(nullptr);
@@ -203,6 +221,7 @@ int main(int argc, char** argv)
     ui->SetMessageBoxTestHook({});
     CDevSettingLoginDlg::SetTestHook(nullptr);
     DialogHook<Cconfirmation>::Set({});
+    DialogHook<CQVRLoadingDlg>::Set({});
     ui->UnInitialize(0);
     device.stop();
     UIManager::DestroyInstance();
