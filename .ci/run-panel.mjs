@@ -3,12 +3,54 @@
 // PC Scan Settings (a profile added there through "Add...", whose name dialog takes the reply the
 // run names, and "Browse..." of Save Location cancelled, both answered headless), a press asking
 // for the application list sends the run's saved profiles to the device, and a press to scan with the
-// first profile chosen on the panel saves the scan in the run's home. The run built nothing (the
-// build is the tests') and installed no node packages.
+// first profile chosen on the panel saves the scan in the run's home: a PDF of the profile's pages,
+// as many as its sides, each of the profile's size, resolution and colour (`pdfimages -list`). The
+// run built nothing (the build is the tests') and installed no node packages.
 //   node .ci/run-panel.mjs
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { sleep, startRun } from './scripts-run.mjs';
+
+// The entry of the application list the device got, by its index: its settings by name.
+const appEntry = (list, index) => {
+  for (const entry of list.split(/<List>/).slice(1)) {
+    const values = {};
+    for (const m of entry.matchAll(/<(\w+) Value="([^"]*)"/g)) values[m[1]] = m[2];
+    if (values.AppIndex === String(index)) return values;
+  }
+  return null;
+};
+// The pages a profile's settings give: sides, pixels wide and high, and the image colour
+// pdfimages names. Sizes in inches as the scan program gives them to the scanner.
+const sizes = { SIZE_A4: [8.27, 11.69], SIZE_A5: [5.83, 8.27], SIZE_LETTER: [8.5, 11.0], SIZE_LEGAL: [8.5, 14.0] };
+const colours = { COLOR_TRUE: 'rgb', COLOR_256: 'rgb', COLOR_GRAY: 'gray', COLOR_MONO: 'gray' };
+const expectedPages = (entry) => {
+  const size = sizes[entry.ScanSize], colour = colours[entry.Color];
+  const dpi = Number((/^DPI_(\d+)$/.exec(entry.Resolution) || [])[1]);
+  if (!size || !colour || !dpi) throw new Error('the check knows no pages for the profile ' + JSON.stringify(entry));
+  const sides = /^DUPLEX_(SHORT|LONG)EDGE$/.test(entry.DuplexScan) ? 2 : 1;
+  return { sides, width: Math.round(size[0] * dpi), height: Math.round(size[1] * dpi), colour, dpi };
+};
+// The images of a PDF, one a page as the scan writes them: page, width, height, colour, x-ppi.
+const pdfImages = (file) =>
+  execFileSync('pdfimages', ['-list', file], { encoding: 'utf8' }).split('\n').slice(2).filter((l) => l.trim())
+    .map((l) => l.trim().split(/\s+/)).map((c) => ({ page: Number(c[0]), width: Number(c[3]), height: Number(c[4]), colour: c[5], ppi: Number(c[12]) }));
+// What is wrong with the saved pages, empty when they are the profile's: SANE rounds the area to its
+// millimetre steps, so a page may be a pixel or two off.
+const pageFaults = (file, want) => {
+  const images = pdfImages(file);
+  const faults = [];
+  if (images.length !== want.sides || new Set(images.map((i) => i.page)).size !== want.sides)
+    faults.push(images.length + ' images on pages ' + images.map((i) => i.page).join(',') + ', not one on each of ' + want.sides);
+  for (const i of images) {
+    if (Math.abs(i.width - want.width) > 2 || Math.abs(i.height - want.height) > 2 || i.colour !== want.colour ||
+        Math.abs(i.ppi - want.dpi) > 1)
+      faults.push('page ' + i.page + ' is ' + i.width + ' x ' + i.height + ' ' + i.colour + ' at ' + i.ppi + ' ppi, not ' +
+        want.width + ' x ' + want.height + ' ' + want.colour + ' at ' + want.dpi);
+  }
+  return faults;
+};
 
 process.env.QVR_BRIDGE_TEST_DIALOG_CMN_INPUT_DLG = 'Receipts';
 const run = startRun('run-panel');
@@ -73,6 +115,9 @@ try {
     return /<S2PC_AppList>[\s\S]*<AppName Value="[^"]+"/.test(devsim());
   }, 'the application list on the panel', 60);
   step('the press sent the profiles to the device');
+  const chosen = appEntry(/<S2PC_AppList>[\s\S]*<\/S2PC_AppList>/.exec(devsim())[0], 1);
+  if (!chosen) throw new Error('the application list has no entry 1');
+  const want = expectedPages(chosen);
   // The first profile chosen on the panel and the press to scan: the scan is saved in its folder.
   fs.writeFileSync(panel, 'choose 1\n');
   fs.writeFileSync(panel, 'press\n');
@@ -87,7 +132,23 @@ try {
     return found.filter((f) => /\.pdf$/.test(f) && fs.statSync(f).size > 1000);
   };
   await run.until(() => scans().length > 0, 'the scan in ' + saved, 120);
-  step('the press saved ' + path.relative(work, scans()[0]));
+  const pdf = scans()[0];
+  step('the press saved ' + path.relative(work, pdf));
+  // Its pages are the profile's, once the program wrote it whole.
+  let wrong = [];
+  try {
+    await run.until(() => {
+      try {
+        wrong = pageFaults(pdf, want);
+      } catch (e) {
+        wrong = ['pdfimages does not read it: ' + e.message];
+      }
+      return wrong.length === 0;
+    }, 'the profile\'s pages in ' + path.basename(pdf), 30);
+  } catch (e) {
+    throw new Error('the scan ' + path.basename(pdf) + ' is not the profile\'s pages (' + JSON.stringify(chosen) + '): ' + wrong.join('; '));
+  }
+  step('the scan holds ' + want.sides + ' page(s) of ' + want.width + ' x ' + want.height + ' ' + want.colour + ' at ' + want.dpi + ' dpi');
 } catch (e) {
   faults.push(e.message + '\n--- the device ---\n' + devsimSaid());
 } finally {
