@@ -12,6 +12,11 @@
 // kept and no second look at an empty error pipe: a Zelo step 22 system calls to 9 (the pipe's 6)
 // and about 22 K instructions to 13 K (getenv's 7 K gone); at load 10-32, PictorBroker 1.01x-1.33x
 // and ZeloPic 0.97x-1.44x of the pipe (1.36x and 1.80x before, at load 30).
+// With the engine's pipe ends non-blocking (a write that finds no room is refused whole, a read
+// that finds nothing returns at once): a Zelo step 7 system calls (the pipe's 6; no look at the
+// room before the write nor at the output's count before its read). Pinned to four cores at load
+// 18-21, medians of five, four runs interleaved with a build without it: ZeloPic 1.06x-1.15x of
+// the pipe (1.05x-1.13x without), its caller's CPU 1.26x-1.38x of the pipe's (1.37x-1.53x).
 #include "PictorBroker/PictorBrokerLib.h"
 #include "ZeloPicEngine/ZeloPicEngineLib.h"
 #include "bench_home.h"

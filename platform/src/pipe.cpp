@@ -67,13 +67,24 @@ bool Pipe::waitReadable(int timeoutMs) const
 // One read, retried when a signal interrupts it.
 ssize_t Pipe::read(void* buffer, std::size_t size)
 {
-    if (fd_ < 0)
+    if (fd_ < 0) {
+        errno = EBADF;
         return -1;
+    }
     ssize_t n;
     do
         n = ::read(fd_, buffer, size);
     while (n < 0 && errno == EINTR);
     return n;
+}
+
+// Sets O_NONBLOCK on the open end.
+bool Pipe::setNonBlocking()
+{
+    if (fd_ < 0)
+        return false;
+    const int flags = ::fcntl(fd_, F_GETFL);
+    return flags >= 0 && ((flags & O_NONBLOCK) != 0 || ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK) == 0);
 }
 
 // Writes all bytes with SIGPIPE held back in this thread; a SIGPIPE the write raised is taken.

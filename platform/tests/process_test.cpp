@@ -231,3 +231,35 @@ TEST(Process, PipesCarryTheThreeStreamsAndAWriteAfterTheEndFailsQuietly)
     EXPECT_EQ(closed.available(), -1);
     EXPECT_FALSE(closed.write("x"));
 }
+
+TEST(Process, ANonBlockingPipeEndReturnsAtOnceAndASmallWriteGoesWholeOrNotAtAll)
+{
+    plat::Pipe readEnd, writeEnd;
+    ASSERT_TRUE(plat::Pipe::create(readEnd, writeEnd));
+    ASSERT_TRUE(readEnd.setNonBlocking());
+    ASSERT_TRUE(writeEnd.setNonBlocking());
+    char buf[PIPE_BUF];
+    EXPECT_EQ(readEnd.read(buf, sizeof buf), -1);
+    EXPECT_EQ(errno, EAGAIN);
+    // Filled to less than a piece's room: the piece is refused whole, then taken once there is room.
+    const std::string piece(PIPE_BUF, 'y');
+    std::size_t filled = 0;
+    while (writeEnd.write(piece))
+        filled += piece.size();
+    while (writeEnd.write("x"))
+        ++filled;
+    EXPECT_EQ(errno, EAGAIN);
+    ASSERT_GT(filled, std::size_t{PIPE_BUF});
+    ASSERT_EQ(readEnd.read(buf, PIPE_BUF / 2), PIPE_BUF / 2);
+    EXPECT_FALSE(writeEnd.write(piece));
+    EXPECT_EQ(errno, EAGAIN);
+    EXPECT_EQ(readEnd.available(), static_cast<long>(filled - PIPE_BUF / 2));
+    ASSERT_EQ(readEnd.read(buf, PIPE_BUF), PIPE_BUF);
+    EXPECT_TRUE(writeEnd.write(piece));
+    writeEnd.close();
+    std::size_t rest = 0;
+    for (ssize_t n; (n = readEnd.read(buf, sizeof buf)) > 0;)
+        rest += static_cast<std::size_t>(n);
+    EXPECT_EQ(rest, filled - PIPE_BUF / 2);
+    EXPECT_EQ(readEnd.read(buf, sizeof buf), 0);
+}

@@ -38,10 +38,14 @@ public:
     long available() const;
     // Waits at most timeoutMs for bytes (or the writer's end); true when a read would not block.
     bool waitReadable(int timeoutMs) const;
-    // Reads at most size bytes: the count, 0 at the end of the stream, -1 on an error.
+    // Reads at most size bytes: the count, 0 at the end of the stream, -1 on an error (EAGAIN on a
+    // non-blocking end with nothing to read).
     ssize_t read(void* buffer, std::size_t size);
-    // Writes every byte; false on an error (EPIPE once the reader has gone).
+    // Writes every byte; false on an error (EPIPE once the reader has gone; EAGAIN on a non-blocking
+    // end that has no room, where a write of at most PIPE_BUF bytes then wrote none).
     bool write(std::string_view bytes);
+    // Makes reads and writes of this end return at once where they would wait; false on an error.
+    bool setNonBlocking();
 
 private:
     int fd_ = -1;

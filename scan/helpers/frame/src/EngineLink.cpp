@@ -4,6 +4,7 @@
 #include "plat/text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <thread>
 #include <vector>
@@ -17,7 +18,7 @@ void EngineInput::begin(std::string bytes)
     sent_ = 0;
 }
 
-// Pieces of at most PIPE_BUF bytes, each after a look that the pipe has room.
+// Pieces of at most PIPE_BUF bytes; a piece the pipe has no room for is not written at all.
 EngineInput::Push EngineInput::push(plat::Pipe& pipe)
 {
     while (sent_ < bytes_.size()) {
@@ -25,10 +26,10 @@ EngineInput::Push EngineInput::push(plat::Pipe& pipe)
             clear();
             return Push::failed;
         }
-        if (!waitRoom(pipe, 0))
-            return Push::full;
         std::size_t n = std::min<std::size_t>(PIPE_BUF, bytes_.size() - sent_);
         if (!pipe.write(std::string_view(bytes_).substr(sent_, n))) {
+            if (errno == EAGAIN)
+                return Push::full;
             clear();
             return Push::failed;
         }

@@ -19,9 +19,9 @@
 
 namespace scanframe {
 
-// Bytes on their way into a pipe, written so that no write waits: pieces of at most PIPE_BUF bytes,
-// each only while the pipe has room for one (a write that small then never waits). What the pipe
-// does not take now waits for the next push.
+// Bytes on their way into a pipe, written so that no write waits: pieces of at most PIPE_BUF bytes
+// to a non-blocking end, each of which goes whole or, while the pipe has no room for it, not at all.
+// What the pipe does not take now waits for the next push.
 class EngineInput {
 public:
     enum class Push {
@@ -33,7 +33,7 @@ public:
     // Begins the bytes of a text; those of the text before must have gone (idle()).
     void begin(std::string bytes);
     bool idle() const { return sent_ == bytes_.size(); }
-    // Writes what the pipe takes now.
+    // Writes what the pipe takes now; the pipe's end is non-blocking (EngineLink makes it so).
     Push push(plat::Pipe& pipe);
     void clear();
     // Waits at most timeoutMs for room in the pipe (or its reader's end).
@@ -48,6 +48,7 @@ struct EngineLink {
     EngineLink(std::shared_ptr<EngineRun> run, std::size_t maxRead)
         : run(std::move(run)), output(this->run->output(), maxRead), errors(this->run->errors(), maxRead)
     {
+        this->run->input().setNonBlocking();
     }
 
     // Writes what the input pipe takes now of the text on its way, then of the pending text
