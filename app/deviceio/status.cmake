@@ -36,6 +36,10 @@ if(QVR_TESTS)
     qvr_add_browser_test(detailed_information_silent
       SCRIPT ${CMAKE_CURRENT_LIST_DIR}/details/tests/details_silent_browser_test.mjs PROGRAM details_browser_app
       ARGS silent ENV QVR_DETAIL_LAYOUTS=${PROJECT_SOURCE_DIR}/app/shell/pages TIMEOUT 120 LABELS deviceio)
+    # The read stopped from its loading dialog, then read again.
+    qvr_add_browser_test(detailed_information_stop
+      SCRIPT ${CMAKE_CURRENT_LIST_DIR}/details/tests/details_stop_browser_test.mjs PROGRAM details_browser_app
+      ARGS slow ENV QVR_DETAIL_LAYOUTS=${PROJECT_SOURCE_DIR}/app/shell/pages TIMEOUT 120 LABELS deviceio)
   endif()
   qvr_add_fuzzer(deviceio_info_document_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/details/fuzz/info_document_fuzz.cpp
     LIBS deviceio CORPUS ${CMAKE_CURRENT_LIST_DIR}/details/fuzz/corpus SECONDS 10)

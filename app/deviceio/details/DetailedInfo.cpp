@@ -3,7 +3,6 @@
 #include "DetailGroup.h"
 #include "GuidepostLauncher.h"
 #include "common/FileUtil.h"
-#include "plat/clock.h"
 #include "plat/com.h"
 #include "plat/text.h"
 #include "status/StatusMonitor.h"
@@ -217,44 +216,57 @@ int DetailedInfo::DispatchToGroups(const wchar_t* szControlId, const wchar_t* sz
     return answer;
 }
 
-// The loader: the groups fill the document, then the progress dialog closes.
-void DetailedInfo::LoadGroupsThread()
+// The loader: the groups fill the document, then the progress dialog closes. What a stopped
+// visit's groups still found is forgotten when the next visit's loader begins.
+void DetailedInfo::LoadGroupsThread(unsigned visit)
 {
     ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    if (m_loading) {
+    if (m_loading && m_visit == visit) {
+        m_noInfo = 0;
+        m_loadDone = false;
         wchar_t local[kPageChars] = {};
         std::lock_guard<std::mutex> l(m_groupLock);
         DispatchToGroups(L"DetailedInfo", L"GROUP_LOAD", L"", local);
     }
     ::CoUninitialize();
+    if (m_visit != visit)
+        return;
     m_loadDone = true;
-    if (IUIManager* ui = m_ui)
+    IUIManager* ui = m_ui;
+    if (m_dialogOpen.exchange(false) && ui != nullptr)
         ui->CloseLoadingDialog(kProgressDialog);
     m_loaderRunning = false;
 }
 
-// A new loader behind the modal progress dialog.
+// A new loader behind the modal progress dialog. A stopped visit's loader may still be in its
+// read: the new one waits for it, behind the dialog, rather than this thread.
 void DetailedInfo::StartLoad()
 {
-    JoinLoader(true);
+    std::thread previous = std::move(m_loader);
+    const unsigned visit = ++m_visit;
     m_loading = true;
     m_loadDone = false;
     m_noInfo = 0;
     m_loaderRunning = true;
-    m_loader = std::thread([this] { LoadGroupsThread(); });
+    m_dialogOpen = true;
+    m_loader = std::thread([this, visit, previous = std::move(previous)]() mutable {
+        if (previous.joinable())
+            previous.join();
+        LoadGroupsThread(visit);
+    });
     if (m_ui)
         m_ui->ShowLoadingDialog(101, kProgressDialog);
+    // Closed by the load, or stopped by the user: no later close is this visit's.
+    m_dialogOpen = false;
 }
 
-// Waits for a running loader at most kStopWaitMs; one still running is kept and joined later.
+// Tells the loader to end; one that has ended is joined, one still in its read is joined by the
+// next start or at the end, as this thread never waits on the device.
 void DetailedInfo::StopLoad()
 {
     if (!m_loader.joinable())
         return;
     m_loading = false;
-    const std::uint64_t start = plat::tickMs();
-    while (m_loaderRunning && plat::tickMs() - start < kStopWaitMs)
-        plat::sleepMs(20);
     JoinLoader(false);
 }
 

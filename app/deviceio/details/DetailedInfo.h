@@ -22,8 +22,6 @@ namespace QVR::DetailInfo {
 class DetailedInfo : public ISubgrpMgr {
 public:
     static constexpr const wchar_t* kProgressDialog = L"DETAIL_INFO_PROGRESS";
-    // How long STOP waits for a running loader before it answers.
-    static constexpr std::uint64_t kStopWaitMs = 5000;
 
     // The process-wide screen logic, created on the first call.
     static DetailedInfo* Instance();
@@ -49,11 +47,12 @@ public:
     int OnTroubleshoot(const wchar_t* data, wchar_t* result);
 
 private:
-    // The loader thread's work: every group fills its section.
-    void LoadGroupsThread();
-    // Starts the loader and shows the progress dialog until it closes.
+    // The loader of one visit: every group fills its section, then the visit's progress dialog
+    // closes, unless the visit was stopped or a later one began.
+    void LoadGroupsThread(unsigned visit);
+    // Starts the loader and shows the progress dialog until the load or the user's Stop ends it.
     void StartLoad();
-    // Waits (bounded) for the loader.
+    // Tells the loader to end without waiting for it.
     void StopLoad();
     // Joins a loader that has finished or, with `wait`, one that still runs.
     void JoinLoader(bool wait);
@@ -82,6 +81,8 @@ private:
     std::atomic<bool> m_loadDone{true};
     std::thread m_loader;
     std::atomic<bool> m_loaderRunning{false};
+    std::atomic<unsigned> m_visit{0};        // the visit whose loader runs now
+    std::atomic<bool> m_dialogOpen{false};   // the visit's progress dialog is still up
     std::atomic<int> m_noInfo{0};
     std::mutex m_groupLock; // one group event at a time
 };

@@ -333,7 +333,8 @@ int UIManager::ShowLoadingDialog(int kind, const wchar_t* szScreenId)
         CQVRLoadingDlg dlg(id, static_cast<QWidget*>(mainWindow_.load()), registry);
         // The screens whose page ends its load when the user stops the wait.
         const std::wstring key = PageData::KeyOf(id.c_str());
-        if (key == PageData::KeyOf(L"DEVICESETTING_INFO_PROGRESS"))
+        if (key == PageData::KeyOf(L"DEVICESETTING_INFO_PROGRESS") ||
+            key == PageData::KeyOf(L"DETAIL_INFO_PROGRESS"))
             dlg.OfferStop();
         dlg.DoModal();
         if (kind == 101)

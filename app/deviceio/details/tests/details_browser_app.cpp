@@ -1,8 +1,10 @@
 // The program the detail screens' browser test drives: a simulated device on a loopback address of
 // its own as the selected device (with the argument "silent", an address of its own where nothing
-// listens), the UI manager with the page set, the main view on the detailed information screen and
+// listens; with "slow", a device answering each SNMP request half a second late until the line
+// "fast"), the UI manager with the page set, the main view on the detailed information screen and
 // the summary popup on request. Lines on stdin: "status <hex>" changes the device's status bytes,
-// "summary" opens the summary as the header's link does ("summary closed" once it ended).
+// "summary" opens the summary as the header's link does ("summary closed" once it ended), "stop"
+// clicks the open loading dialog's Stop (each loading dialog is named once up).
 #include "details_fixture.h"
 
 #include "BridgePopupPage.h"
@@ -11,6 +13,7 @@
 #include "bridge/BridgeView.h"
 #include "devicelist/DeviceList.h"
 #include "devicelist/DeviceRecord.h"
+#include "qvrtest/loadingstop.h"
 #include "qvrtest/stdinlines.h"
 #include "uimanager/CQVRPopupWindow.h"
 #include "uimanager/Dispatch.h"
@@ -64,6 +67,8 @@ int main(int argc, char** argv)
     } else {
         dev = std::make_unique<detailstest::NetworkDevice>(trays());
         record = dev->record();
+        if (argc > 1 && std::string(argv[1]) == "slow")
+            dev->dev->snmpResponder()->delayAnswers(500);
     }
     UIManager* ui = UIManager::Instance();
     ui->SetProgramFolder(layouts);
@@ -89,7 +94,12 @@ int main(int argc, char** argv)
         return 4;
     ui->NaviageToUrl(page);
 
+    qvrtest::LoadingStop loading;
     auto input = qvrtest::onStdinLines(app, [&](const std::string& line) {
+        if (loading.Handle(line))
+            return;
+        if (line == "fast" && dev)
+            dev->dev->snmpResponder()->delayAnswers(0);
         if (line.rfind("status ", 0) == 0 && dev) {
             dev->set(devsim::snmpoid::kStatus, "hex", line.substr(7));
         } else if (line == "summary") {

@@ -8,7 +8,6 @@
 // stdin closes.
 #include <QApplication>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -25,13 +24,13 @@
 #include "bridge/BridgeView.h"
 #include "common/FileUtil.h"
 #include "controls/CDevSettingLoginDlg.h"
-#include "controls/CQVRLoadingDlg.h"
 #include "controls/Cconfirmation.h"
 #include "controls/DialogHook.h"
 #include "devsim/device.h"
 #include "plat/text.h"
 #include "qvrtest/bridgepopup.h"
 #include "qvrtest/devicelogin.h"
+#include "qvrtest/loadingstop.h"
 #include "qvrtest/loopback.h"
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/stdinlines.h"
@@ -197,18 +196,8 @@ int main(int argc, char** argv)
     });
     saves.start(50);
     // The loading dialog runs as it would, named once it is up; "stop" clicks its Stop.
-    QPointer<CQVRLoadingDlg> loading;
-    DialogHook<CQVRLoadingDlg>::Set([&loading](CQVRLoadingDlg& d) {
-        loading = &d;
-        QTimer::singleShot(0, &d, [&d] {
-            record("loading", plat::toUtf8(d.ScreenId()) + (d.StopButton() != nullptr ? " stop" : ""));
-        });
-        return d.exec() == QDialog::Accepted ? 1 : 2;
-    });
-    auto input = qvrtest::onStdinLines(app, [&loading](const std::string& line) {
-        if (line == "stop" && loading && loading->StopButton() != nullptr)
-            loading->StopButton()->click();
-    });
+    qvrtest::LoadingStop loading;
+    auto input = qvrtest::onStdinLines(app, [&loading](const std::string& line) { loading.Handle(line); });
     QTimer::singleShot(120000, &app, &QCoreApplication::quit);
     int rc = app.exec();
     ui->RegisterHtmlView(nullptr);
@@ -221,7 +210,6 @@ int main(int argc, char** argv)
     ui->SetMessageBoxTestHook({});
     CDevSettingLoginDlg::SetTestHook(nullptr);
     DialogHook<Cconfirmation>::Set({});
-    DialogHook<CQVRLoadingDlg>::Set({});
     ui->UnInitialize(0);
     device.stop();
     UIManager::DestroyInstance();

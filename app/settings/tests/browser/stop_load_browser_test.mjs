@@ -2,15 +2,11 @@
 // read waits behind the loading dialog, whose Stop ends the wait with the read still running; the
 // screen then offers to read again, that read waits behind the dialog anew, and the stopped reads
 // say nothing once the device's time-out ends them.
+import { loadingDialogUp } from '../../../../testing/browser/loadingdialog.mjs';
+
 export default async function (t) {
   const { assert } = t;
-  const shown = 'loading: DEVICESETTING_INFO_PROGRESS stop';
-  const dialogs = () => t.program.output().split(shown).length - 1;
-  const dialogUp = async (n) => {
-    const end = Date.now() + 20000;
-    while (Date.now() < end && dialogs() < n) await t.sleep(50);
-    assert.equal(dialogs(), n, 'no loading dialog with Stop:\n' + t.program.output());
-  };
+  const dialogUp = (n) => loadingDialogUp(t, 'DEVICESETTING_INFO_PROGRESS', n);
   const stopped = (n) => page.waitForFunction((n) => document.body.dataset.stopped === String(n) &&
     !document.getElementById('stopped').hidden && document.getElementById('loading').hidden, n, { timeout: 20000 });
 

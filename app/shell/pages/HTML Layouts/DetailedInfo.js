@@ -10,11 +10,6 @@ async function detailEvent(control, event, data) {
   return String(await window.external.OnEvent(control, event, data || ""));
 }
 
-// Resolves after `ms` milliseconds.
-function pause(ms) {
-  return new Promise((resolve) => setTimeout(resolve, ms));
-}
-
 // A table row of texts; th for the first cell when `head`.
 function row(cells, head) {
   const tr = document.createElement("tr");
@@ -118,16 +113,27 @@ async function watchStatus(on) {
   }
 }
 
-// The load, then the document (or the no-information page), then the live status.
+// The controls, then the load and, once the document shows, the live status.
 async function detailedInfoLoaded() {
   document.getElementById("troubleshoot").addEventListener("click", () =>
     detailEvent("DetailedInfo.troubleshoot", "btnclick"));
+  document.getElementById("readagain").addEventListener("click", loadDetails);
+  await loadDetails();
+}
+
+// The load behind the program's loading dialog, then the document or the no-information page.
+async function loadDetails() {
+  document.getElementById("stopped").hidden = true;
+  document.getElementById("statustext").textContent = "Reading the device...";
+  // The load closes the program's loading dialog; an empty state then means the user stopped it.
   await detailEvent("DetailedInfo.load", "START");
-  let answer = "";
-  for (let i = 0; i < 240 && !answer; ++i) {
-    answer = await detailEvent("DetailedInfo.load", "GET_STATUS");
-    if (!answer)
-      await pause(500);
+  const answer = await detailEvent("DetailedInfo.load", "GET_STATUS");
+  if (!answer) {
+    await detailEvent("DetailedInfo.load", "STOP");
+    document.getElementById("statustext").textContent = "Reading the device was stopped.";
+    document.getElementById("stopped").hidden = false;
+    document.body.dataset.stopped = String(Number(document.body.dataset.stopped || 0) + 1);
+    return;
   }
   if (!/DetailedInfo\.xml$/.test(answer)) {
     // The no-information page beside this one, shown once the program allows the navigation.
