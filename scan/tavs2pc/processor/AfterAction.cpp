@@ -106,7 +106,7 @@ void CS2PCScanProcessor::OpenWithDefault(const std::vector<std::wstring>& files)
 }
 
 // Notice, mail, or opening by the profile's application.
-void CS2PCScanProcessor::DoAfterAction(std::vector<std::wstring> srcFiles)
+void CS2PCScanProcessor::DoAfterAction(std::vector<std::wstring> srcFiles, bool scanFailed)
 {
     S2PC_METHOD_TRACE();
     S2PC_TRACE("CS2PCScanProcessor::DoAfterAction: srcFiles.size(%d)\n", static_cast<int>(srcFiles.size()));
@@ -129,12 +129,14 @@ void CS2PCScanProcessor::DoAfterAction(std::vector<std::wstring> srcFiles)
             if (const std::size_t at = moved.find(L"%s"); at != std::wstring::npos)
                 moved.replace(at, 2, path);
     }
-    if (!notify && !moved.empty()) {
+    if ((!notify || scanFailed) && !moved.empty()) {
         const std::vector<std::string> arguments = {"/f", u8(m_tcDestinationPath), "/m", u8(moved), "/w", "0"};
         if (!StartPingback(arguments))
             S2PC_TRACE("Notification failed: LastError:%ld[0x%x]", static_cast<long>(errno),
                        static_cast<unsigned>(errno));
     }
+    if (scanFailed)
+        return;
     if (notify) {
         std::wstring message =
             s2pc::GetIniString(s2pctexts::LanguageFile(), L"ScanToPC", L"S2PCMSG",

@@ -112,7 +112,7 @@ bool CS2PCScanProcessor::handleMessage(UINT message, plat::WPARAM wParam, plat::
     else if (message == m.jobCompleted)
         result = OnCloseJob();
     else if (message == m.scanningFinished)
-        result = OnScanningFinished();
+        result = OnScanningFinished(wParam != 0);
     else
         return false;
     return true;
@@ -265,8 +265,9 @@ int CS2PCScanProcessor::RunEngineSession(std::string& text)
     return 0;
 }
 
-// OCR where the profile asks for it, then the after-scan actions, then the job's end.
-plat::LRESULT CS2PCScanProcessor::OnScanningFinished()
+// OCR where the profile asks for it, then the after-scan actions, then the job's end. A scan that
+// failed (the user was told why) keeps the pages written where they are and tells no success.
+plat::LRESULT CS2PCScanProcessor::OnScanningFinished(bool failed)
 {
     S2PC_METHOD_TRACE();
     std::vector<std::wstring> results = m_ResultFiles ? *m_ResultFiles : std::vector<std::wstring>();
@@ -274,6 +275,14 @@ plat::LRESULT CS2PCScanProcessor::OnScanningFinished()
     for (std::size_t i = 0; i < results.size(); ++i)
         S2PC_TRACE("m_ResultFiles[%d] =  %s \n", static_cast<int>(i), u8(results[i]).c_str());
     std::vector<std::wstring> final;
+    if (failed) {
+        S2PC_ERROR("CS2PCScanProcessor::OnScanningFinished: the scan failed; %d page(s) kept, no after-scan action \n",
+                   static_cast<int>(results.size()));
+        if (!results.empty())
+            DoAfterAction(results, true);
+        plat::postMessage(handle(), messages().jobCompleted, 0, 0);
+        return 0;
+    }
     const bool ocr = m_pXMLProtocol && m_pXMLProtocol->getOCR(m_nProfileIdx) != 0;
     if (ocr)
         DoOCR(final);

@@ -40,7 +40,9 @@ public:
     static std::wstring DocumentsFolder();
 
     // After-scan actions.
-    void DoAfterAction(std::vector<std::wstring> srcFiles);
+    // The profile's actions over the scan's files; after a failed scan only where the pages went,
+    // when that is not the profile's folder.
+    void DoAfterAction(std::vector<std::wstring> srcFiles, bool scanFailed = false);
     int SendEmailNotification(std::vector<std::wstring>& srcFiles);
     int IsReadableFile(std::wstring strSrcFileFullPathName);
 
@@ -53,7 +55,7 @@ public:
     plat::LRESULT OnDestroy();
     plat::LRESULT OnPowerBroadcast(plat::WPARAM wParam, plat::LPARAM lParam);
     plat::LRESULT OnStartDetection();
-    plat::LRESULT OnScanningFinished();
+    plat::LRESULT OnScanningFinished(bool failed = false);
     plat::LRESULT OnCloseJob();
     void InitWorkingPath();
     // Keeps the system from sleeping (a sleep block held from the login manager) or lets it.

@@ -393,11 +393,13 @@ void CLPixop::StopLimitThread()
         m_limitThread.join();
 }
 
-void CLPixop::NotifyFinished()
+// Tells the processor the scan is over, wParam 1 when it failed (the user was told why): the pages
+// written are kept, and no success is told for them.
+void CLPixop::NotifyFinished(bool failed)
 {
-    if (m_bJoinSheets && !m_sheetFiles.empty())
-        JoinSheets();
-    plat::postMessage(m_hCaller, messages().scanningFinished, 0, 0);
+    if (m_bJoinSheets && !m_sheetFiles.empty() && !JoinSheets())
+        failed = true;
+    plat::postMessage(m_hCaller, messages().scanningFinished, failed ? 1 : 0, 0);
 }
 
 // ToTIFF of the sheets' images, or ToPDF of the sheet files, under the profile's name.
@@ -568,7 +570,7 @@ plat::LRESULT CLPixop::OnEngineComplete(plat::WPARAM wParam)
             !Taken(ToSlashDir(m_szDestinationPath + L"\\") + fetched->back()))
             fetched->pop_back();
         plat::trace("CLPixop::OnEngineComplete: before PostMessage(m_hCaller, SM_SCANNING_FINISHED, NULL, NULL);");
-        NotifyFinished();
+        NotifyFinished(true);
         plat::trace("CLPixop::OnEngineComplete: return E_FAIL");
         return static_cast<plat::LRESULT>(static_cast<ULONG>(E_FAIL));
     }

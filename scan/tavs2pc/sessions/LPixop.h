@@ -78,7 +78,7 @@ private:
     void StopLimitThread();
     // Joins the sheets of a multi-page profile into its document, then posts "SM_SCANNING_FINISHED"
     // to the caller.
-    void NotifyFinished();
+    void NotifyFinished(bool failed = false);
     // The sheets fetched into one document: written, the sheet files removed and the document listed;
     // false (the sheets listed in its place, nothing lost) when it cannot be written.
     bool JoinSheets();

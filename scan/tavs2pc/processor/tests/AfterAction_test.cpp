@@ -237,3 +237,38 @@ TEST_F(AfterAction, TheNoticeSaysWhenTheProfilesFolderCouldNotBeUsed)
     }
     fs::permissions(root / "readonly", fs::perms::owner_all);
 }
+
+// A scan that failed after some pages (a full disk, a jam): the pages stay, and no action of the
+// profile tells or uses them as a finished scan, the notice, the mail or the application; only
+// where the pages went when the profile's folder could not be used.
+TEST_F(AfterAction, AFailedScanToldNoSuccess)
+{
+    const Profile profiles[] = {
+        {.notify = "1"},
+        {.toEmail = "1"},
+        {.actionType = "NONE", .application = "Word", .apps = kApps},
+    };
+    for (const Profile& p : profiles) {
+        Profile q = p;
+        q.saveTo = save.string();
+        q.decoration = "0";
+        MakeProcessor(q)->DoAfterAction({L"Scan_1.jpg", L"Scan_1_001.jpg"}, true);
+    }
+    const fs::path file = qvrtest::currentHome().root() / "afile";
+    std::ofstream(file) << "x";
+    auto moved = MakeProcessor({.saveTo = file.string(), .decoration = "0", .notify = "1"});
+    moved->DoAfterAction({L"Scan_1.jpg"}, true);
+    // The one start is the notice of where the pages went.
+    std::vector<Start> starts = log.waitFor(1);
+    ASSERT_EQ(starts.size(), 1u);
+    const std::vector<std::string> argv = Argv(starts[0]);
+    ASSERT_EQ(argv.size(), 7u);
+    EXPECT_NE(argv[4].find("could not be used"), std::string::npos) << argv[4];
+    EXPECT_EQ(argv[4].find("Complete Receiving"), std::string::npos) << argv[4];
+    // A finished scan after them is told as ever, and alone.
+    Run({.notify = "1"});
+    starts = log.waitFor(2);
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_NE(Argv(starts[1])[4].find("Complete Receiving"), std::string::npos);
+    EXPECT_EQ(OfficeCalls(), "");
+}

@@ -37,12 +37,16 @@ using fakeengine::Answer;
 
 namespace {
 
-// The scan processor's side: a window counting "SM_SCANNING_FINISHED".
+// The scan processor's side: a window counting "SM_SCANNING_FINISHED", and how the last one said
+// the scan went (1: it failed).
 struct Caller {
     int finished = 0;
-    plat::MessageWindow window{[this](UINT m, plat::WPARAM, plat::LPARAM, plat::LRESULT&) {
-        if (m == plat::registerWindowMessage(L"SM_SCANNING_FINISHED"))
+    plat::WPARAM failed = 0;
+    plat::MessageWindow window{[this](UINT m, plat::WPARAM wParam, plat::LPARAM, plat::LRESULT&) {
+        if (m == plat::registerWindowMessage(L"SM_SCANNING_FINISHED")) {
             ++finished;
+            failed = wParam;
+        }
         return true;
     }};
 };
@@ -432,9 +436,28 @@ TEST(LPixopJob, TheProfilesSettingsAreTheScanners)
     }
 }
 
+// The bytes of one sheet file of the backend's page, from a scan of three with room, which is told as
+// finished.
+std::uintmax_t SheetBytes()
+{
+    const fs::path measured = qvrtest::currentHome().root() / "Measured";
+    fs::create_directories(measured);
+    Job job("FORMAT_S_TIFF", measured);
+    job.Start();
+    EXPECT_TRUE(PumpUntil([&] { return job.caller.finished == 1; }, 240));
+    EXPECT_EQ(job.results.size(), 3u);
+    EXPECT_EQ(job.caller.failed, 0u) << "a scan with room is finished";
+    std::error_code ec;
+    const std::uintmax_t bytes = job.results.empty() ? 0 : fs::file_size(measured / plat::toUtf8(job.results[0]), ec);
+    if (ec || bytes == 0)
+        ADD_FAILURE() << "no sheet to measure";
+    return ec ? 0 : bytes;
+}
+
 // A joined format on a disk without room, full from the start or with room for the sheets but not
-// for the document: no finished scan, the user told of the full disk, and no damaged file left.
-TEST(LPixopJob, AFullDiskInAJoinedFormatIsNoFinishedScan)
+// for the document, and a page format on a disk that fills after a page: no finished scan, the user
+// told of the full disk, and no damaged file left.
+TEST(LPixopJob, AFullDiskIsNoFinishedScan)
 {
     if (!qvrtest::SaneLab::available())
         GTEST_SKIP() << "SANE's test backend is not installed";
@@ -446,16 +469,8 @@ TEST(LPixopJob, AFullDiskInAJoinedFormatIsNoFinishedScan)
         return 1;
     });
     // The room three sheets take.
-    const fs::path measured = qvrtest::currentHome().root() / "Measured";
-    fs::create_directories(measured);
     std::uintmax_t sheet = 0;
-    {
-        Job job("FORMAT_S_TIFF", measured);
-        job.Start();
-        ASSERT_TRUE(PumpUntil([&] { return job.caller.finished == 1; }, 240));
-        ASSERT_FALSE(job.results.empty());
-        sheet = fs::file_size(measured / plat::toUtf8(job.results[0]));
-    }
+    ASSERT_NO_FATAL_FAILURE(sheet = SheetBytes());
     for (const char* type : {"FORMAT_TIFF", "FORMAT_PDF"}) {
         for (const bool fromTheStart : {true, false}) {
             SCOPED_TRACE(std::string(type) + (fromTheStart ? ", full" : ", room for the sheets"));
@@ -470,12 +485,34 @@ TEST(LPixopJob, AFullDiskInAJoinedFormatIsNoFinishedScan)
             job.Start();
             ASSERT_TRUE(PumpUntil([&] { return job.caller.finished == 1; }, 240));
             EXPECT_TRUE(job.results.empty()) << "a scan that is not whole is no finished scan";
+            EXPECT_EQ(job.caller.failed, 1u);
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_NE(boxes[0].find("The disk is full"), std::string::npos) << boxes[0];
             for (auto& e : fs::directory_iterator(folder))
                 if (e.path().filename() != ".filler")
                     EXPECT_TRUE(pixop::SheetReadsWhole(e.path())) << "a damaged file stays: " << e.path();
         }
+    }
+    // A page format on a disk that fills after the first page: the page written stays whole, and
+    // the scan is told to the processor as failed, so that no success is told for it.
+    {
+        SCOPED_TRACE("FORMAT_S_TIFF, room for one page");
+        const fs::path folder = qvrtest::currentHome().root() / "Small";
+        qvrtest::SmallFolder small(folder, sheet + sheet / 2 + 16384);
+        if (!small.mounted())
+            QVRTEST_SKIP_UNLESS_CI(small.why());
+        boxes.clear();
+        Job job("FORMAT_S_TIFF", folder);
+        job.Start();
+        ASSERT_TRUE(PumpUntil([&] { return job.caller.finished == 1; }, 240));
+        EXPECT_EQ(job.caller.failed, 1u) << "the scan that filled the disk is told as failed";
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("The disk is full"), std::string::npos) << boxes[0];
+        ASSERT_EQ(job.Names(), std::vector<std::string>{"B.tiff"});
+        EXPECT_TRUE(pixop::SheetReadsWhole(folder / plat::toUtf8(job.results[0])));
+        for (auto& e : fs::directory_iterator(folder))
+            if (e.path().filename() != ".filler")
+                EXPECT_TRUE(pixop::SheetReadsWhole(e.path())) << "a damaged file stays: " << e.path();
     }
     DialogHook<QVRMessageBox>::Set({});
     ::unsetenv("PICTOR_SANE_SHEETS");
