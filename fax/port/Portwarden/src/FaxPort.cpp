@@ -47,6 +47,33 @@ std::mutex& PortLock()
     return lock;
 }
 
+bool TellJobEnd(FaxPort& port, faxspool::HANDLE printer, std::uint32_t jobId, bool ok)
+{
+    using namespace faxspool;
+    if (ok)
+        return SetJobW(printer, jobId, 0, nullptr, JOB_CONTROL_SENT_TO_PRINTER);
+    DWORD needed = 0;
+    GetJobW(printer, jobId, 1, nullptr, 0, &needed);
+    std::vector<std::uint8_t> buffer(needed ? needed : sizeof(JOB_INFO_1W));
+    std::wstring reason = port.HoldReason(jobId);
+    if (!needed || !GetJobW(printer, jobId, 1, buffer.data(), needed, &needed))
+        return false;
+    auto* info = reinterpret_cast<JOB_INFO_1W*>(buffer.data());
+    info->Status |= JOB_STATUS_PAUSED | JOB_STATUS_ERROR | JOB_STATUS_USER_INTERVENTION;
+    // The scheduler shows why the job is held.
+    if (!reason.empty())
+        info->pStatus = reason.data();
+    if (SetJobW(printer, jobId, 1, buffer.data(), 0))
+        return true;
+    PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
+    HANDLE again = nullptr;
+    if (!info->pPrinterName || !OpenPrinterW(info->pPrinterName, &again, &admin))
+        return false;
+    const bool told = SetJobW(again, jobId, 1, buffer.data(), 0);
+    ClosePrinter(again);
+    return told;
+}
+
 bool BeginsWith(const std::wstring& document, const wchar_t* marker)
 {
     return document.compare(0, std::wcslen(marker), marker) == 0;
@@ -63,6 +90,8 @@ FaxPort::FaxPort(const PortSettings& settings) : settings_(settings)
 
 FaxPort::~FaxPort()
 {
+    followsEnd_ = true;
+    EndFollows();
     pipe_.Stop();
     runs_.clear();
     std::lock_guard<std::mutex> l(PortLock());
@@ -302,8 +331,11 @@ BOOL FaxPort::WriteJobData(const void* data, std::uint32_t size)
     return SUCCEEDED(RunOf(user).writer.Write(data, size));
 }
 
-BOOL FaxPort::EndJob()
+BOOL FaxPort::EndJob(bool* follows)
 {
+    if (follows)
+        *follows = false;
+    endFollows_ = false;
     std::wstring document, user;
     std::uint32_t jobId = 0;
     {
@@ -386,7 +418,12 @@ BOOL FaxPort::EndJob()
             FindOrAddJob(jobId).partOfCompound = true;
         }
     }
-    {
+    // A job whose follow goes on is completed by it.
+    const bool followed = endFollows_;
+    endFollows_ = false;
+    if (follows)
+        *follows = followed;
+    if (!followed) {
         std::lock_guard<std::mutex> l(PortLock());
         FaxPort::FindOrAddJob(jobId).completed = true;
     }

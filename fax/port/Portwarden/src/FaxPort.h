@@ -16,6 +16,7 @@
 #include <faxspool/SpoolerApi.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -23,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 inline constexpr wchar_t kMarkerPrefix[] = L"__$$#CALDER~";
@@ -68,6 +70,8 @@ struct PortJobRecord {
     bool watched = false;
     // Why the job failed, in the words the scheduler shows with the held job.
     std::wstring holdReason;
+    // The device has its fax and the port let go of it: its outcome is followed in the journal.
+    bool following = false;
 };
 
 // The job a port prints now.
@@ -112,7 +116,9 @@ public:
     // --- the job path
     BOOL StartJob(std::uint32_t jobId, faxspool::HANDLE printer, const std::wstring& document);
     BOOL WriteJobData(const void* data, std::uint32_t size);
-    BOOL EndJob();
+    // `follows`: the job's end is told later, when the follow of its fax in the journal ends (the
+    // port is free meanwhile).
+    BOOL EndJob(bool* follows = nullptr);
     bool HasCurrentJob() const;
     // Forgets a job whose start failed.
     void DropCurrentJob();
@@ -129,8 +135,12 @@ public:
     HRESULT ProcessFaxData();
     HRESULT StartDirectSend(std::uint32_t faxId, HRESULT& result, std::wstring& text);
     // Follows the jobs of a send's job list in the journal until each ended: S_OK when each was sent,
-    // else a failure with the reason the scheduler shows (an outcome not known among them); kWaitEnded.
-    HRESULT FollowSend(const std::wstring& jobList, std::wstring& reason);
+    // else a failure with the reason the scheduler shows (an outcome not known among them, the print
+    // job's cancel); kWaitEnded.
+    HRESULT FollowSend(std::uint32_t printJobId, const std::wstring& jobList, std::wstring& reason);
+    // Ends the follows of this port's jobs (the monitor's shutdown, with EndPortWaits) and waits for
+    // them.
+    void EndFollows();
     // The stored fax of the job now printed waits in the journal for its user (its recipients): the
     // fax server's answer.
     HRESULT HoldForUser(std::uint32_t faxId);
@@ -178,11 +188,18 @@ private:
     void HoldUnconfirmed(HandOff& h, JobEnd& end);
     void SendDirect(HandOff& h, JobEnd& end);
     HRESULT FinishJob(const HandOff& h, JobEnd& end);
-    // Whether the scheduler's cancel of the job now printed came on the port pipe.
+    // The follow of a job whose device has the fax, on a thread of its own: it ends the job as the
+    // journal tells and tells the spooler.
+    void StartFollow(const HandOff& h, const JobEnd& end);
+    void Follow(HandOff h, JobEnd end);
+    // Whether the scheduler's cancel of the job (the one now printed) came on the port pipe.
+    bool JobCancelled(std::uint32_t printJobId);
     bool CurrentJobCancelled();
+    // Whether the waits on the fax server end: the monitor's shutdown, or the port's end.
+    bool WaitsEnded() const { return PortWaitsEnded() || followsEnd_; }
     // A pause of a wait on the fax server, ended early by the monitor's shutdown (and by the job's
-    // cancel when asked).
-    void WaitStep(std::uint64_t ms, bool untilCancel);
+    // cancel when a job is named).
+    void WaitStep(std::uint64_t ms, std::uint32_t untilCancelOf);
 
     mutable std::mutex settingsLock_;
     // One change of the settings at a time, from its save to its use.
@@ -203,8 +220,21 @@ private:
         bool withDomain = false;
     };
     std::list<EarlyAccount> earlyAccounts_;
+    // The follows under way, and the end of the job path that started one (set by FinishJob, taken
+    // by EndJob on the job's thread).
+    struct FollowThread {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::mutex followsLock_;
+    std::list<FollowThread> follows_;
+    std::atomic<bool> followsEnd_{false};
+    bool endFollows_ = false;
     faxpipe::CPipeServerT<FaxPort> pipe_{*this};
 };
+
+// Tells the spooler the job's end: sent, else held with the port's reason; false when it was not told.
+bool TellJobEnd(FaxPort& port, faxspool::HANDLE printer, std::uint32_t jobId, bool ok);
 
 // Whether a document name begins with the marker (case-sensitive, over the marker's length).
 bool BeginsWith(const std::wstring& document, const wchar_t* marker);

@@ -401,6 +401,7 @@ struct FaxPort::HandOff {
     std::uint32_t address = 0; // the device's, network byte order
     std::uint32_t jobId = 0;
     std::wstring document, user, uuid;
+    std::wstring printer; // the printer's name
     std::string request;
     bool direct = false;  // the port sends it (numbers given, not asking before the send)
     bool confirm = false; // it asks before it is sent
@@ -420,6 +421,10 @@ struct FaxPort::JobEnd {
     std::wstring jobs;       // the send's job list
     bool holdsForUser = false; // held in the journal for its user: the hand-off stays for the release
     bool dropStored = false;   // the stored fax goes: nothing refers to it
+    // The device has the fax: its jobs (this list) are followed in the journal without the port.
+    bool follow = false;
+    std::wstring followList;
+    bool keepHandoff = false; // the hand-off stays until the spooler was told the end
 };
 
 namespace {
@@ -471,7 +476,8 @@ HRESULT FaxPort::ProcessFaxData()
     h.direct = !(flags & kFlagAskBeforeSend) &&
                (run.block[kBlockRecipientsAt] != 0 || run.block[kBlockRecipientsAt + 1] != 0);
     h.confirm = (flags & kFlagAskBeforeSend) != 0;
-    h.kept = handoffFile(printerName(printer), h.jobId);
+    h.printer = printerName(printer);
+    h.kept = handoffFile(h.printer, h.jobId);
 
     // Each step either gives the job's end or leaves the job to the next.
     JobEnd end;
@@ -486,7 +492,64 @@ HRESULT FaxPort::ProcessFaxData()
                 SendDirect(h, end);
         }
     }
-    return FinishJob(h, end);
+    const HRESULT result = FinishJob(h, end);
+    if (end.follow)
+        StartFollow(h, end);
+    return result;
+}
+
+void FaxPort::StartFollow(const HandOff& h, const JobEnd& end)
+{
+    std::lock_guard<std::mutex> l(followsLock_);
+    for (auto it = follows_.begin(); it != follows_.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = follows_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    follows_.push_back(FollowThread{std::thread([this, h, end, done] {
+                                        Follow(h, end);
+                                        *done = true;
+                                    }),
+                                    done});
+}
+
+void FaxPort::EndFollows()
+{
+    std::list<FollowThread> follows;
+    {
+        std::lock_guard<std::mutex> l(followsLock_);
+        follows.swap(follows_);
+    }
+    for (FollowThread& f : follows)
+        f.thread.join();
+}
+
+// The job's end once its fax's jobs ended in the journal (or its cancel, or an outcome not known),
+// told to the spooler; its hand-off goes once the spooler has it. A monitor's shutdown leaves both
+// for the next faxportd's print of the job, which follows the fax again.
+void FaxPort::Follow(HandOff h, JobEnd end)
+{
+    end.result = FollowSend(h.jobId, end.followList, end.reason);
+    if (end.result == kWaitEnded)
+        return;
+    end.follow = false;
+    end.keepHandoff = true;
+    const HRESULT result = FinishJob(h, end);
+    if (PortWaitsEnded())
+        return;
+    faxspool::HANDLE printer = nullptr;
+    if (!faxspool::OpenPrinterW(h.printer.c_str(), &printer, nullptr))
+        return;
+    const bool told = TellJobEnd(*this, printer, h.jobId, SUCCEEDED(result));
+    faxspool::ClosePrinter(printer);
+    if (told) {
+        std::error_code ec;
+        std::filesystem::remove(h.kept, ec);
+    }
 }
 
 // Handed before (by a faxportd that ended during its send, or held for its user): the fax server's
@@ -518,7 +581,9 @@ bool FaxPort::RecoverEarlier(HandOff& h, JobEnd& end)
     end.faxId = *earlier;
     end.sent = true;
     end.jobs = jobs.substr(0, kResultTextUnits - 1);
-    end.result = SUCCEEDED(outcome) ? FollowSend(jobs, end.reason) : outcome;
+    end.result = outcome;
+    end.follow = SUCCEEDED(outcome) && !jobsOfList(jobs).empty();
+    end.followList = jobs;
     return true;
 }
 
@@ -615,7 +680,8 @@ void FaxPort::SendDirect(HandOff& h, JobEnd& end)
     if (SUCCEEDED(started) && SUCCEEDED(end.result)) {
         end.jobs = text;
         // The device has the fax: the job ends as the journal tells each of its jobs' ends.
-        end.result = FollowSend(text, end.reason);
+        end.follow = !jobsOfList(text).empty();
+        end.followList = text;
     }
 }
 
@@ -626,7 +692,7 @@ HRESULT FaxPort::FinishJob(const HandOff& h, JobEnd& end)
     // A port that ends meanwhile leaves the hand-off for the next one, which asks the journal.
     if (end.result == kWaitEnded)
         return end.result;
-    const bool cancelled = CurrentJobCancelled();
+    const bool cancelled = JobCancelled(h.jobId);
     if ((cancelled || end.dropStored) && end.stored) {
         deleteStoredFax(end.faxId);
         end.holdsForUser = false;
@@ -635,12 +701,23 @@ HRESULT FaxPort::FinishJob(const HandOff& h, JobEnd& end)
             end.reason.clear();
         }
     }
-    if (!end.holdsForUser) {
+    if (!end.holdsForUser && !end.follow && !end.keepHandoff) {
         std::error_code ec;
         std::filesystem::remove(h.kept, ec);
     }
     std::lock_guard<std::mutex> l(PortLock());
     PortJobRecord& record = FindOrAddJob(h.jobId);
+    if (end.follow) {
+        // The port lets go of the job; its follow ends it.
+        record.following = true;
+        record.faxId = end.faxId;
+        record.text = end.jobs;
+        record.deviceAddress = h.address;
+        forgetCredentials(record);
+        endFollows_ = true;
+        return S_OK;
+    }
+    record.following = false;
     record.completed = true;
     record.result = end.result;
     if (end.faxId != 0)
@@ -751,7 +828,7 @@ HRESULT FaxPort::StartDirectSend(std::uint32_t faxId, HRESULT& result, std::wstr
             last = progress;
         const std::uint32_t state = SUCCEEDED(exchange) ? GetU32(progress, 4) : 1;
         if (state == 1) {
-            WaitStep(kProgressStepMs, !cancelSent);
+            WaitStep(kProgressStepMs, cancelSent ? 0 : CurrentJobId());
             continue;
         }
         if (state == 2) {
@@ -810,23 +887,28 @@ HRESULT FaxPort::StartDirectSend(std::uint32_t faxId, HRESULT& result, std::wstr
     return hr;
 }
 
-bool FaxPort::CurrentJobCancelled()
+bool FaxPort::JobCancelled(std::uint32_t printJobId)
 {
     std::lock_guard<std::mutex> l(PortLock());
-    return current_ && FindOrAddJob(current_->jobId).cancelRequested;
+    return printJobId != 0 && FindOrAddJob(printJobId).cancelRequested;
 }
 
-void FaxPort::WaitStep(std::uint64_t ms, bool untilCancel)
+bool FaxPort::CurrentJobCancelled()
+{
+    return JobCancelled(CurrentJobId());
+}
+
+void FaxPort::WaitStep(std::uint64_t ms, std::uint32_t untilCancelOf)
 {
     const std::uint64_t until = plat::tickMs() + ms;
-    for (std::uint64_t now = plat::tickMs(); now < until && !PortWaitsEnded(); now = plat::tickMs()) {
-        if (untilCancel && CurrentJobCancelled())
+    for (std::uint64_t now = plat::tickMs(); now < until && !WaitsEnded(); now = plat::tickMs()) {
+        if (untilCancelOf != 0 && JobCancelled(untilCancelOf))
             return;
         plat::sleepMs(std::min<std::uint64_t>(until - now, kCancelStepMs));
     }
 }
 
-HRESULT FaxPort::FollowSend(const std::wstring& jobList, std::wstring& reason)
+HRESULT FaxPort::FollowSend(std::uint32_t printJobId, const std::wstring& jobList, std::wstring& reason)
 {
     reason.clear();
     const std::vector<std::uint32_t> ids = jobsOfList(jobList);
@@ -869,14 +951,19 @@ HRESULT FaxPort::FollowSend(const std::wstring& jobList, std::wstring& reason)
             break;
         if (PortWaitsEnded())
             return kWaitEnded;
-        // The scheduler's cancel ends the follow, and the job's hold of the port: the device has the
-        // fax already, which the cancel cannot take back.
-        if (CurrentJobCancelled()) {
+        if (followsEnd_) {
+            reason = L"The fax's outcome is not known: its fax port went while the fax was sent. The fax journal "
+                     L"shows its end.";
+            return E_FAIL;
+        }
+        // The scheduler's cancel ends the follow: the device has the fax already, which the cancel
+        // cannot take back.
+        if (JobCancelled(printJobId)) {
             reason = L"The fax job was cancelled after the fax device took the fax: the device may still send it. "
                      L"The fax journal shows its end.";
             return HRESULT_FROM_WIN32(ERROR_CANCELLED);
         }
-        WaitStep(kProgressStepMs, true);
+        WaitStep(kProgressStepMs, printJobId);
     }
     const PortSettings settings = Settings();
     const std::wstring at = settings.network ? L" at " + plat::fromCodePage(settings.deviceName) : L" on USB";

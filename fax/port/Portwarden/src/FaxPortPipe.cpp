@@ -228,7 +228,14 @@ void FaxPort::GetJobInfoCommand(const faxpipe::PipeCaller& caller, std::string& 
         }
     }
     const PortJobRecord* r = FindJobByReportId(asked);
-    if (!r || !r->completed || !MayUseJob(caller, *r))
+    if (!r || !MayUseJob(caller, *r))
+        return;
+    // A job whose fax is followed in the journal is still printing.
+    if (r->following && !r->completed) {
+        PutU32(request, 4, 1);
+        return;
+    }
+    if (!r->completed)
         return;
     PutU32(request, 4, r->partOfCompound ? 3 : 2);
     PutU32(request, 8, r->deviceAddress);

@@ -30,6 +30,8 @@ BOOL timeOutsTaken(HANDLE, void*, DWORD)
 void shutdownPorts(HANDLE)
 {
     EndPortWaits(true);
+    if (PortList* list = Monitor())
+        list->EndFollows();
 }
 
 MONITOR2 g_table = {
@@ -152,30 +154,13 @@ BOOL EndDocPort(HANDLE port)
         return fail(ERROR_INVALID_HANDLE);
     const DWORD jobId = faxPort->CurrentJobId();
     HANDLE printer = faxPort->CurrentPrinter();
-    const BOOL result = faxPort->EndJob();
-    if (result) {
-        SetJobW(printer, jobId, 0, nullptr, JOB_CONTROL_SENT_TO_PRINTER);
-    } else {
-        DWORD needed = 0;
-        GetJobW(printer, jobId, 1, nullptr, 0, &needed);
-        std::vector<std::uint8_t> buffer(needed ? needed : sizeof(JOB_INFO_1W));
-        std::wstring reason = faxPort->HoldReason(jobId);
-        if (needed && GetJobW(printer, jobId, 1, buffer.data(), needed, &needed)) {
-            auto* info = reinterpret_cast<JOB_INFO_1W*>(buffer.data());
-            info->Status |= JOB_STATUS_PAUSED | JOB_STATUS_ERROR | JOB_STATUS_USER_INTERVENTION;
-            // The scheduler shows why the job is held.
-            if (!reason.empty())
-                info->pStatus = reason.data();
-            if (!SetJobW(printer, jobId, 1, buffer.data(), 0) && info->pPrinterName) {
-                PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
-                HANDLE again = nullptr;
-                if (OpenPrinterW(info->pPrinterName, &again, &admin)) {
-                    SetJobW(again, jobId, 1, buffer.data(), 0);
-                    ClosePrinter(again);
-                }
-            }
-        }
-    }
+    bool follows = false;
+    const BOOL result = faxPort->EndJob(&follows);
+    // A job whose fax the device has is followed without the port, its end told when it ends.
+    if (follows)
+        SetJobW(printer, jobId, 0, nullptr, JOB_CONTROL_RETAIN);
+    else
+        TellJobEnd(*faxPort, printer, jobId, result);
     ClosePrinter(printer);
     return result;
 }

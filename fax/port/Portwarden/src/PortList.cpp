@@ -93,3 +93,15 @@ std::vector<std::string> PortList::Names()
         names.push_back(p->Name());
     return names;
 }
+
+void PortList::EndFollows()
+{
+    std::vector<std::shared_ptr<FaxPort>> ports;
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        ports = ports_;
+        ports.insert(ports.end(), removed_.begin(), removed_.end());
+    }
+    for (const auto& p : ports)
+        p->EndFollows();
+}

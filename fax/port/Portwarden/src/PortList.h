@@ -24,6 +24,8 @@ public:
     void RemovePort(FaxPort* port);
     // The ports' names in list order.
     std::vector<std::string> Names();
+    // Ends the follows of every port's jobs, the removed ones' too, and waits for them.
+    void EndFollows();
 
 private:
     std::mutex lock_;

@@ -22,6 +22,8 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
+#include <future>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <set>
@@ -590,34 +592,107 @@ TEST_F(PortJobs, TheSchedulersCancelCancelsThePortsSend)
     EXPECT_TRUE(recordOf(lab_.port(), id).completed);
 }
 
-// The scheduler's cancel of a job whose fax the device took already (its numbers still in progress)
-// ends the job's follow of the journal, saying the device has the fax, and frees the port.
-TEST_F(PortJobs, TheSchedulersCancelEndsTheFollowOfAFaxTheDeviceHas)
+// A job whose fax the device took already (its numbers still in progress) lets go of the port: its
+// outcome is followed in the journal while another user's fax goes to the device at once, its
+// backend kept waiting for the end. The scheduler's cancel of it ends the follow, saying the device
+// has the fax.
+TEST_F(PortJobs, AFollowedFaxFreesThePortAndItsCancelEndsTheFollow)
 {
     qvrtest::CupsLab scheduler;
     ASSERT_TRUE(scheduler.started()) << scheduler.log();
     ASSERT_TRUE(scheduler.add("held", "socket://127.0.0.1:9"));
-    const int id = schedulersJob(scheduler, true);
+    const int id = schedulersJob(scheduler, false);
     ASSERT_GT(id, 0) << scheduler.log();
     peer_.states = {2};
     peer_.resultText = "32\t0123456\r\n";
     peer_.journal = {{32, 41, JS_LINE_BUSY | JS_NOT_COMPLETED, L"0123456"}};
+    std::optional<plat::PipeConnection> backend(std::in_place);
+    ASSERT_TRUE(handUntil(*backend, peer_, L"followed.pdf", kPortSends, static_cast<std::uint32_t>(id),
+                          faxpipe::FAXWATCH_CMD_GET_JOURNAL));
+    const auto cancelFirst = [&] {
+        EXPECT_TRUE(qvrtest::runChild("/usr/bin/cancel", {"-h", scheduler.server(), std::to_string(id)}, {}, 20000).ok());
+        backend.reset(); // the scheduler ends the backend
+    };
+
+    // Another user's fax is sent at once, the first one's number still redialling.
     {
-        plat::PipeConnection backend;
-        ASSERT_TRUE(handUntil(backend, peer_, L"followed.pdf", kPortSends, static_cast<std::uint32_t>(id),
-                              faxpipe::FAXWATCH_CMD_GET_JOURNAL));
-    } // the scheduler ends the backend
-    for (int i = 0; i < 500 && lab_.port()->HasCurrentJob(); ++i)
+        std::lock_guard<std::mutex> l(peer_.lock);
+        peer_.states = {2};
+        peer_.resultText = "33\t777\r\n";
+        peer_.journalOnStart = {{32, 41, JS_LINE_BUSY | JS_NOT_COMPLETED, L"0123456"}, {33, 42, JS_SENT, L"777"}};
+    }
+    auto second = std::async(std::launch::async, [this] {
+        return lab_.print(
+            900, L"other.pdf",
+            [](int fd) {
+                const std::string bytes = oneJob();
+                ::write(fd, bytes.data(), bytes.size());
+                ::close(fd);
+            },
+            kPortSends, kPort, L"nobody");
+    });
+    const bool atOnce = second.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!atOnce)
+        cancelFirst(); // frees a port the follow held
+    EXPECT_TRUE(atOnce) << "the second fax waited for the first one's follow";
+    EXPECT_EQ(second.get().outcome, faxspool::kJobSent);
+    if (!atOnce)
+        return;
+
+    // The first job still prints: its backend has no answer, the fax monitor sees it printing.
+    PortJobRecord r = recordOf(lab_.port(), id);
+    EXPECT_FALSE(r.completed);
+    pollfd p{backend->fd(), POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0) << "the first job was answered before its end";
+    std::string info = request(faxpipe::FAXWATCH_CMD_GET_JOB_INFO, static_cast<std::uint32_t>(id));
+    ASSERT_EQ(portCall(info), S_OK);
+    EXPECT_EQ(GetU32(info, 4), 1u) << "not printing";
+
+    cancelFirst();
+    for (int i = 0; i < 500 && !(r = recordOf(lab_.port(), id)).completed; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_FALSE(lab_.port()->HasCurrentJob()) << "the follow goes on";
-    const PortJobRecord r = recordOf(lab_.port(), id);
+    ASSERT_TRUE(r.completed) << "the follow goes on";
     EXPECT_NE(r.holdReason.find(L"the device may still send it"), std::wstring::npos) << plat::toUtf8(r.holdReason);
-    // The port is free: the next job is sent at once.
-    peer_.states = {2};
-    peer_.resultText = "33\t777\r\n";
-    peer_.journal = {{33, 42, JS_SENT, L"777"}};
-    EXPECT_EQ(lab_.print(static_cast<std::uint32_t>(id) + 100, L"next.pdf", oneJob(), kPortSends).outcome,
-              faxspool::kJobSent);
+    const std::filesystem::path handoffs = plat::userDataDir() / "CALDER PC Fax Port" / "handoffs";
+    bool kept = true;
+    for (int i = 0; i < 200 && (kept = std::filesystem::exists(handoffs / ("fax-" + std::to_string(id)))); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(kept) << "its hand-off stays";
+}
+
+// faxportd's stop ends the follow of a fax the device has at once, its backend unanswered and its
+// hand-off kept: the next faxportd's print of the job follows that fax to its end, sending nothing
+// again.
+TEST(PortFollow, FaxportdsStopEndsTheFollowAndTheNextOneFollowsTheFaxAgain)
+{
+    ::setenv("CUPS_SERVER", (plat::tempDir() / "no-scheduler").c_str(), 1);
+    RelayPeer peer;
+    faxpipe::CPipeServerT<RelayPeer> relay{peer};
+    ASSERT_EQ(relay.Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)), S_OK);
+    std::optional<SpoolerLab> lab(std::in_place);
+    ASSERT_TRUE(lab->started());
+    peer.states = {2};
+    peer.resultText = "34\t0123456\r\n";
+    peer.journal = {{34, 41, JS_SENDING | JS_NOT_COMPLETED, L"0123456"}};
+    plat::PipeConnection backend;
+    ASSERT_TRUE(handUntil(backend, peer, L"stopped.pdf", kPortSends, 61, faxpipe::FAXWATCH_CMD_GET_JOURNAL));
+    const auto begun = std::chrono::steady_clock::now();
+    lab.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(10)) << "the stop waited for the follow";
+    std::string reply;
+    EXPECT_NE(backend.receive(reply, 4096, 1000), ERROR_SUCCESS) << "answered";
+    EXPECT_TRUE(std::filesystem::exists(plat::userDataDir() / "CALDER PC Fax Port" / "handoffs" / "fax-61"));
+
+    {
+        std::lock_guard<std::mutex> l(peer.lock);
+        peer.journal = {{34, 41, JS_SENT, L"0123456"}};
+    }
+    lab.emplace();
+    ASSERT_TRUE(lab->started());
+    EXPECT_EQ(lab->print(61, L"stopped.pdf", oneJob(), kPortSends).outcome, faxspool::kJobSent);
+    const std::vector<std::uint32_t> c = peer.commands();
+    EXPECT_EQ(std::count(c.begin(), c.end(), faxpipe::FAXWATCH_CMD_PROCESS_JOB_2), 1) << "handed again";
+    EXPECT_EQ(std::count(c.begin(), c.end(), faxpipe::FAXWATCH_CMD_FAX_START_SEND), 1) << "sent again";
 }
 
 // A backend ended by the scheduler's stop (an update, a reboot) is no cancel: the send goes on to its
@@ -652,7 +727,8 @@ TEST_F(PortJobs, TheSchedulersStopIsNoCancel)
         } // the scheduler's stop ends the backend
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
         peer_.waitsOn = 0;
-        for (int i = 0; i < 500 && lab_.port()->HasCurrentJob(); ++i)
+        // The port lets go of the job once the device has the fax; its follow ends it.
+        for (int i = 0; i < 500 && (lab_.port()->HasCurrentJob() || !recordOf(lab_.port(), id).completed); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_TRUE(peer_.last(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND).empty()) << "the send was cancelled";
         EXPECT_EQ(recordOf(lab_.port(), id).result, S_OK);
@@ -722,7 +798,8 @@ TEST_F(PortJobs, ACancelBeforeTheSendStartsSendsNothingAndDeletesTheFax)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_TRUE(recordOf(lab_.port(), id).cancelRequested);
         peer_.waitsOn = 0;
-        for (int i = 0; i < 500 && lab_.port()->HasCurrentJob(); ++i)
+        // The port lets go of the job once the device has the fax; its follow ends it.
+        for (int i = 0; i < 500 && (lab_.port()->HasCurrentJob() || !recordOf(lab_.port(), id).completed); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ended = true;
         monitor.join();

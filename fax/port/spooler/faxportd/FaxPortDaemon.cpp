@@ -378,7 +378,20 @@ void FaxPortDaemon::ReapClients(bool all)
 std::size_t FaxPortDaemon::RunningJobs()
 {
     std::lock_guard<std::mutex> l(jobsLock_);
-    return running_;
+    return running_ - following_;
+}
+
+bool FaxPortDaemon::AwaitFollow(Job& job)
+{
+    std::unique_lock<std::mutex> l(jobsLock_);
+    ++following_;
+    while (!job.sent && !job.held && !abandon_)
+        jobTold_.wait_for(l, std::chrono::milliseconds(kCancelWatchMs));
+    --following_;
+    // An end told from now on is refused: the monitor then keeps the job's hand-off for the next
+    // faxportd, which this job's backend asks again.
+    job.givenUp = !job.sent && !job.held;
+    return !job.givenUp;
 }
 
 void FaxPortDaemon::Run(std::uint64_t drainMs)
@@ -439,10 +452,11 @@ void FaxPortDaemon::Run(std::uint64_t drainMs)
     }
     sweeper.join();
     abandon_ = true;
+    // Nobody takes a connection any more: the monitor's calls from now on fail at once.
+    listener_.close();
     // The monitor's waits on the fax server end: their jobs are asked again of the next faxportd.
     if (monitor_->pfnShutdown)
         monitor_->pfnShutdown(monitorHandle_);
-    listener_.close();
     ReapClients(true);
 }
 
@@ -594,13 +608,20 @@ std::string FaxPortDaemon::SetJob(const plat::PipeConnection::Peer& peer, SpoolR
     const auto job = CallersJob(peer, printer, id, r.done(), error);
     if (!job)
         return result(error);
-    if (level == 0 && command == JOB_CONTROL_SENT_TO_PRINTER) {
-        job->sent = true;
-    } else if (level == 1 && (status & (JOB_STATUS_PAUSED | JOB_STATUS_ERROR))) {
+    {
         std::lock_guard<std::mutex> l(jobsLock_);
-        job->held = true;
-        job->reason = text.substr(0, 512);
+        if (job->givenUp)
+            return result(ERROR_INVALID_PARAMETER);
+        if (level == 0 && command == JOB_CONTROL_SENT_TO_PRINTER) {
+            job->sent = true;
+        } else if (level == 0 && command == JOB_CONTROL_RETAIN) {
+            job->following = true;
+        } else if (level == 1 && (status & (JOB_STATUS_PAUSED | JOB_STATUS_ERROR))) {
+            job->held = true;
+            job->reason = text.substr(0, 512);
+        }
     }
+    jobTold_.notify_all();
     return result(ERROR_SUCCESS);
 }
 
@@ -698,7 +719,21 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
     } running(this);
     // A job held in the scheduler and cancelled there is seen at the next job.
     dropGoneJobs(job->id);
-    std::lock_guard<std::mutex> portLock(PortMutex(job->port));
+    // An earlier print of this job whose outcome is still followed (its backend ended by the
+    // scheduler's stop) ends first: its end is then this print's.
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> l(jobsLock_);
+            if (!jobs_.count({job->printer, job->id}))
+                break;
+        }
+        if (stop_)
+            return SpoolWriter().u32(kJobRetry).text(L"").data();
+        if (callerGone(caller))
+            return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(kCancelWatchMs));
+    }
+    std::unique_lock<std::mutex> portLock(PortMutex(job->port));
     if (stop_)
         return SpoolWriter().u32(kJobRetry).text(L"").data();
     // The job went on to its end while the scheduler was away: that end is this print's.
@@ -757,6 +792,7 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
     if (!complete || callerGone(caller))
         cancelOnPort(job->port, job->id);
     std::atomic<bool> backendLeft{false};
+    bool followed = false;
     {
         // The scheduler's cancel ends the backend: while the port hands the job on and follows its
         // send, the backend's end cancels the fax on the port when the scheduler cancelled the
@@ -768,10 +804,17 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
                 backendLeft = true;
         });
         monitor_->pfnEndDocPort(port);
+        // The device has the fax: the port goes to the next job while this one's outcome is
+        // followed, the backend's connection (and the scheduler's job) open until its end.
+        if (job->following && !job->sent && !job->held) {
+            portLock.unlock();
+            followed = AwaitFollow(*job);
+        }
     }
     // Cut short by faxportd's end: no answer, so the backend asks again of the next faxportd, whose
-    // port finds the hand-off and ends the job as the journal tells.
-    if (abandon_ && !job->sent) {
+    // port finds the hand-off and ends the job as the journal tells. A followed job whose end was
+    // told is answered: its hand-off is gone.
+    if (abandon_ && !job->sent && !followed) {
         runs.keep();
         return {};
     }

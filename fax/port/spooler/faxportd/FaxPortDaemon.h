@@ -16,6 +16,7 @@
 #include <plat/pipe.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -58,6 +59,10 @@ private:
         // What the monitor told of the job's end.
         std::atomic<bool> sent{false};
         std::atomic<bool> held{false};
+        // The device has the fax and the port let go of the job: its end is told when the follow of
+        // its outcome ends.
+        std::atomic<bool> following{false};
+        bool givenUp = false; // faxportd ended before that end was told (under jobsLock_)
         std::wstring reason; // why the monitor held it (under jobsLock_)
     };
     // The job a monitor's call names, when the request was well formed and the caller may ask
@@ -76,8 +81,11 @@ private:
     std::string EnumPorts();
     std::string XcvData(const plat::PipeConnection::Peer& peer, faxspool::SpoolReader& r);
     std::string RunJob(const plat::PipeConnection::Peer& peer, faxspool::SpoolReader& r, int fd, int caller);
-    // Jobs under way (from their start to their reply).
+    // Jobs under way (from their start to their reply), but those whose outcome alone is awaited.
     std::size_t RunningJobs();
+    // Waits for the end of a job the port let go of (its follow), told by the monitor; false when
+    // faxportd's end came first.
+    bool AwaitFollow(Job& job);
     std::mutex& PortMutex(const std::wstring& port);
     void ReapClients(bool all);
 
@@ -91,7 +99,9 @@ private:
 
     std::mutex jobsLock_;
     std::map<std::pair<std::wstring, std::uint32_t>, std::shared_ptr<Job>> jobs_;
-    std::size_t running_ = 0; // under jobsLock_
+    std::size_t running_ = 0;   // under jobsLock_
+    std::size_t following_ = 0; // under jobsLock_
+    std::condition_variable jobTold_; // a job's end told (under jobsLock_)
     std::mutex portsLock_;
     std::map<std::wstring, std::unique_ptr<std::mutex>> portMutexes_;
 
