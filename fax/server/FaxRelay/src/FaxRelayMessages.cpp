@@ -478,19 +478,42 @@ HRESULT CFaxRelayModule::DeleteFax(const faxpipe::PipeCaller& caller, std::strin
     if (FAILED(hr = package.open(false)))
         return hr;
     if (!evenReferenced) {
-        // Without the job storage nobody can tell whether a job still needs the fax: it stays.
+        // A fax a send of which is queued or under way stays.
+        {
+            std::lock_guard<std::recursive_mutex> l(lock_);
+            for (const FaxRelayTask& t : tasks_)
+                if (t.Type == TASK_SEND && t.FaxID == faxId && t.State != TASK_DONE)
+                    return S_FALSE;
+        }
+        // Without the job storage nobody can tell whether a job still needs the fax: it stays. A
+        // job that holds it for its user (never sent) goes with it: its user chose not to send it.
         if (FAILED(hr = package->LockJobStorage(0, 5000)))
             return hr;
         bool referenced = false;
+        std::vector<ULONG> held;
         ULONG id = 0;
         for (HRESULT walk = package->GetFirstJobID(&id); walk == S_OK && !referenced;
              walk = package->GetNextJobID(id, &id)) {
             JobRecord job;
-            referenced = SUCCEEDED(ReadJobRecord(package.get(), id, job)) && job.RefFaxID == faxId;
+            if (FAILED(ReadJobRecord(package.get(), id, job)) || job.RefFaxID != faxId)
+                continue;
+            if (job.JobState == JS_READY)
+                held.push_back(id);
+            else
+                referenced = true;
+        }
+        for (std::size_t i = 0; !referenced && i < held.size(); ++i) {
+            const HRESULT r = package->DeleteJobRecord(held[i]);
+            if (FAILED(r) && r != E_FE_RECORD_NOT_FOUND)
+                hr = r;
         }
         package->UnlockJobStorage(0);
         if (referenced)
             return S_FALSE;
+        if (!held.empty())
+            SetLastChange();
+        if (FAILED(hr))
+            return hr;
     }
     if (FAILED(hr = package->LockFaxStorage(0, 3000)))
         return hr;

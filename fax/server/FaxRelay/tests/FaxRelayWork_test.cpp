@@ -486,6 +486,27 @@ TEST_F(FaxRelayWork, JobsAndFaxesAreDeletedByTheirUsers)
     EXPECT_EQ(script().faxes.count(fax), 0u);
     script().jobLockResult = S_OK;
     EXPECT_EQ(deleteFax(theirs, 0, &other), S_OK);
+
+    // A fax held for its user and then not sent goes with the jobs that held it; one a send of which
+    // is queued or under way, or that a sent job refers to, stays.
+    const ULONG sending = faxrelaytest::addFax(L"", L"root");
+    const ULONG waits = faxrelaytest::addJob(sending, JS_READY, L"0123");
+    FaxRelayTask send = sendTask(sending, {L"0123"});
+    send.Type = TASK_SEND;
+    module_.QueueTask(send);
+    EXPECT_EQ(deleteFax(sending, 0), S_FALSE) << "a fax being sent went";
+    EXPECT_EQ(script().jobs.count(waits), 1u);
+    const ULONG sentToo = faxrelaytest::addFax(L"", L"root");
+    faxrelaytest::addJob(sentToo, JS_READY, L"0123");
+    faxrelaytest::addJob(sentToo, 24, L"777");
+    EXPECT_EQ(deleteFax(sentToo, 0), S_FALSE);
+    EXPECT_EQ(script().faxes.count(sentToo), 1u);
+    const ULONG held = faxrelaytest::addFax(L"", L"root");
+    const ULONG heldFor = faxrelaytest::addJob(held, JS_READY, L"0123");
+    const ULONG heldForToo = faxrelaytest::addJob(held, JS_READY, L"777");
+    EXPECT_EQ(deleteFax(held, 0), S_OK);
+    EXPECT_EQ(script().faxes.count(held), 0u);
+    EXPECT_EQ(script().jobs.count(heldFor) + script().jobs.count(heldForToo), 0u) << "its held jobs stay";
 }
 
 // Device checks: the connection of a local or a network device, and accounts, which a caller may
