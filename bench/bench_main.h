@@ -5,10 +5,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <initializer_list>
 #include <vector>
 
 namespace qvrbench {
+
+// Keeps memory freed between runs in the process, as a device keeps its own: what a simulated
+// device took in one run is used again in the next rather than handed back and faulted in afresh.
+inline void keepFreedMemory()
+{
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+}
 
 // Runs the benchmarks with `defaults` (static strings) before the given arguments.
 inline int runWithDefaults(int argc, char** argv, std::initializer_list<char*> defaults)

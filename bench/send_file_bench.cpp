@@ -25,6 +25,12 @@
 // (3.7-5.7 ms), its own instructions for the 4 MB 8.1 M (23.5 M; callgrind), the dialog 3.5-4.2 ms
 // and the loop 5.8-9.8 ms: 1.42x-2.48x at load 1.5-2.5 (0.60x-1.17x before), 1.25x-2.5x at load 27.
 // The loop now takes as long as its own time: the device no longer holds either side back.
+// The slow runs were the device's reader still: a run that found it reading the one before, or a
+// socket buffer that filled while it waited for a processor, waited for it to be scheduled. Now the
+// device's port has room for the whole transfer and a run begins once the device has read the last
+// one and seen its connection end. Unpinned at load 21, six runs each (as scripts/bench runs it),
+// interleaved with a build without it: 1.72x-2.70x (0.98x-2.47x without); pinned to four cores at
+// load 20, medians of five: 1.65x and 1.93x (1.35x and 1.92x).
 #include "bench_home.h"
 #include "bench_main.h"
 
@@ -39,16 +45,17 @@
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
-#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -74,6 +81,9 @@ devsim::Device& device()
         for (int n = 254; n >= 200; --n) {
             devsim::Options o = devsim::Options::at("127.0.0." + std::to_string(n));
             o.httpPort = 0;
+            // Room for the whole transfer: neither sender waits for the device's reader to be
+            // scheduled (on a loaded machine, milliseconds at a time).
+            o.rawReceiveBuffer = static_cast<int>(kFontBytes);
             auto d = std::make_unique<devsim::Device>(
                 devsim::parseDescription("<device model=\"QVR T100\"><pjl/></device>", "."), o);
             try {
@@ -87,10 +97,15 @@ devsim::Device& device()
     return *dev;
 }
 
-// Forgets what the device was sent (its records and PJL log), as a device keeps no copy of the
-// downloads it took; the memory is then used again rather than each run's given fresh.
+// Waits until the device has read what the last run sent and seen its connection end, then forgets
+// what it was sent (its records and PJL log), as a device keeps no copy of the downloads it took;
+// the memory is then used again rather than each run's given fresh. A run does not begin while the
+// device still reads the one before.
 void forget()
 {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (device().openConnections() > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     device().records().clear();
     device().pjl().clear();
 }
@@ -194,10 +209,7 @@ BENCHMARK(BM_PlainSendLoop)->Unit(benchmark::kMillisecond)->Iterations(10);
 // pass for a difference; the command line may say otherwise.
 int main(int argc, char** argv)
 {
-    // What the device took is freed between runs; kept by the allocator it is used again in the
-    // next, as a device's own memory is, rather than handed back and faulted in afresh.
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    qvrbench::keepFreedMemory();
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
     return qvrbench::runWithDefaults(argc, argv, {interleave});
 }

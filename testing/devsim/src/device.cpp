@@ -100,6 +100,11 @@ struct Device::Impl {
     void acceptUsb();
     std::uint8_t usbMessage(std::uint8_t op, const std::string& payload, std::string& reply, bool& opened);
     void setRefusing(std::uint64_t ms);
+    // Port 9100's receive buffer: the fax unit's, else the options'.
+    int rawReceiveBuffer() const
+    {
+        return fax && d.fax.receiveBuffer > 0 ? d.fax.receiveBuffer : o.rawReceiveBuffer;
+    }
     void watchRestart();
     bool asleep();
     bool sleeperReply(std::uint8_t code, std::uint16_t value, std::string& reply);
@@ -936,7 +941,7 @@ void Device::Impl::setRefusing(std::uint64_t ms)
         refusing = false;
         restartTimer.reset();
         if (!rawAcceptor && io) {
-            rawAcceptor.emplace(listenTcp(*io, o.ip, rawPort, fax ? d.fax.receiveBuffer : 0));
+            rawAcceptor.emplace(listenTcp(*io, o.ip, rawPort, rawReceiveBuffer()));
             acceptRaw();
         }
         return;
@@ -994,7 +999,7 @@ void Device::start()
         m.httpAcceptor.emplace(listenTcp(*m.io, m.o.ip, m.o.httpPort));
         m.httpPort = m.httpAcceptor->local_endpoint().port();
         const int faxBuffer = m.fax ? m.d.fax.receiveBuffer : 0;
-        m.rawAcceptor.emplace(listenTcp(*m.io, m.o.ip, m.o.rawPort, faxBuffer));
+        m.rawAcceptor.emplace(listenTcp(*m.io, m.o.ip, m.o.rawPort, m.rawReceiveBuffer()));
         m.rawPort = m.rawAcceptor->local_endpoint().port();
         if (m.fax && m.d.fax.fax3) {
             m.faxAcceptor.emplace(listenTcp(*m.io, m.o.ip, m.o.faxPort, faxBuffer));

@@ -29,6 +29,8 @@ struct Options {
     std::filesystem::path recordDir; // empty: records in memory only
     bool snmpResponder = false;      // SNMP from devsim's own responder in place of snmpd
     std::string snmpIpv6;            // SNMP answered on this IPv6 address too ("::1", "fe80::7%eth0")
+    int rawReceiveBuffer = 0;        // port 9100's receive buffer in bytes; 0: the system's (a fax
+                                     // unit's own size wins)
 
     // The standard ports on this address, no USB side.
     static Options at(const std::string& ip)
