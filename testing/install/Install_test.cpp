@@ -167,7 +167,9 @@ TEST(InstalledTree, TheMainProgramOpensOnTheDevicesDetails)
     const fs::path shots = qvrtest::currentHome().root() / "shots";
     const qvrtest::ChildResult run = qvrtest::runChild(
         prefix / "bin/Calder.Application", {"/T=1"},
-        {{"QT_QPA_PLATFORM", "offscreen"}, {"QVR_SCREENSHOT_DIR", shots.string()}, {"QVR_QUIT_AFTER_SCREENSHOT", "1"},
+        {{"QT_QPA_PLATFORM", "offscreen:configfile=" QVR_SOURCE_DIR "/testing/support/offscreen/desktop.json"},
+         {"QVR_SCREENSHOT_DIR", shots.string()},
+         {"QVR_QUIT_AFTER_SCREENSHOT", "1"},
          {"QVR_SCREENSHOT_DELAY_MS", "8000"},
          {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":new_delete_type_mismatch=0"}},
         120000);

@@ -20,10 +20,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMetaObject>
+#include <QScreen>
 #include <QSplitter>
 #include <QSplitterHandle>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -200,6 +203,7 @@ void CMainFrame::CreateClient()
 void CMainFrame::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    FitFrameToScreen();
     if (m_rightView != nullptr)
         m_rightView->Register();
 }
@@ -279,7 +283,8 @@ bool CMainFrame::PersistWindowState(bool save, bool maximised)
     }
 }
 
-// Places the frame on the saved rectangle; 1250 x 1250 at (0, 0) without one or below the minimum.
+// Places the frame on the saved rectangle, or 1250 x 1250 centred without one or below the
+// minimum; either no larger than the available area of the screen it lies on.
 void CMainFrame::ApplySavedPlacement()
 {
     PersistWindowState(false, false);
@@ -291,16 +296,61 @@ void CMainFrame::ApplySavedPlacement()
         width = kDefaultSize;
     if (height == 0)
         height = kDefaultSize;
-    if (width < kMinWidth || height < kMinHeight || left + width > INT_MAX || top + height > INT_MAX) {
+    const bool byDefault = (m_savedRect.left == 0 && m_savedRect.top == 0 && m_savedRect.right == 0 &&
+                            m_savedRect.bottom == 0) ||
+                           width < kMinWidth || height < kMinHeight || left + width > INT_MAX ||
+                           top + height > INT_MAX;
+    if (byDefault) {
         left = top = 0;
         width = height = kDefaultSize;
     }
+    QRect placed(left, top, static_cast<int>(width), static_cast<int>(height));
+    QScreen* screen = byDefault ? nullptr : QGuiApplication::screenAt(placed.center());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr) {
+        const QRect available = screen->availableGeometry();
+        placed = FitToArea(placed, available, byDefault);
+        setMinimumSize(std::min(kMinWidth, available.width()), std::min(kMinHeight, available.height()));
+    }
     // A frame closed before it was shown writes back where it stands.
-    m_savedRect = {left, top, static_cast<int>(left + width), static_cast<int>(top + height)};
-    move(left, top);
-    resize(static_cast<int>(width), static_cast<int>(height));
+    m_savedRect = {placed.left(), placed.top(), placed.left() + placed.width(), placed.top() + placed.height()};
+    move(placed.topLeft());
+    resize(placed.size());
     if (g_startMaximised != 0)
         setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+// Shrinks the window by its frame's margins where, drawn, they take it past the screen's available area.
+void CMainFrame::FitFrameToScreen()
+{
+    if (isMaximized() || isFullScreen() || screen() == nullptr)
+        return;
+    const QRect outer = frameGeometry();
+    const QRect available = screen()->availableGeometry();
+    const QRect fitted = FitToArea(outer, available, false);
+    if (fitted == outer)
+        return;
+    const QSize margins = outer.size() - size();
+    setMinimumSize(minimumSize().boundedTo(available.size() - margins));
+    resize(size() - (outer.size() - fitted.size()));
+    move(fitted.topLeft());
+}
+
+// No larger than the available area; a rectangle shrunk or centred lies inside it.
+QRect CMainFrame::FitToArea(const QRect& wanted, const QRect& available, bool centre)
+{
+    if (available.isEmpty())
+        return wanted;
+    const QSize size = wanted.size().boundedTo(available.size());
+    QRect placed(wanted.topLeft(), size);
+    if (centre)
+        placed.moveCenter(available.center());
+    else if (size != wanted.size()) {
+        placed.moveLeft(std::clamp(placed.left(), available.left(), available.right() - size.width() + 1));
+        placed.moveTop(std::clamp(placed.top(), available.top(), available.bottom() - size.height() + 1));
+    }
+    return placed;
 }
 
 // The window rectangle, unless minimised.

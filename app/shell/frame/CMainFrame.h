@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
 
 #include <functional>
 #include <string>
@@ -40,8 +41,12 @@ public:
 
     // Saves (save true) or loads the window-state file; false when it could not.
     bool PersistWindowState(bool save, bool maximised);
-    // Loads the window state and places the frame on it (the defaults without one).
+    // Loads the window state and places the frame on it (the defaults without one), fitted to
+    // the screen's available area.
     void ApplySavedPlacement();
+    // Where a frame asked for at wanted goes on a screen whose available area is available: no
+    // larger than it, and moved into it when shrunk; centred there when centre is true.
+    static QRect FitToArea(const QRect& wanted, const QRect& available, bool centre);
     // The window-state file in the suite's data folder; empty without that folder.
     static std::wstring WindowStateFile();
 
@@ -72,6 +77,7 @@ protected:
 private:
     void CreateClient();
     void KeepWindowRect();
+    void FitFrameToScreen();
 
     std::function<void()> requestHandler_;
     QSplitter* m_outerSplitter = nullptr;

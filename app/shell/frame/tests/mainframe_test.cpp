@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScreen>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <gtest/gtest.h>
@@ -20,15 +21,20 @@
 
 namespace {
 
-// The one Qt application of the test program, on the offscreen platform.
+// The one Qt application of the test program, on the offscreen platform with two screens: a
+// 2560 x 1440 desktop and, right of it, a 1000 x 800 one.
 void ensureQt()
 {
     static int argc = 1;
     static char name[] = "mainframe_tests";
     static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (QApplication::instance() == nullptr)
-        new QApplication(argc, argv);
+    if (QApplication::instance() != nullptr)
+        return;
+    const std::filesystem::path screens = std::filesystem::temp_directory_path() / "mainframe-screens.json";
+    std::ofstream(screens) << R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 2560, "height": 1440},
+        {"name": "small", "x": 2560, "y": 0, "width": 1000, "height": 800}]})";
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + screens.string().c_str());
+    new QApplication(argc, argv);
 }
 
 // The window-state file of the test's home.
@@ -53,8 +59,8 @@ std::string readState()
 }
 
 // The window state of a first start.
-const char* const kDefaultState = "<appstates><advanced_postion left=\"0\" right=\"1250\" bottom=\"1250\" "
-                                  "top=\"0\" Maximise=\"0\"/></appstates>";
+const char* const kDefaultState = "<appstates><advanced_postion left=\"655\" right=\"1905\" bottom=\"1345\" "
+                                  "top=\"95\" Maximise=\"0\"/></appstates>";
 
 // A pane of the frame by its object name.
 QWidget* pane(CMainFrame& frame, const char* name)
@@ -102,14 +108,14 @@ protected:
 
 } // namespace
 
-// First start: 1250 x 1250 at the top-left corner; closing writes that rectangle, not maximised.
+// First start: 1250 x 1250 centred on the desktop; closing writes that rectangle, not maximised.
 TEST_F(MainFrame, FirstStartOpensAtDefaultsAndWritesTheFile)
 {
     ASSERT_FALSE(std::filesystem::exists(stateFile()));
     CMainFrame frame;
     frame.show();
     QApplication::processEvents();
-    EXPECT_EQ(frame.pos(), QPoint(0, 0));
+    EXPECT_EQ(frame.pos(), QPoint(655, 95));
     EXPECT_EQ(frame.size(), QSize(1250, 1250));
     EXPECT_FALSE(frame.isMaximized());
     EXPECT_EQ(frame.minimumSize(), QSize(1024, 600));
@@ -156,18 +162,18 @@ TEST_F(MainFrame, SavedPlacementIsRestored)
          0},
         {"under the minimum keeps Maximise",
          head + "left=\"10\" right=\"810\" bottom=\"510\" top=\"10\" Maximise=\"1\"/></appstates>",
-         {0, 0},
+         {655, 95},
          {1250, 1250},
          1},
-        {"does not parse", head + "left=\"100\" right=\"1300\"", {0, 0}, {1250, 1250}, 0},
+        {"does not parse", head + "left=\"100\" right=\"1300\"", {655, 95}, {1250, 1250}, 0},
         {"another root",
          "<other><advanced_postion left=\"100\" right=\"1300\" bottom=\"950\" top=\"50\"/></other>",
-         {0, 0},
+         {655, 95},
          {1250, 1250},
          0},
         {"overflowing sides",
          head + "left=\"2147483000\" right=\"99999999999\" bottom=\"900\" top=\"0\"/></appstates>",
-         {0, 0},
+         {655, 95},
          {1250, 1250},
          0},
     };
@@ -181,6 +187,59 @@ TEST_F(MainFrame, SavedPlacementIsRestored)
         frame.setWindowState(Qt::WindowNoState);
         EXPECT_EQ(frame.pos(), c.pos);
         EXPECT_EQ(frame.size(), c.size);
+    }
+}
+
+// A frame saved larger than the screen it lies on is shrunk into that screen's available area with
+// its frame's margins (2 pixels offscreen), its minimum too, and writes that rectangle back.
+TEST_F(MainFrame, FrameFitsTheSmallScreenItLiesOn)
+{
+    writeState("<appstates><advanced_postion left=\"2600\" right=\"3850\" bottom=\"1290\" top=\"40\" "
+               "Maximise=\"0\"/></appstates>");
+    {
+        CMainFrame frame;
+        frame.show();
+        QApplication::processEvents();
+        ASSERT_NE(frame.screen(), nullptr);
+        EXPECT_EQ(frame.screen()->name(), QStringLiteral("small"));
+        const QRect available = frame.screen()->availableGeometry();
+        EXPECT_EQ(available, QRect(2560, 0, 1000, 800));
+        EXPECT_EQ(frame.frameGeometry(), available);
+        EXPECT_EQ(frame.minimumSize(), QSize(996, 600));
+        frame.close();
+    }
+    // The rectangle written: the frame's corner and the window's size inside it.
+    const CMainFrame::SavedRect inside{2560, 0, 3556, 796};
+    EXPECT_NE(readState().find("left=\"" + std::to_string(inside.left) + "\" right=\"" +
+                               std::to_string(inside.right) + "\" bottom=\"" + std::to_string(inside.bottom) +
+                               "\" top=\"" + std::to_string(inside.top) + "\""),
+              std::string::npos)
+        << readState();
+}
+
+// The frame's rectangle on an available area: the default centred, a saved one kept where it fits,
+// anything larger shrunk and moved into the area.
+TEST(MainFrameFit, NoLargerThanTheAvailableArea)
+{
+    struct Case {
+        const char* name;
+        QRect wanted;
+        QRect available;
+        bool centre;
+        QRect placed;
+    };
+    const Case cases[] = {
+        {"default on a small screen", {0, 0, 1250, 1250}, {0, 0, 1000, 800}, true, {0, 0, 1000, 800}},
+        {"default above a task bar", {0, 0, 1250, 1250}, {0, 0, 1920, 1160}, true, {335, 0, 1250, 1160}},
+        {"default below a top panel", {0, 0, 1250, 1250}, {0, 24, 1280, 1000}, true, {15, 24, 1250, 1000}},
+        {"default where it fits", {0, 0, 1250, 1250}, {0, 0, 2560, 1440}, true, {655, 95, 1250, 1250}},
+        {"saved where it fits", {-30, 20, 1100, 700}, {0, 0, 2560, 1440}, false, {-30, 20, 1100, 700}},
+        {"saved taller", {500, 300, 1250, 1250}, {0, 0, 1280, 1024}, false, {30, 0, 1250, 1024}},
+        {"no area", {5, 5, 1250, 1250}, {}, true, {5, 5, 1250, 1250}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CMainFrame::FitToArea(c.wanted, c.available, c.centre), c.placed);
     }
 }
 
