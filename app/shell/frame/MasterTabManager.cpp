@@ -173,8 +173,7 @@ void MasterTabManager::OnLinkClick(const std::wstring& link)
         if (ui->EnterUIMode(2) >= 0)
             UIModeCtrl::Instance()->switchtoUI(2, L"");
     } else if (id == L"help") {
-        if (m_helpOpener)
-            m_helpOpener();
+        UIManager::Instance()->OpenHelpFile();
     }
 }
 
@@ -246,10 +245,4 @@ std::wstring MasterTabManager::GetRequestedTab()
 {
     std::lock_guard<std::mutex> l(m_lock);
     return m_requestedTab;
-}
-
-// Keeps what the help link opens.
-void MasterTabManager::SetHelpOpener(std::function<void()> opener)
-{
-    m_helpOpener = std::move(opener);
 }

@@ -65,8 +65,6 @@ public:
     // The tab the command line asked for ("T="), empty for none.
     void SetRequestedTab(const std::wstring& tab);
     std::wstring GetRequestedTab();
-    // What the "help" link opens; nothing without one.
-    void SetHelpOpener(std::function<void()> opener);
 
 private:
     // Shows a modal HTML dialog on the screen named in the dialog data; its answer is not used.
@@ -82,5 +80,4 @@ private:
     bool m_navigationAllowed = false;
     std::mutex m_lock;
     std::wstring m_requestedTab;
-    std::function<void()> m_helpOpener;
 };

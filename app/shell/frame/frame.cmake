@@ -25,6 +25,8 @@ target_link_libraries(qvrframe PUBLIC qvrsettings)
 add_executable(Calder.Application ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(Calder.Application PRIVATE qvrframe qvrwebview qvrtavbus)
 install(TARGETS Calder.Application DESTINATION bin)
+# The program's help pages, which the help links open.
+install(DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/../help/ DESTINATION bin/Help)
 # The page sets and the program folder's configuration beside the built program, as installed.
 add_custom_command(TARGET Calder.Application POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_directory "${CMAKE_CURRENT_LIST_DIR}/../pages/HTML Layouts"
@@ -34,6 +36,8 @@ add_custom_command(TARGET Calder.Application POST_BUILD
           -P ${CMAKE_CURRENT_LIST_DIR}/../pages/rtl_layout.cmake
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_LIST_DIR}/../Config.xml
           $<TARGET_FILE_DIR:Calder.Application>/Config.xml
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_CURRENT_LIST_DIR}/../help
+          $<TARGET_FILE_DIR:Calder.Application>/Help
   VERBATIM)
 # The settings, address-book, popups, alert settings, PC-fax settings, alert program, scan-to-PC
 # settings and supplies program's screens' pages join both page sets; the shell's own files win.
@@ -50,8 +54,14 @@ add_custom_command(TARGET Calder.Application POST_BUILD
           "-DKEEP=${SHELL_PAGES}" -DRTL=ON -P ${MERGE_PAGES}
   VERBATIM)
 
+# Its picture of the frame at full size, on a screen that holds it; the help links' opener recorded.
 qvr_add_browser_test(frame SCRIPT ${CMAKE_CURRENT_LIST_DIR}/tests/frame_browser_test.mjs PROGRAM Calder.Application
-  ARGS /T=2 ENV QVR_SCREENSHOT_DIR=@HOME@/shots QVR_SCREENSHOT_DELAY_MS=1500 LABELS shell)
+  ARGS /T=2 ENV QVR_SCREENSHOT_DIR=@HOME@/shots QVR_SCREENSHOT_DELAY_MS=1500
+  QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/testing/support/offscreen/desktop.json
+  PATH=@HOME@/bin:/usr/local/bin:/usr/bin:/bin QVR_LAUNCH_LOG=@HOME@/launches.log LABELS shell)
+if(TEST browser.frame)
+  set_tests_properties(browser.frame PROPERTIES ENVIRONMENT "QVR_LAUNCHPROBE=$<TARGET_FILE:launchprobe>")
+endif()
 # The Device Settings tab against a simulated device the script starts.
 qvr_add_browser_test(frame_settings SCRIPT ${CMAKE_CURRENT_LIST_DIR}/tests/frame_settings_browser_test.mjs
   PROGRAM Calder.Application ARGS /T=1 LABELS shell settings)

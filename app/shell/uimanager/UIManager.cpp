@@ -19,6 +19,7 @@
 #include "plat/text.h"
 #include "plat/thread.h"
 #include "plat/trace.h"
+#include "plat/process.h"
 #include "plat/xml.h"
 #include "uimanager/HtmlView.h"
 #include "uimanager/ILogicClass.h"
@@ -477,7 +478,7 @@ void UIManager::NotifyMainWindowStatus(bool flag)
 }
 
 // The help path is made once: the prefix is "/appdata/helpfilename" of the "appdata" entry and
-// "_", or "wex_" without one.
+// "_", or "wex_" without one; the page of the user's language, or the English one without it.
 int UIManager::OpenHelpFile()
 {
     if (m_helpFilePath.empty()) {
@@ -492,9 +493,14 @@ int UIManager::OpenHelpFile()
             if (!text.empty())
                 prefix = text + L"_";
         }
-        m_helpFilePath = plat::fromUtf8((ProgramFolder() / "Help").string()) + L"/" + prefix +
-                         Localize::Instance()->GetLocale() + L".chm";
+        const fs::path folder = ProgramFolder() / "Help";
+        fs::path page = folder / plat::toUtf8(prefix + Localize::Instance()->GetLocale() + L".html");
+        std::error_code ec;
+        if (!fs::is_regular_file(page, ec))
+            page = folder / plat::toUtf8(prefix + L"en.html");
+        m_helpFilePath = plat::fromUtf8(page.string());
     }
-    std::map<std::wstring, std::wstring> params{{L"commandline", m_helpFilePath}};
+    // One argument, whatever the folder's name holds.
+    std::map<std::wstring, std::wstring> params{{L"commandline", plat::quoteArgument(m_helpFilePath)}};
     return GetCmdMgr()->execute(L"ShellExecute", &params) ? 1 : 0;
 }

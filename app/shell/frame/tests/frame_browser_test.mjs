@@ -1,6 +1,7 @@
 // The main program's views in Chromium: the header page built from the configured tabs, the tab
 // the command line asks for selected once the page has loaded, the screen pane's start page, and a
-// picture of the frame with its header; the switch to the home frame.
+// picture of the frame with its header; Help from the header and from the home frame, opened by
+// the desktop's opener (a recording stand-in first on PATH); the switch to the home frame.
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -14,8 +15,10 @@ const tabs = `<mastertabs>
       </tab>
     </mastertabs>`;
 
-// The shared configuration with fixture tabs in place of the program's.
+// The shared configuration with fixture tabs in place of the program's; the recording opener.
 export function setup(home) {
+  fs.mkdirSync(path.join(home, 'bin'));
+  fs.symlinkSync(process.env.QVR_LAUNCHPROBE, path.join(home, 'bin', 'xdg-open'));
   const config = fs.readFileSync(path.join(here, '..', '..', 'Config.xml'), 'utf8')
     .replace(/<mastertabs>[\s\S]*?<\/mastertabs>/, tabs);
   for (const base of ['data', 'machine-data']) {
@@ -61,6 +64,29 @@ export default async function (t) {
   await frame.waitForFunction(() => [...document.images].every((i) => i.complete && i.naturalWidth > 0));
   await t.screenshot(frame, 'frame-with-header', { fullPage: true });
 
+  // Help opens the program's help page with the desktop's opener.
+  const launches = path.join(t.home, 'launches.log');
+  const opened = async (count) => {
+    let lines = [];
+    for (let i = 0; i < 200 && lines.length < count; ++i) {
+      lines = fs.existsSync(launches) ? fs.readFileSync(launches, 'utf8').split('\n').filter(Boolean) : [];
+      if (lines.length < count) await t.sleep(50);
+    }
+    assert.equal(lines.length, count, lines.join(' | '));
+    const [program, target, ...rest] = lines[count - 1].split('\t');
+    assert.deepEqual([program, rest], ['xdg-open', []]);
+    return target;
+  };
+  await header.click('#links a[data-link="help"]');
+  const helpPage = await opened(1);
+  assert.equal(path.basename(path.dirname(helpPage)), 'Help');
+  assert.equal(path.basename(helpPage), 'wex_en.html');
+  const help = await t.context.newPage();
+  await help.goto('file://' + helpPage);
+  assert.equal(await help.title(), 'Calder Wexley Help');
+  await t.screenshot(help, 'help', { fullPage: true });
+  assert.doesNotMatch(t.program.output(), /Unable to launch application/);
+
   // "Home View" switches to the home frame, whose screen pane takes the main view to the home page.
   await header.click('#links a[data-link="switch"]');
   const homeUrl = await t.waitForView('main', (url) => url.endsWith('/wexhomeui.htm'));
@@ -68,4 +94,8 @@ export default async function (t) {
   await home.goto(homeUrl);
   await home.waitForSelector('body#wexhome');
   await t.screenshot(home, 'home');
+  // Its Help opens the same page.
+  await home.click('#help');
+  assert.equal(await opened(2), helpPage);
+  assert.doesNotMatch(t.program.output(), /Unable to launch application/);
 }

@@ -20,12 +20,13 @@
             </li>
           </xsl:for-each>
         </ul>
-        <!-- Only links whose screens the page set holds: help joins when its screen does. -->
+        <!-- The links beside the tabs; help opens the program's help page. -->
         <ul id="links">
           <li><a href="#" data-link="summary">Summary</a></li>
           <li><a href="#" data-link="pref">Preferences</a></li>
           <li><a href="#" data-link="about">About</a></li>
           <li><a href="#" data-link="switch">Home View</a></li>
+          <li><a href="#" data-link="help">Help</a></li>
         </ul>
       </body>
     </html>
