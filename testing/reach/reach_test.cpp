@@ -1,6 +1,7 @@
 // What a user can reach, read from the source tree: every event a page handler dispatches is sent by
-// some page, script, style sheet or configured function (or listed in unsent_events.txt with the reason
-// none sends it), and every source that makes push buttons connects their clicks.
+// some page, script, style sheet, configured function or the program's own code (or listed in
+// unsent_events.txt with the reason none sends it), and every source that makes push buttons connects
+// their clicks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -184,11 +185,60 @@ std::vector<std::set<std::string>> senderWords(const std::vector<fs::path>& root
     return out;
 }
 
+// Skips spaces, tabs and line ends from `at`.
+std::size_t skipSpace(const std::string& text, std::size_t at)
+{
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])) != 0)
+        ++at;
+    return at;
+}
+
+// The events the program's own code sends a handler: a control and an event as two wide literals in
+// a row (`onExternalEvent(L"screen.control", L"event", ...)`, the registration's `SendEvent`), and
+// the events of the credential host's `SendScanEvent`, whose control is fixed; lower-cased.
+std::set<std::string> programSends(const std::vector<fs::path>& roots)
+{
+    std::set<std::string> out;
+    for (const fs::path& file : filesBelow(roots)) {
+        if (!hasExtension(file, {".cpp"}))
+            continue;
+        const std::string text = readFile(file);
+        for (std::size_t at = text.find("L\""); at != std::string::npos; at = text.find("L\"", at + 1)) {
+            if (at > 0 && isWordChar(text[at - 1]))
+                continue;
+            std::size_t end = 0;
+            const std::string control = literalAt(text, at + 2, end);
+            if (control.find('.') == std::string::npos || control.find(' ') != std::string::npos)
+                continue;
+            std::size_t k = skipSpace(text, end + 1);
+            if (k >= text.size() || text[k] != ',')
+                continue;
+            k = skipSpace(text, k + 1);
+            if (text.compare(k, 2, "L\"") != 0)
+                continue;
+            const std::string event = literalAt(text, k + 2, end);
+            if (!event.empty() && event.find_first_of(". /") == std::string::npos)
+                out.insert(lower(control + "." + event));
+        }
+        const std::string wrapper = "SendScanEvent(L\"";
+        for (std::size_t at = text.find(wrapper); at != std::string::npos; at = text.find(wrapper, at + 1)) {
+            std::size_t end = 0;
+            const std::string event = literalAt(text, at + wrapper.size(), end);
+            if (!event.empty())
+                out.insert(lower("pcscansettings.actcred." + event));
+        }
+    }
+    return out;
+}
+
 // The events no one file sends: each word of the event's name must be in one file's quoted texts.
-std::set<std::string> unsent(const Events& events, const std::vector<std::set<std::string>>& senders)
+std::set<std::string> unsent(const Events& events, const std::vector<std::set<std::string>>& senders,
+                             const std::set<std::string>& sentByProgram = {})
 {
     std::set<std::string> out;
     for (const auto& [event, where] : events) {
+        if (sentByProgram.count(lower(event)) != 0)
+            continue;
         const std::vector<std::string> parts = words(event);
         const bool sent = std::any_of(senders.begin(), senders.end(), [&](const std::set<std::string>& file) {
             return std::all_of(parts.begin(), parts.end(), [&](const std::string& p) { return file.count(p) != 0; });
@@ -258,7 +308,8 @@ TEST(PageReach, EveryDispatchedEventHasASenderOrAListedReason)
 {
     const Events events = handlerEvents(kSource, handlerRoots(kSource));
     ASSERT_GT(events.size(), 100u) << "the handlers' tables were not found under " << kSource;
-    const std::set<std::string> notSent = unsent(events, senderWords(shippedRoots(kSource)));
+    const std::set<std::string> notSent =
+        unsent(events, senderWords(shippedRoots(kSource)), programSends(shippedRoots(kSource)));
     const std::map<std::string, std::string> listed = listedEvents(QVR_UNSENT_LIST);
     for (const std::string& e : notSent) {
         const auto it = listed.find(e);
@@ -266,8 +317,9 @@ TEST(PageReach, EveryDispatchedEventHasASenderOrAListedReason)
         for (const std::string& f : events.at(e))
             where += " " + f;
         EXPECT_TRUE(it != listed.end()) << "\"" << e << "\" (" << where.substr(1)
-                                        << ") is dispatched, but no page, script, style sheet or configured "
-                                           "function sends it: give it its control, or list it with the reason";
+                                        << ") is dispatched, but no page, script, style sheet, configured "
+                                           "function or program code sends it: give it its control, or list it "
+                                           "with the reason";
         if (it != listed.end())
             EXPECT_FALSE(it->second.empty()) << "\"" << e << "\" is listed without a reason";
     }
@@ -281,25 +333,34 @@ TEST(PageReach, EveryDispatchedEventHasASenderOrAListedReason)
     }
 }
 
-// A handler event planted with no sender is found; one a script joins from its parts is not.
+// A handler event planted with no sender is found; one a script joins from its parts is not, nor one
+// the program's code sends as a control and an event.
 TEST(PageReach, PlantedEventWithoutSenderIsFound)
 {
     const fs::path root = fs::temp_directory_path() / "reach";
     fs::create_directories(root / "handler");
     fs::create_directories(root / "pages");
+    fs::create_directories(root / "program");
     std::ofstream(root / "handler/Logic.cpp")
         << "void L::Init() {\n  AddEvent(L\"demo.save.onclick\", &L::OnSave);\n"
-           "  AddEvent(L\"demo.planted.onclick\", &L::OnPlanted);\n}\n"
+           "  AddEvent(L\"demo.planted.onclick\", &L::OnPlanted);\n"
+           "  AddEvent(L\"demo.sm.activate\", &L::OnActivate);\n  AddEvent(L\"demo.sm.planted\", &L::OnSm);\n}\n"
            "const Row kRows[] = {{L\"PAGE_LOAD\", &L::OnLoad}, {L\"PLANTED_ROW\", &L::OnRow}};\n"
            "int L::On(const std::wstring& event) { if (event == L\"PLANTED_CHAIN\") return 1; return 0; }\n";
     std::ofstream(root / "pages/demo.js")
         << "function send(c, n) { return window.external.OnEvent('demo.' + c, n, ''); }\n"
            "document.getElementById('save').onclick = () => send('save', 'onclick');\n"
            "window.external.onEvent('Demo', \"PAGE_LOAD\", '');\n";
+    // The program sends one of the two "demo.sm" events; the other's words only stand apart.
+    std::ofstream(root / "program/Sender.cpp")
+        << "void S::Go() {\n  ui->onExternalEvent(L\"demo.sm\",\n      L\"activate\", data, reply);\n"
+           "  Log(L\"demo.sm\"); Log(L\"planted\");\n}\n";
     const Events events = handlerEvents(root, {root / "handler"});
-    EXPECT_EQ(events.size(), 5u);
-    EXPECT_EQ(unsent(events, senderWords({root / "pages"})),
-              (std::set<std::string>{"PLANTED_CHAIN", "PLANTED_ROW", "demo.planted.onclick"}));
+    EXPECT_EQ(events.size(), 7u);
+    const std::set<std::string> program = programSends({root / "program"});
+    EXPECT_EQ(program, (std::set<std::string>{"demo.sm.activate"}));
+    EXPECT_EQ(unsent(events, senderWords({root / "pages"}), program),
+              (std::set<std::string>{"PLANTED_CHAIN", "PLANTED_ROW", "demo.planted.onclick", "demo.sm.planted"}));
     fs::remove_all(root);
 }
 

@@ -21,7 +21,8 @@
             <span>Activate Scan to PC</span>
           </label>
           <xsl:if test="scanactcred">
-            <p id="scanuser"><span>User ID: </span><span id="userid"><xsl:value-of select="scanactcred"/></span></p>
+            <p id="scanuser"><span>User ID: </span><span id="userid"><xsl:value-of select="scanactcred"/></span>
+              <xsl:text> </xsl:text><button id="changeuser">Change...</button></p>
           </xsl:if>
           <p id="statusline"><span>Scanner status: </span><span id="status"></span></p>
         </section>

@@ -150,6 +150,17 @@ window.addEventListener('DOMContentLoaded', () => {
     document.body.dataset.activation = answer;
     box.disabled = false;
   });
+  // The device's user for this PC, changed in the program's Scan ID dialog; the one kept is shown.
+  const change = document.getElementById('changeuser');
+  if (change) {
+    change.addEventListener('click', async () => {
+      change.disabled = true;
+      const user = await scanEvent('actcred', 'change', '');
+      if (user) document.getElementById('userid').textContent = user;
+      document.body.dataset.userchanged = user;
+      change.disabled = false;
+    });
+  }
   const list = document.getElementById('profiles');
   let shown = list.value;
   list.addEventListener('change', async () => {

@@ -117,6 +117,9 @@ export default async function (t) {
   env.stdin.write('tasks\n');
   await until(t, () => /^tasks:.*$/m.test(env.output), 'the task list');
   assert.match(env.output, new RegExp('^tasks: ' + task[1] + '/1236$', 'm'), 'one network fax task in the server');
+  // The registration's user, unique id and instance id are kept for the device.
+  const cred = fs.readFileSync(path.join(data, 'FaxConfig', 'pcfaxactivationcred.xml'), 'utf8');
+  assert.match(cred, /<device userid="[^"]+" uniqueid="[^"]+" instanceid="21">127\.0\.0\.\d+<\/device>/, cred);
 
   // The page shows it after its reload; the summary popup's fax column too.
   await reloaded;

@@ -172,9 +172,11 @@ int main(int argc, char** argv)
             d.accept();
         }
     });
-    CScanIDDlg::SetTestHook([](CScanIDDlg& d) {
+    // The activation's Scan ID is ME, a change's YOU.
+    int scanIds = 0;
+    CScanIDDlg::SetTestHook([&scanIds](CScanIDDlg& d) {
         record("scanid", "asked");
-        d.ScanIdField()->setText("ME");
+        d.ScanIdField()->setText(scanIds++ == 0 ? "ME" : "YOU");
         d.PinField()->setText("1234");
         d.ConfirmField()->setText("1234");
         d.OkButton()->click();

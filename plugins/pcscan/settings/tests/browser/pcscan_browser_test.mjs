@@ -8,7 +8,7 @@ import path from 'node:path';
 // watermark dialog takes a new text, a colour and a picture, and its save reaches the main page; a profile is added through
 // the input dialog and a rename with "/" is refused. Through the page's own controls a profile is
 // then changed on both tabs, moved, saved, reset to the default settings and deleted, each read back after the
-// settings logic was made again from its files.
+// settings logic was made again from its files; the device's user for this PC is changed.
 
 // Waits until the page was shown again and handed its profiles.
 async function shownAgain(page, click) {
@@ -172,6 +172,26 @@ export default async function (t) {
   // After a restart: the order and the resolution as saved.
   main = await restarted(t, main);
   assert.deepEqual(await listed(main), moved);
+  // The device's user for this PC: the one the activation's Scan ID gave, changed through the Scan
+  // ID dialog; the device takes the old one off and the new one on, and the new one is kept.
+  assert.equal(await main.textContent('#userid'), 'ME');
+  const registered = (output().match(/^registered: .*$/gm) || []).length;
+  await main.click('#changeuser');
+  await main.waitForFunction(() => document.body.dataset.userchanged !== undefined, null, { timeout: 20000 });
+  assert.equal(await main.textContent('#userid'), 'YOU', output());
+  const changes = output().match(/^registered: .*$/gm).slice(registered);
+  assert.equal(changes.length, 2, changes.join('\n'));
+  assert.match(changes[0], /RegiType="DELETE"/);
+  assert.match(changes[1], /RegiType="ADD"/);
+  const creds = fs.readdirSync(t.home, { recursive: true }).filter((f) => /ScanConfig\/pcscanactivationcred\.xml$/.test(f));
+  assert.equal(creds.length, 1, creds.join());
+  // The activation stored the device's ids for this PC with its user, and the change kept them.
+  const cred = fs.readFileSync(path.join(t.home, creds[0]), 'utf8');
+  assert.match(cred, /userid="YOU"/, cred);
+  assert.match(cred, /uniqueid="[^"]+"/, cred);
+  assert.match(cred, /instanceid="41"/, cred);
+  assert.doesNotMatch(cred, /password="1234"/, cred);
+  await t.screenshot(main, 'user-changed');
   if ((await main.inputValue('#profiles')) !== receipts)
     await shownAgain(main, () => main.selectOption('#profiles', receipts));
   assert.equal(await main.inputValue('#resolution'), chosen);
