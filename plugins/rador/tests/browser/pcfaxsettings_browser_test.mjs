@@ -1,7 +1,8 @@
 // The "Fax to PC" screen in the main program with a simulated network device selected: turning
 // receiving on sends the device the registration and the option (the device's records), the
 // activation leaves a fax task in the device-task server, the save says so, Default shows the
-// default choices and saves them with Save, and the summary popup's fax column reads "Enabled".
+// default choices and saves them with Save, and the summary popup's fax column reads "Enabled"; the
+// home view's send-fax function says that the PC-fax program is not installed.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -149,4 +150,23 @@ export default async function (t) {
   assert.equal(rows.length, 1);
   assert.equal(rows[0][heads.indexOf('Fax to PC')], 'Enabled', JSON.stringify([heads, rows]));
   await t.screenshot(popup, 'summary');
+  await popup.click('#close');
+
+  // The home view's "Send fax with selected device" for the device, which sends faxes from this PC:
+  // without the PC-fax program installed it says so.
+  await header.click('#links a[data-link="switch"]');
+  const homeUrl = await t.waitForView('main', (u) => u.endsWith('/wexhomeui.htm'), 30);
+  const home = await t.context.newPage();
+  await home.goto(homeUrl);
+  const fax = home.locator('#functions button[data-id="rador"]');
+  await fax.waitFor({ timeout: 30000 });
+  await home.waitForFunction(() => {
+    const b = document.querySelector('#functions button[data-id="rador"]');
+    return b && !b.disabled;
+  }, null, { timeout: 30000 });
+  assert.equal(await fax.textContent(), 'Send fax with selected device');
+  await t.screenshot(home, 'home-sendfax');
+  await fax.click();
+  await until(t, () => /messagebox: Fax application supported by Wexley is not installed\. Please install Fax application\./
+    .test(t.program.output()), 'the not-installed message');
 }
