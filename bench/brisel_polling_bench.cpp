@@ -22,6 +22,13 @@
 // 95 us against 93 us (1.12x). A poll asks it anew for the queue's state and job count each time
 // (about 100 K instructions of libcups a poll, callgrind, and its round trip over TCP to cupsd);
 // over cupsd's local socket it cost much the same (2.38x, one run).
+// Measured again (four cores, load 19-33, ten interleaved runs): 244 us a poll against 115 us
+// (median 2.15x; 1.43-3.01x as the gets moved 78-165 us). Callgrind, 2000 polls: 141 K instructions
+// a poll, of which the scheduler's question is 96 K (its answer read 45 K, the request built 18 K,
+// libcups' string pool 22 K across both) and the three gets 15 K. Sending the question's header and
+// body as one TCP segment left the poll within the noise (235 us against 244 us). A question for
+// every queue shared by a cycle has nothing to share here: the status monitor watches one printer a
+// process, so each would ask for every queue to read one.
 #include "bench_cpu.h"
 
 #include "devsim/device.h"

@@ -31,6 +31,14 @@
 // its period: a read of the cycle makes one futex wait more than a get one after the other (strace:
 // per read 3.3 polls, 2.2 sends and receives with the responder's, 1.0 futex wait; per bare get
 // 3.0, 2.0 and none), and its user-space code beyond the get is about 6 K instructions (callgrind).
+// Measured again (four cores, load 19-33, medians of seven interleaved runs): the cycle 43 us against
+// 27 us one after the other (1.55x; single runs 0.93-1.86x as the gets one after the other moved
+// 25-85 us). Each read waits once for its period on the round word (strace: 3100 waits for 3100
+// reads, 0.2 more a read on locks), and 100 workers woken at once spread over the cores (perf: 1480
+// migrations for 3100 reads, 15 for 3100 bare gets). Neither the clock's locks nor the clock in
+// force read under a lock are the rest: a round clock counting idle threads without a lock, with the
+// clock read without one, cost the same (1.57x against 1.55x). What is left is the thread per
+// device waking once a period, which gets one after the other on one thread do not pay.
 #include "bench_cpu.h"
 #include "bench_home.h"
 #include "gate_clock.h"
