@@ -499,8 +499,9 @@ TEST(LPixopJob, AFullDiskIsNoFinishedScan)
         SCOPED_TRACE("FORMAT_S_TIFF, room for one page");
         const fs::path folder = qvrtest::currentHome().root() / "Small";
         qvrtest::SmallFolder small(folder, sheet + sheet / 2 + 16384);
-        if (!small.mounted())
+        if (!small.mounted()) {
             QVRTEST_SKIP_UNLESS_CI(small.why());
+        }
         boxes.clear();
         Job job("FORMAT_S_TIFF", folder);
         job.Start();
@@ -510,9 +511,11 @@ TEST(LPixopJob, AFullDiskIsNoFinishedScan)
         EXPECT_NE(boxes[0].find("The disk is full"), std::string::npos) << boxes[0];
         ASSERT_EQ(job.Names(), std::vector<std::string>{"B.tiff"});
         EXPECT_TRUE(pixop::SheetReadsWhole(folder / plat::toUtf8(job.results[0])));
-        for (auto& e : fs::directory_iterator(folder))
-            if (e.path().filename() != ".filler")
+        for (auto& e : fs::directory_iterator(folder)) {
+            if (e.path().filename() != ".filler") {
                 EXPECT_TRUE(pixop::SheetReadsWhole(e.path())) << "a damaged file stays: " << e.path();
+            }
+        }
     }
     DialogHook<QVRMessageBox>::Set({});
     ::unsetenv("PICTOR_SANE_SHEETS");
