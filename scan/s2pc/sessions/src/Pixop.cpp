@@ -324,9 +324,10 @@ LRESULT CPixop::OnCloseJob(bool& bHandled)
     return 0;
 }
 
-// "SM_SCANNING_FINISHED" to the scan processor.
+// "SM_SCANNING_FINISHED" to the scan processor, wParam 1 when the destination did not take the scan
+// (the user was told): the pages saved are kept, and no success is told for them.
 void CPixop::DoClose(unsigned int nVal)
 {
     Log(L"DoClose: " + std::to_wstring(nVal));
-    plat::postMessage(m_hCaller, PixopMessages::get().scanningFinished, 0, 0);
+    plat::postMessage(m_hCaller, PixopMessages::get().scanningFinished, m_bSaveFailed ? 1 : 0, 0);
 }

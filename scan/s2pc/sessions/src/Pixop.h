@@ -189,6 +189,7 @@ private:
     int m_nProcStep = 0;
     int m_nRawPageIndex = 0;
     bool m_bEngineFailed = false;
+    bool m_bSaveFailed = false; // the destination did not take the scan whole; the user was told
     bool m_bCloseAfterProcessing = false;
     mutable bool m_bPageMissing = false; // a page to save had no processed file
     int m_nNameSuffix = 1;               // the free number of this save's names (FreeSuffix)

@@ -61,8 +61,10 @@ bool CPixop::SaveScannedImages()
             written = SaveScannedImagesToPNG();
         else
             written = SaveScannedImagesToJpeg();
-        if (!written && !m_bPageMissing)
+        if (!written && !m_bPageMissing) {
+            m_bSaveFailed = true;
             ShowSaveFailure();
+        }
         if (written)
             m_EnhancedFiles.clear();
     }

@@ -3,6 +3,7 @@
 // feeder, the job slot, failed starts, and the scanner error box.
 #include "Pixop.h"
 #include "PixopMessages.h"
+#include "PixopScripts.h"
 #include "ToolOutput.h"
 
 #include "controls/DialogHook.h"
@@ -70,14 +71,17 @@ public:
         plat::serveWindowsOnQtLoop();
         return create();
     }
-    bool handleMessage(UINT message, plat::WPARAM, plat::LPARAM, plat::LRESULT& result) override
+    bool handleMessage(UINT message, plat::WPARAM wParam, plat::LPARAM, plat::LRESULT& result) override
     {
         result = 0;
-        if (message == PixopMessages::get().scanningFinished)
+        if (message == PixopMessages::get().scanningFinished) {
             ++finished;
+            failed = wParam;
+        }
         return true;
     }
     int finished = 0;
+    plat::WPARAM failed = 0; // how the last one told the scan: 1 failed
 };
 
 // Runs the event loop until the condition holds, at most `seconds`. A job takes a few seconds (five
@@ -835,6 +839,26 @@ TEST_F(PixopJob, TakenNamesAreNeverReplaced)
 
 // A joined document on a full disk: no finished scan, the user told of the full disk, nothing cut
 // left in the folder.
+// A session with `pages` processed pages of `size` pixels, saving `format` into `folder`.
+plat::com::ComPtr<CPixop> SessionWithPages(const fs::path& root, const char* format, const fs::path& folder,
+                                           std::vector<std::wstring>& saved, int pages, const char* size)
+{
+    auto session = plat::com::makeObject<CPixop>();
+    std::string text = savingProfile("COLOR_TRUE", "SIZE_A6", format, 0, false);
+    s2pcseam::tagS2PC_ConnectionInfo record;
+    EXPECT_TRUE(session->SetScanProfile(text, 0, &record));
+    session->SetWorkingPath(L"", plat::fromUtf8((root / "proc").string() + "/"),
+                            plat::fromUtf8(folder.string() + "/"));
+    session->SetDocumentSizeForTest(4.13f, 5.83f);
+    session->SetResultBuffer(&saved);
+    for (int i = 0; i < pages; ++i) {
+        session->RecordProcessedPageForTest();
+        toolOutput("/usr/bin/convert", {"-size", size, "plasma:", "-depth", "8", "-type", "TrueColor",
+                                        (root / "proc" / plat::toUtf8(CPixop::GetEhnFileName(i))).string()});
+    }
+    return session;
+}
+
 TEST_F(PixopJob, AFullDiskInAJoinedFormatIsToldAndLeavesNothing)
 {
     for (const char* format : {"FORMAT_PDF", "FORMAT_TIFF", "FORMAT_JPEG"}) {
@@ -843,21 +867,8 @@ TEST_F(PixopJob, AFullDiskInAJoinedFormatIsToldAndLeavesNothing)
         if (!small.mounted())
             QVRTEST_SKIP_UNLESS_CI(small.why());
         ASSERT_TRUE(small.fill());
-        auto session = plat::com::makeObject<CPixop>();
-        std::string text = savingProfile("COLOR_TRUE", "SIZE_A6", format, 0, false);
-        s2pcseam::tagS2PC_ConnectionInfo record;
-        ASSERT_TRUE(session->SetScanProfile(text, 0, &record));
-        session->SetWorkingPath(L"", plat::fromUtf8((root / "proc").string() + "/"),
-                                plat::fromUtf8((root / "small").string() + "/"));
-        session->SetDocumentSizeForTest(4.13f, 5.83f);
         std::vector<std::wstring> saved;
-        session->SetResultBuffer(&saved);
-        for (int i = 0; i < 2; ++i) {
-            session->RecordProcessedPageForTest();
-            toolOutput("/usr/bin/convert",
-                       {"-size", "400x300", "plasma:", "-depth", "8", "-type", "TrueColor",
-                        (root / "proc" / plat::toUtf8(CPixop::GetEhnFileName(i))).string()});
-        }
+        auto session = SessionWithPages(root, format, root / "small", saved, 2, "400x300");
         boxes.clear();
         EXPECT_TRUE(session->SaveScannedImages());
         EXPECT_TRUE(saved.empty()) << plat::toUtf8(saved.empty() ? L"" : saved[0]);
@@ -867,6 +878,42 @@ TEST_F(PixopJob, AFullDiskInAJoinedFormatIsToldAndLeavesNothing)
             EXPECT_EQ(e.path().filename(), ".filler") << "left behind: " << e.path();
         EXPECT_EQ(session->EnhancedFiles().size(), 2u) << "the processed pages stay";
     }
+}
+
+// A page format on a disk that fills after the first page: the user is told of the full disk, the
+// page saved stays, and the scan is told to the processor as failed, so that no success is told for
+// it; a save with room is told as finished.
+TEST_F(PixopJob, ADiskThatFillsAfterAPageIsAFailedScan)
+{
+    std::uintmax_t page = 0;
+    {
+        fs::create_directories(root / "roomy");
+        std::vector<std::wstring> saved;
+        auto session = SessionWithPages(root, "FORMAT_S_TIFF", root / "roomy", saved, 2, "600x450");
+        session->SetCaller(caller.handle());
+        EXPECT_TRUE(session->SaveScannedImages());
+        ASSERT_EQ(saved.size(), 2u);
+        page = fs::file_size(root / "roomy" / plat::toUtf8(saved[0]));
+        session->DoClose(0);
+        ASSERT_TRUE(pumpUntil([this] { return caller.finished == 1; }));
+        EXPECT_EQ(caller.failed, 0u);
+    }
+    qvrtest::SmallFolder small(root / "small", page + page / 2 + 16384);
+    if (!small.mounted()) {
+        QVRTEST_SKIP_UNLESS_CI(small.why());
+    }
+    std::vector<std::wstring> saved;
+    auto session = SessionWithPages(root, "FORMAT_S_TIFF", root / "small", saved, 2, "600x450");
+    session->SetCaller(caller.handle());
+    boxes.clear();
+    EXPECT_TRUE(session->SaveScannedImages());
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_TRUE(pixop::SheetReadsWhole(root / "small" / plat::toUtf8(saved[0])));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("The disk is full"), std::string::npos) << boxes[0];
+    session->DoClose(0);
+    ASSERT_TRUE(pumpUntil([this] { return caller.finished == 2; }));
+    EXPECT_EQ(caller.failed, 1u) << "the scan the disk did not take is told as finished";
 }
 
 // Without a display and a test hook, a box nobody can answer is not shown: the session goes on.
