@@ -58,8 +58,7 @@ DetailedInfo::DetailedInfo()
 // A loader that still runs is waited for: it uses the groups and the sources.
 DetailedInfo::~DetailedInfo()
 {
-    m_loading = false;
-    JoinLoader(true);
+    m_visits.Join();
 }
 
 // The selected device for the sources and groups; the page path.
@@ -98,8 +97,7 @@ int DetailedInfo::initLogicClass(IUIManager* ui)
 // Waits for a loader, then unregisters.
 int DetailedInfo::unInitLogicClass()
 {
-    m_loading = false;
-    JoinLoader(true);
+    m_visits.Join();
     if (m_ui) {
         m_ui->UnRegisterLogicClass(L"DetailedInfo");
         m_ui = nullptr;
@@ -221,7 +219,7 @@ int DetailedInfo::DispatchToGroups(const wchar_t* szControlId, const wchar_t* sz
 void DetailedInfo::LoadGroupsThread(unsigned visit)
 {
     ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    if (m_loading && m_visit == visit) {
+    if (m_visits.Wanted(visit)) {
         m_noInfo = 0;
         m_loadDone = false;
         wchar_t local[kPageChars] = {};
@@ -229,52 +227,24 @@ void DetailedInfo::LoadGroupsThread(unsigned visit)
         DispatchToGroups(L"DetailedInfo", L"GROUP_LOAD", L"", local);
     }
     ::CoUninitialize();
-    if (m_visit != visit)
+    if (!m_visits.Current(visit))
         return;
     m_loadDone = true;
-    IUIManager* ui = m_ui;
-    if (m_dialogOpen.exchange(false) && ui != nullptr)
-        ui->CloseLoadingDialog(kProgressDialog);
-    m_loaderRunning = false;
+    m_visits.Ended(visit, m_ui);
 }
 
-// A new loader behind the modal progress dialog. A stopped visit's loader may still be in its
-// read: the new one waits for it, behind the dialog, rather than this thread.
+// A new loader behind the modal progress dialog.
 void DetailedInfo::StartLoad()
 {
-    std::thread previous = std::move(m_loader);
-    const unsigned visit = ++m_visit;
-    m_loading = true;
     m_loadDone = false;
     m_noInfo = 0;
-    m_loaderRunning = true;
-    m_dialogOpen = true;
-    m_loader = std::thread([this, visit, previous = std::move(previous)]() mutable {
-        if (previous.joinable())
-            previous.join();
-        LoadGroupsThread(visit);
-    });
-    if (m_ui)
-        m_ui->ShowLoadingDialog(101, kProgressDialog);
-    // Closed by the load, or stopped by the user: no later close is this visit's.
-    m_dialogOpen = false;
+    m_visits.Start(m_ui, [this](unsigned visit) { LoadGroupsThread(visit); });
 }
 
-// Tells the loader to end; one that has ended is joined, one still in its read is joined by the
-// next start or at the end, as this thread never waits on the device.
+// Tells the loader to end, as this thread never waits on the device.
 void DetailedInfo::StopLoad()
 {
-    if (!m_loader.joinable())
-        return;
-    m_loading = false;
-    JoinLoader(false);
-}
-
-// Joins the loader when it has ended, or waits for it with `wait`.
-void DetailedInfo::JoinLoader(bool wait)
-{
-    if (m_loader.joinable() && (wait || !m_loaderRunning))
-        m_loader.join();
+    m_visits.Stop();
 }
 
 // The page's poll during and after a load.

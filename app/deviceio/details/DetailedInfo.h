@@ -8,6 +8,7 @@
 #include "DetailsPrinterInfo.h"
 #include "ISubgrpMgr.h"
 #include "TableGroup.h"
+#include "uimanager/LoadingVisits.h"
 
 #include <atomic>
 #include <map>
@@ -54,8 +55,6 @@ private:
     void StartLoad();
     // Tells the loader to end without waiting for it.
     void StopLoad();
-    // Joins a loader that has finished or, with `wait`, one that still runs.
-    void JoinLoader(bool wait);
     // "", the no-information page or the document path.
     void LoadState(wchar_t* result);
     // The event to every group in name order; stops after a group found the device silent.
@@ -77,12 +76,8 @@ private:
     IUIManager* m_ui = nullptr;
     DocumentInfo m_documentInfo;
     std::map<std::wstring, ISubGroup*> m_groups;
-    std::atomic<bool> m_loading{false};
     std::atomic<bool> m_loadDone{true};
-    std::thread m_loader;
-    std::atomic<bool> m_loaderRunning{false};
-    std::atomic<unsigned> m_visit{0};        // the visit whose loader runs now
-    std::atomic<bool> m_dialogOpen{false};   // the visit's progress dialog is still up
+    LoadingVisits m_visits{kProgressDialog}; // the loader of the screen's visits
     std::atomic<int> m_noInfo{0};
     std::mutex m_groupLock; // one group event at a time
 };

@@ -227,13 +227,17 @@ async function openDeviceSettings() {
   return showPage((header ? header.children[0].dataset.tab : "CopySettings") + ".xml");
 }
 
+// The solution-settings screen: its first page, or the no-information screen.
+async function openSolutionSettings() {
+  const path = await loadBehindDialog({ start: "ON_SOLN_SETTING_INITIALIZE", status: "ON_SOLN_SETTING_STATUS",
+    stop: "ON_SOLN_SETTING_STOP" }, openSolutionSettings);
+  if (path) return showPage(path);
+}
+
 // The screens read the device's documents and show a page; a settings page wires itself.
 window.addEventListener("load", async () => {
   const body = document.body;
-  if (body.dataset.screen === "SolutionSettings") {
-    const path = await window.external.onEvent(MANAGER(), "PAGE_LOAD", "");
-    return showPage(path);
-  }
+  if (body.dataset.screen === "SolutionSettings") return openSolutionSettings();
   if (body.dataset.screen === "DeviceSettings") return openDeviceSettings();
   if (body.dataset.page) {
     // The header asks the main screen whether it holds unsaved edits: "1" or "0". A popup's

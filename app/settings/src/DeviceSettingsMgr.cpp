@@ -7,6 +7,7 @@
 
 #include "PageText.h"
 #include "SaveFlow.h"
+#include "uimanager/LoadingVisits.h"
 #include "UIManager.h"
 #include "common/DeviceData.h"
 #include "common/FunctionTrace.h"
@@ -78,7 +79,8 @@ DeviceSettingsMgr::DeviceSettingsMgr()
       layout_(std::make_unique<LayoutSettings>()), machine_(std::make_unique<MachineSettings>()),
       paper_(std::make_unique<PaperSettings>()), scan_(std::make_unique<ScanSettings>()),
       sound_(std::make_unique<SoundSettings>()), fax_(std::make_unique<FaxSettings>()),
-      printInfo_(std::make_unique<PrintInfo>()), network_(std::make_unique<NetworkSettings>())
+      printInfo_(std::make_unique<PrintInfo>()), network_(std::make_unique<NetworkSettings>()),
+      visits_(std::make_unique<LoadingVisits>(L"DEVICESETTING_INFO_PROGRESS"))
 {
     pages_ = {emulation_.get(), copy_.get(), addressBook_.get(), eco_.get()};
     pages_.insert(pages_.end(), {graphic_.get(), invoice_.get(), layout_.get(), machine_.get(), paper_.get(),
@@ -88,9 +90,7 @@ DeviceSettingsMgr::DeviceSettingsMgr()
 // Stops a loading worker that still runs and waits for it, so it never outlives the manager.
 DeviceSettingsMgr::~DeviceSettingsMgr()
 {
-    keepLoading_ = false;
-    if (worker_.joinable())
-        worker_.join();
+    visits_->Join();
 }
 
 // The settings screen's frame page.
@@ -134,9 +134,7 @@ int DeviceSettingsMgr::unInitLogicClass()
     IUIManager* ui = uiManager_.load();
     if (ui == nullptr)
         return 1;
-    keepLoading_ = false;
-    if (worker_.joinable())
-        worker_.join();
+    visits_->Join();
     for (ILogicClass* page : pages_)
         page->unInitLogicClass();
     {
@@ -287,12 +285,6 @@ bool DeviceSettingsMgr::GetDeviceSettings()
     return ReadAndKeep(0);
 }
 
-// Whether the visit still wants its worker's load.
-bool DeviceSettingsMgr::Loading(unsigned visit) const
-{
-    return keepLoading_ && visit_ == visit;
-}
-
 // The read of GetDeviceSettings; a worker whose visit was stopped keeps nothing it read.
 bool DeviceSettingsMgr::ReadAndKeep(unsigned visit)
 {
@@ -304,7 +296,7 @@ bool DeviceSettingsMgr::ReadAndKeep(unsigned visit)
     if (ILocalize* localize = ui->GetLocalize())
         translated = localize->LocalizeDeviceXml(fresh, {L"STRING", L"UNIT", L"BUTTONLABEL"});
     std::lock_guard<std::recursive_mutex> l(pageLock_);
-    if (visit != 0 && !Loading(visit))
+    if (visit != 0 && !visits_->Wanted(visit))
         return false;
     engine_.ClearVariables();
     engine_.Clear();
@@ -332,28 +324,16 @@ int DeviceSettingsMgr::LoadAllPages(const wchar_t* controlId, wchar_t* answer, c
 // closes it; a stopped visit's worker only finishes its read and keeps nothing.
 void DeviceSettingsMgr::LoadPageThread(unsigned visit)
 {
-    if (Loading(visit)) {
+    if (visits_->Wanted(visit)) {
         if (!ReadAndKeep(visit)) {
-            if (Loading(visit))
+            if (visits_->Wanted(visit))
                 loadFailed_ = true;
-        } else if (Loading(visit)) {
+        } else if (visits_->Wanted(visit)) {
             std::vector<wchar_t> scratch(kAnswerChars, 0);
             LoadAllPages(L"DeviceSettingsMgr", scratch.data());
         }
     }
-    if (visit_ != visit)
-        return;
-    loadDone_ = true;
-    if (dialogOpen_.exchange(false))
-        uiOf(uiManager_.load())->CloseLoadingDialog(L"DEVICESETTING_INFO_PROGRESS");
-    workerEnded_ = true;
-}
-
-// Clears keep-loading; an ended worker is joined. One still in its read is never waited for here,
-// as the page's thread would wait on the device: the next start or the destructor joins it.
-void DeviceSettingsMgr::StopWorker()
-{
-    SaveFlow::StopWorker(worker_, keepLoading_, workerEnded_, 0);
+    visits_->Ended(visit, uiOf(uiManager_.load()));
 }
 
 // Shows why the document could not be read and answers the no-information screen.
@@ -432,31 +412,17 @@ int DeviceSettingsMgr::OnEvent(const wchar_t* szControlId, const wchar_t* szEven
         return LoadAllPages(szControlId, result);
     }
     if (event == L"ON_DEV_SETTING_STOP") {
-        StopWorker();
+        // A read still running is not waited for: this thread would wait on the device.
+        visits_->Stop();
         return 1;
     }
     if (event == L"ON_DEV_SETTING_INITIALIZE") {
-        // A stopped visit's worker may still be in its read: the new one waits for it, behind the
-        // dialog, rather than this thread.
-        std::thread previous = std::move(worker_);
-        const unsigned visit = ++visit_;
-        keepLoading_ = true;
-        loadDone_ = false;
         loadFailed_ = false;
-        workerEnded_ = false;
-        dialogOpen_ = true;
-        worker_ = std::thread([this, visit, previous = std::move(previous)]() mutable {
-            if (previous.joinable())
-                previous.join();
-            LoadPageThread(visit);
-        });
-        ui->ShowLoadingDialog(101, L"DEVICESETTING_INFO_PROGRESS");
-        // Closed by the load, or stopped by the user: no later close is this visit's.
-        dialogOpen_ = false;
+        visits_->Start(ui, [this](unsigned visit) { LoadPageThread(visit); });
         return 1;
     }
     if (event == L"ON_DEV_SETTING_STATUS") {
-        if (!loadDone_) {
+        if (!visits_->Done()) {
             PageText::Put(result, L"");
             return 1;
         }
@@ -465,8 +431,7 @@ int DeviceSettingsMgr::OnEvent(const wchar_t* szControlId, const wchar_t* szEven
         else
             PageText::Put(result, PageText::UIScriptsPath(L"MachineSettings.xml"));
         // Only the dialog of this visit: a close with none open would wait and then end the next one.
-        if (dialogOpen_.exchange(false))
-            ui->CloseLoadingDialog(L"DEVICESETTING_INFO_PROGRESS");
+        visits_->CloseDialog(ui);
         return 1;
     }
     ILogicClass* page = FindPage(pageName);

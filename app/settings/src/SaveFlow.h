@@ -1,6 +1,6 @@
 // What the device-settings and solution-settings managers share around a page's save and a failed
 // read of the device's document: the page's reply tags, the outcome message, the answer to the
-// screen, the read-failure message with the "noinfo" screen, and the stop of a loading worker.
+// screen and the read-failure message with the "noinfo" screen.
 #pragma once
 
 #include <atomic>
@@ -89,21 +89,6 @@ inline void ReportReadFailure(IUIManager* ui, std::atomic<int>& busy, const std:
     PageText::Put(answer, target);
     if (navigate)
         ui->NaviageToUrl(target.c_str());
-}
-
-// Tells a loading worker to stop and waits for it up to `waitMs`; an ended worker is joined, one
-// still running is joined by its owner later.
-inline void StopWorker(std::thread& worker, std::atomic<bool>& keepGoing, const std::atomic<bool>& ended,
-                       unsigned waitMs)
-{
-    if (!worker.joinable())
-        return;
-    keepGoing = false;
-    const std::uint64_t start = plat::tickMs();
-    while (!ended && plat::tickMs() - start < waitMs)
-        plat::sleepMs(10);
-    if (ended)
-        worker.join();
 }
 
 // Splits "page.event" at its first "."; a name without one is both.

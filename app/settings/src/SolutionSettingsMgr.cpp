@@ -2,6 +2,7 @@
 
 #include "PageText.h"
 #include "SaveFlow.h"
+#include "uimanager/LoadingVisits.h"
 #include "UIManager.h"
 #include "common/DeviceData.h"
 #include "common/FunctionTrace.h"
@@ -41,14 +42,12 @@ void SolutionSettingsMgr::DestroyInstance()
     Singleton<SolutionSettingsMgr>::DestroyInstance();
 }
 
-SolutionSettingsMgr::SolutionSettingsMgr() = default;
+SolutionSettingsMgr::SolutionSettingsMgr() : visits_(std::make_unique<LoadingVisits>(kLoadingDialog)) {}
 
 // Stops a worker that still runs and waits for it, so it never outlives the manager.
 SolutionSettingsMgr::~SolutionSettingsMgr()
 {
-    active_ = false;
-    if (worker_.joinable())
-        worker_.join();
+    visits_->Join();
 }
 
 // The UI manager held, else the process-wide one.
@@ -79,7 +78,7 @@ int SolutionSettingsMgr::unInitLogicClass()
 {
     if (uiManager_ == nullptr)
         return 1;
-    stopWorker(kStopWaitMs);
+    visits_->Join();
     {
         std::lock_guard<std::recursive_mutex> l(lock_);
         for (auto& [name, page] : pages_)
@@ -166,11 +165,11 @@ int SolutionSettingsMgr::FetchSolutionDocument(std::wstring& text)
 int SolutionSettingsMgr::GetSolutionSettings()
 {
     FunctionTrace trace(g_pLogger, &g_logCompDevSetting, L"SolutionSettingsMgr::GetSolutionSettings");
-    return readAndKeep(false);
+    return readAndKeep(0);
 }
 
 // Reads and translates the document, then replaces the rules, the document and the pages.
-int SolutionSettingsMgr::readAndKeep(bool onlyWhileActive)
+int SolutionSettingsMgr::readAndKeep(unsigned visit)
 {
     std::wstring fresh;
     if (!FetchSolutionDocument(fresh))
@@ -179,7 +178,7 @@ int SolutionSettingsMgr::readAndKeep(bool onlyWhileActive)
     if (ILocalize* localize = ui()->GetLocalize())
         translated = localize->LocalizeDeviceXml(fresh, {L"STRING", L"UNIT", L"BUTTONLABEL"});
     std::lock_guard<std::recursive_mutex> l(lock_);
-    if (onlyWhileActive && !active_)
+    if (visit != 0 && !visits_->Wanted(visit))
         return 0;
     engine_.ClearVariables();
     engine_.Clear();
@@ -228,27 +227,19 @@ int SolutionSettingsMgr::loadAllPages(const wchar_t* controlId, wchar_t* answer,
     return all;
 }
 
-// The first read, behind the loading dialog.
-void SolutionSettingsMgr::LoadPageThread()
+// A visit's first read, behind the loading dialog, which it closes when it ends.
+void SolutionSettingsMgr::LoadPageThread(unsigned visit)
 {
-    if (active_) {
-        if (!readAndKeep(true)) {
-            if (active_)
+    if (visits_->Wanted(visit)) {
+        if (!readAndKeep(visit)) {
+            if (visits_->Wanted(visit))
                 failed_ = true;
-        } else if (active_) {
+        } else if (visits_->Wanted(visit)) {
             std::vector<wchar_t> scratch(QVR::DevSett::DeviceSettingsMgr::kAnswerChars, 0);
             loadAllPages(kManagerName, scratch.data());
         }
     }
-    workerEnded_ = true;
-    finished_.store(true, std::memory_order_release);
-}
-
-// Clears active and waits up to `waitMs`; a worker still running is joined by the next start or
-// by the destructor, and keeps nothing it reads.
-void SolutionSettingsMgr::stopWorker(unsigned waitMs)
-{
-    SaveFlow::StopWorker(worker_, active_, workerEnded_, waitMs);
+    visits_->Ended(visit, ui());
 }
 
 // Shows why the document could not be read and answers the no-information screen.
@@ -309,23 +300,17 @@ int SolutionSettingsMgr::OnEvent(const wchar_t* szControlId, const wchar_t* szEv
         return loadAllPages(szControlId, result);
     }
     if (event == L"ON_SOLN_SETTING_STOP") {
-        stopWorker(kStopWaitMs);
+        // A read still running is not waited for: this thread would wait on the device.
+        visits_->Stop();
         return 1;
     }
     if (event == L"ON_SOLN_SETTING_INITIALIZE") {
-        // One read at a time: a load still running is waited for before the next starts.
-        if (worker_.joinable())
-            worker_.join();
-        active_ = true;
         failed_ = false;
-        workerEnded_ = false;
-        finished_.store(false, std::memory_order_release);
-        worker_ = std::thread([this] { LoadPageThread(); });
-        u->ShowLoadingDialog(101, kLoadingDialog);
+        visits_->Start(u, [this](unsigned visit) { LoadPageThread(visit); });
         return 1;
     }
     if (event == L"ON_SOLN_SETTING_STATUS") {
-        if (!finished_.load(std::memory_order_acquire)) {
+        if (!visits_->Done()) {
             PageText::Put(result, L"");
             return 1;
         }
@@ -335,7 +320,7 @@ int SolutionSettingsMgr::OnEvent(const wchar_t* szControlId, const wchar_t* szEv
             SolutionSetting* first = findPage(firstPage_);
             PageText::Put(result, first != nullptr ? first->GetPagePath() : L"");
         }
-        u->CloseLoadingDialog(kLoadingDialog);
+        visits_->CloseDialog(u);
         return 1;
     }
     if (findPage(pageName) == nullptr)

@@ -334,6 +334,7 @@ int UIManager::ShowLoadingDialog(int kind, const wchar_t* szScreenId)
         // The screens whose page ends its load when the user stops the wait.
         const std::wstring key = PageData::KeyOf(id.c_str());
         if (key == PageData::KeyOf(L"DEVICESETTING_INFO_PROGRESS") ||
+            key == PageData::KeyOf(L"SOLUTIONSETTING_INFO_PROGRESS") ||
             key == PageData::KeyOf(L"DETAIL_INFO_PROGRESS"))
             dlg.OfferStop();
         dlg.DoModal();

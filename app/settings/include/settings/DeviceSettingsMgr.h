@@ -21,6 +21,7 @@
 #include "uimanager/ISettingsPageHost.h"
 
 class DeviceData;
+class LoadingVisits;
 
 namespace QVR::DevSett {
 
@@ -102,8 +103,6 @@ private:
     // The loading worker of one visit: reads the document, loads every page and closes the visit's
     // loading dialog, unless the visit was stopped or a later one began.
     void LoadPageThread(unsigned visit);
-    // Whether the worker of `visit` still loads for the screen.
-    bool Loading(unsigned visit) const;
     // Reads and translates the document; for a worker's `visit` (0 for none) the result is dropped
     // once that visit is stopped.
     bool ReadAndKeep(unsigned visit);
@@ -114,8 +113,6 @@ private:
     // The save flow of "PAGE_SAVE" and "PAGE_DEFAULT".
     int SaveFlow(ILogicClass* page, const wchar_t* controlId, const std::wstring& event, const wchar_t* data,
                  wchar_t* answer);
-    // Stops the loading worker without waiting for it; joined once it has ended.
-    void StopWorker();
     // The page registered under the name, or null.
     ILogicClass* FindPage(const std::wstring& name);
 
@@ -140,14 +137,9 @@ private:
     std::map<std::wstring, ILogicClass*> registry_;
     mutable std::mutex documentLock_;
     std::wstring document_ = L" ";
-    std::atomic<bool> keepLoading_{false};
-    std::atomic<bool> loadDone_{true};
     std::atomic<bool> loadFailed_{false};
     std::atomic<int> busy_{0};
-    std::thread worker_;
-    std::atomic<bool> workerEnded_{true};
-    std::atomic<bool> dialogOpen_{false}; // a loading dialog of this manager still to be closed
-    std::atomic<unsigned> visit_{0};      // the visit whose worker loads now
+    std::unique_ptr<LoadingVisits> visits_; // the loading worker of the screen's visits
     std::atomic<float> xmlVersion_{0.0f};
     DependencyEngine engine_;
     std::mutex parseLock_;

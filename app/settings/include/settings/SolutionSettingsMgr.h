@@ -1,6 +1,6 @@
 // The solution-settings screen: reads the solution document of the selected USB device, makes one
 // page per settings group, routes the screen's events to the pages and saves a page back with the
-// outcome message. The first read runs on a worker while the loading dialog is up; the page table,
+// outcome message. A visit's first read runs on a worker while the loading dialog is up; the page table,
 // the document and the rules are used under the manager's lock.
 #pragma once
 
@@ -14,6 +14,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+class LoadingVisits;
 
 namespace QVR::SolSett {
 
@@ -56,14 +58,12 @@ public:
     // Reads the selected USB device's document, cut after its "</root>"; 0 when there is none.
     int FetchSolutionDocument(std::wstring& text);
 
-    // How long ON_SOLN_SETTING_STOP waits for the worker.
-    static constexpr unsigned kStopWaitMs = 5000;
-
 private:
-    // The loading worker.
-    void LoadPageThread();
-    // The read of GetSolutionSettings; a worker told to stop keeps nothing.
-    int readAndKeep(bool onlyWhileActive);
+    // The loading worker of one visit of the screen.
+    void LoadPageThread(unsigned visit);
+    // The read of GetSolutionSettings; for a worker's `visit` (0 for none) the result is dropped once
+    // that visit is stopped.
+    int readAndKeep(unsigned visit);
     // One page per settings group of the document; the pages of the last document go.
     void CreatePages(const std::wstring& document);
     // "PAGE_LOAD" with the document to every page but `except`; the AND of their answers.
@@ -73,8 +73,6 @@ private:
     // The save flow of "PAGE_SAVE" and "PAGE_DEFAULT".
     int saveFlow(const std::wstring& pageName, const wchar_t* controlId, const std::wstring& event,
                  const wchar_t* data, wchar_t* answer);
-    // Clears active and waits for the worker up to `waitMs`; an ended worker is joined.
-    void stopWorker(unsigned waitMs);
     SolutionSetting* findPage(const std::wstring& name);
     IUIManager* ui() const;
 
@@ -82,12 +80,9 @@ private:
     IUIManager* uiManager_ = nullptr;
     std::map<std::wstring, std::unique_ptr<SolutionSetting>> pages_;
     std::wstring document_ = L" ";
-    std::atomic<bool> active_{false};
-    std::atomic<bool> finished_{true};
     std::atomic<bool> failed_{false};
     std::atomic<int> busy_{0};
-    std::atomic<bool> workerEnded_{true};
-    std::thread worker_;
+    std::unique_ptr<LoadingVisits> visits_; // the loading worker of the screen's visits
     std::wstring firstPage_;
     DependencyEngine engine_;
     mutable std::recursive_mutex lock_;

@@ -1,5 +1,6 @@
 // The solution-settings screen in Chromium against the simulated device over USB: the screen reads
-// the device's solution document and shows a group's page with a tab per group, Save sends the
+// the device's solution document behind the loading dialog and shows the first group's page with a
+// tab per group, Save sends the
 // changed value unchanged in form, the success message shows, the page comes back with the
 // device's new value, and another tab shows its own group.
 export default async function (t) {
@@ -7,9 +8,15 @@ export default async function (t) {
   const page = await t.open('main');
   const ready = (name) => page.waitForFunction((n) => document.body && document.body.dataset.page === n &&
     document.body.dataset.ready === '1', name, { timeout: 20000 });
-  await ready('Stamp');
+  // The read behind the loading dialog, then the first group's page.
+  await ready('Fax');
+  assert.match(t.program.output(), /loading: SOLUTIONSETTING_INFO_PROGRESS stop/);
   const output = () => t.program.output();
   assert.deepEqual(await page.$$eval('#tabs li', (l) => l.map((e) => e.textContent)), ['Fax & Forward', 'Stamp']);
+  assert.equal(await page.textContent('#title'), 'Fax & Forward');
+  assert.equal(await page.inputValue('#s-Forwarding'), 'OFF');
+  await page.click('#tabs li[data-tab="Stamp"]');
+  await ready('Stamp');
   assert.equal(await page.textContent('#title'), 'Stamp');
   assert.equal(await page.inputValue('#s-Resolution'), 'R300');
   await page.selectOption('#s-Resolution', 'R150');
