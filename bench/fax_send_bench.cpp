@@ -26,7 +26,17 @@
 // written. Idle cores, medians of five: plain 349 us before, 121-222 us after against the copy's
 // 119-216 us in the same runs (0.90x-1.03x); CPU 53-95 us against 71-109 us; encrypted 680 us
 // against the copy plus the crypto calls alone, 743 us.
+// On a loaded machine both sides still waited for the unit's reader (plain 150-311 us against the
+// copy's 148-304 us a page, pinned to four cores at load 22-34): it copied each 64 KB it read into
+// its records, grew each page's bytes from nothing (the room its header announced was reserved in
+// a copy of the record, not in the record kept) and took fresh memory from the system for every
+// job. Now the unit reads without the copy, into the room reserved, with the memory of the last job
+// kept, and its port has room for many pages: the copy 79-98 us a page, plain 99-118 us (1.18x-1.30x
+// at load 20-33, medians of five, five runs; CPU 1.0x-1.3x). What is left is the session's own
+// transfers: the page in the device's 64 KB chunks after its header, five sends a page to the
+// copy's two, each waking the unit's reader.
 #include "bench_home.h"
+#include "bench_main.h"
 
 #include "device/SDevice.h"
 #include "device/STCPDeviceInfo.h"
@@ -68,9 +78,12 @@ std::unique_ptr<devsim::Device> startDevice(std::uint8_t caps)
     devsim::Description desc = devsim::parseDescription("<device model=\"QVR F100\"><fax/></device>", ".");
     desc.fax.caps = caps;
     desc.fax.iv.assign(reinterpret_cast<const char*>(CRAL_FIXED_IV), 32);
+    // Room for many pages on their way: neither sender waits for the unit's reader to be scheduled.
+    desc.fax.receiveBuffer = 4 * 1024 * 1024;
     for (int n = 240; n >= 200; --n) {
         devsim::Options o = devsim::Options::at("127.0.0." + std::to_string(n));
         o.httpPort = 0;
+        o.recordRawBytes = false;
         auto d = std::make_unique<devsim::Device>(desc, o);
         try {
             d->start();
@@ -284,4 +297,8 @@ BENCHMARK(BM_SendDocument)->UseRealTime();
 BENCHMARK(BM_SendDocumentEncrypted)->UseRealTime();
 BENCHMARK(BM_EncryptBlocksAlone)->UseRealTime();
 BENCHMARK(BM_PlainSocketCopy)->UseRealTime();
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    qvrbench::keepFreedMemory();
+    return qvrbench::runWithDefaults(argc, argv, {});
+}

@@ -389,7 +389,8 @@ public:
         sock_.async_read_some(asio::buffer(buf_), [self = shared_from_this()](error_code ec, std::size_t n) {
             if (ec)
                 return;
-            self->impl_.rec.add(TcpRecord{self->port_, self->number_, std::string(self->buf_.data(), n)});
+            if (self->impl_.o.recordRawBytes)
+                self->impl_.rec.add(TcpRecord{self->port_, self->number_, std::string(self->buf_.data(), n)});
             self->take(std::string_view(self->buf_.data(), n));
         });
     }

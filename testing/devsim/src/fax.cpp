@@ -611,10 +611,12 @@ private:
         p.fax = header_;
         p.data.reserve(std::min<std::uint32_t>(p.announced, kMaxBody)); // one allocation a page
         remaining_ = p.announced;
-        s_->records.pages.push_back(p);
-        page_ = s_->records.pages.size() - 1;
+        const std::uint16_t number = p.number;
         mode_ = p.encrypted ? Mode::EncryptedPage : Mode::PlainPage;
-        if (const auto& at = s_->script.pauseAt; at && at->first == p.number && !s_->paused) {
+        // Moved, so the record keeps the room reserved (a copy would not).
+        s_->records.pages.push_back(std::move(p));
+        page_ = s_->records.pages.size() - 1;
+        if (const auto& at = s_->script.pauseAt; at && at->first == number && !s_->paused) {
             s_->paused = true;
             control_.delayMs = at->second;
             control_.hold = holding_ = true;

@@ -31,6 +31,8 @@ struct Options {
     std::string snmpIpv6;            // SNMP answered on this IPv6 address too ("::1", "fe80::7%eth0")
     int rawReceiveBuffer = 0;        // port 9100's receive buffer in bytes; 0: the system's (a fax
                                      // unit's own size wins)
+    bool recordRawBytes = true;      // the bytes of port 9100 (and a fax port) kept in records() (a
+                                     // benchmark's device may read without the copy)
 
     // The standard ports on this address, no USB side.
     static Options at(const std::string& ip)
