@@ -103,8 +103,32 @@ void byteGroup(const xmlNode* node, std::uint8_t (&out)[6])
     }
 }
 
+// How an element's answers go out: its serve attribute and the numbers that go with it.
+void readServe(const xmlNode* p, HttpPath& path)
+{
+    const std::string serve = attr(p, "serve").value_or("");
+    if (serve == "silent")
+        path.serve = HttpPath::Serve::Silent;
+    else if (serve == "drip")
+        path.serve = HttpPath::Serve::Drip;
+    else if (serve == "cut")
+        path.serve = HttpPath::Serve::Cut;
+    else if (serve == "hold")
+        path.serve = HttpPath::Serve::Hold;
+    else if (serve == "endless")
+        path.serve = HttpPath::Serve::Endless;
+    else if (serve == "stall")
+        path.serve = HttpPath::Serve::Stall;
+    else if (!serve.empty())
+        fail(p, "serve is \"silent\", \"drip\", \"cut\", \"hold\", \"endless\" or \"stall\"");
+    path.dripMs = static_cast<unsigned>(numberAttr(p, "drip-ms", 1000, 1, 60000));
+    path.endlessBytes = static_cast<std::uint64_t>(numberAttr(p, "endless-bytes", 0, 0, 1ll << 40));
+    path.stallBytes = static_cast<std::size_t>(numberAttr(p, "stall-bytes", 300, 0, 1 << 20));
+}
+
 void readHttp(const xmlNode* http, const std::filesystem::path& base, Description& d)
 {
+    readServe(http, d.httpDefault);
     for (const xmlNode* p = http->children; p; p = p->next) {
         if (!is(p, "path"))
             continue;
@@ -116,21 +140,7 @@ void readHttp(const xmlNode* http, const std::filesystem::path& base, Descriptio
         path.method = attr(p, "method").value_or("");
         path.basicAuth = attr(p, "auth").value_or("") == "basic";
         path.digestAuth = attr(p, "auth").value_or("") == "digest";
-        const std::string serve = attr(p, "serve").value_or("");
-        if (serve == "silent")
-            path.serve = HttpPath::Serve::Silent;
-        else if (serve == "drip")
-            path.serve = HttpPath::Serve::Drip;
-        else if (serve == "cut")
-            path.serve = HttpPath::Serve::Cut;
-        else if (serve == "hold")
-            path.serve = HttpPath::Serve::Hold;
-        else if (serve == "endless")
-            path.serve = HttpPath::Serve::Endless;
-        else if (!serve.empty())
-            fail(p, "serve is \"silent\", \"drip\", \"cut\", \"hold\" or \"endless\"");
-        path.dripMs = static_cast<unsigned>(numberAttr(p, "drip-ms", 1000, 1, 60000));
-        path.endlessBytes = static_cast<std::uint64_t>(numberAttr(p, "endless-bytes", 0, 0, 1ll << 40));
+        readServe(p, path);
         if (auto c = content(p, base)) {
             path.document = *c;
             path.hasDocument = true;

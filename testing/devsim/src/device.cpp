@@ -230,15 +230,19 @@ private:
         auto req = parser_->release();
         const HttpPath* path = impl_.d.findPath(pathOf(std::string(req.target())));
         auto res = std::make_shared<http::response<http::string_body>>(impl_.answer(req));
-        if (path && path->serve == HttpPath::Serve::Silent)
+        if (!path || path->serve == HttpPath::Serve::Normal)
+            path = &impl_.d.httpDefault;
+        if (path->serve == HttpPath::Serve::Silent)
             return waitForClose();
-        if (path && path->serve == HttpPath::Serve::Drip)
+        if (path->serve == HttpPath::Serve::Drip)
             return startDrip(*res, path->dripMs);
-        if (path && path->serve == HttpPath::Serve::Cut)
+        if (path->serve == HttpPath::Serve::Cut)
             return sendCut(*res);
-        if (path && path->serve == HttpPath::Serve::Endless)
+        if (path->serve == HttpPath::Serve::Endless)
             return startEndless(*res, path->endlessBytes);
-        const bool hold = path && path->serve == HttpPath::Serve::Hold;
+        if (path->serve == HttpPath::Serve::Stall)
+            return sendStalled(*res, path->stallBytes);
+        const bool hold = path->serve == HttpPath::Serve::Hold;
         res->keep_alive(hold || req.keep_alive());
         res->prepare_payload();
         http::async_write(sock_, *res, [self = shared_from_this(), res, hold](error_code ec, std::size_t) {
@@ -296,6 +300,23 @@ private:
                               self->sock_.shutdown(tcp::socket::shutdown_both, ignored);
                               self->sock_.close(ignored);
                           });
+    }
+
+    // Sends the status, the headers with the whole body's length (at least one byte more than
+    // `sent`) and the first `sent` bytes of the body, then nothing more while the connection stays.
+    void sendStalled(const http::response<http::string_body>& res, std::size_t sent)
+    {
+        std::string body = res.body();
+        if (body.size() <= sent)
+            body.resize(sent + 1, ' ');
+        auto out = std::make_shared<std::string>(
+            "HTTP/1.1 " + std::to_string(res.result_int()) + " " + std::string(res.reason()) +
+            "\r\nContent-Type: " + std::string(res[http::field::content_type]) + "\r\nContent-Length: " +
+            std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, sent));
+        asio::async_write(sock_, asio::buffer(*out), [self = shared_from_this(), out](error_code ec, std::size_t) {
+            if (!ec)
+                self->waitForClose();
+        });
     }
 
     // Sends the answer's status and headers without a length, then body bytes (the body repeated, or

@@ -1,6 +1,7 @@
 // The HTTP side of the simulated device, against curl.
 #include "devsim/device.h"
 #include "spawn.h"
+#include "tcp_client.h"
 
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
@@ -219,6 +220,45 @@ TEST(HttpSideBySide, TwoDevicesOnTwoAddresses)
     EXPECT_EQ(run({"curl", "-s", "--max-time", "10", "http://" + b.ip() + "/m"}).out, "two");
     EXPECT_EQ(one.records().http().size(), 1u);
     EXPECT_EQ(two.records().http().size(), 1u);
+}
+
+// A stalled answer: the headers with the whole length, the first bytes of the body, then nothing
+// more while the connection stays open; the <http> element's serve covers every other path.
+TEST(HttpStall, SendsPartOfTheBodyAndKeepsTheConnection)
+{
+    qvrtest::LoopbackAddress a;
+    const std::string doc(4000, 'd');
+    devsim::Device dev(devsim::parseDescription(R"(<device model="One"><http serve="stall">
+        <path name="/QVR/CAP.XML" body=")" + doc + R"(" type="text/xml"/>
+        <path name="/short" serve="stall" stall-bytes="10" body="tiny"/>
+        <path name="/whole" serve="hold" body="all of it"/></http></device>)",
+                                                "."),
+                       devsim::Options::at(a.ip()));
+    dev.start();
+    struct Case {
+        std::string path, length, body;
+    } cases[] = {
+        {"/QVR/CAP.XML", "4000", doc.substr(0, 300)},
+        {"/short", "11", "tiny      "},
+        {"/not/listed", "", ""},
+    };
+    for (const Case& c : cases) {
+        devsimtest::Client client(a.ip(), 80);
+        ASSERT_TRUE(client.connected());
+        client.send("GET " + c.path + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        const std::string got = client.receive(1 << 16, 1000);
+        const std::size_t end = got.find("\r\n\r\n");
+        ASSERT_NE(end, std::string::npos) << c.path << ": " << got;
+        if (!c.length.empty()) {
+            EXPECT_NE(got.find("Content-Length: " + c.length + "\r\n"), std::string::npos) << got;
+            EXPECT_EQ(got.substr(end + 4), c.body) << c.path;
+        } else {
+            EXPECT_EQ(got.substr(0, 12), "HTTP/1.1 404") << got;
+        }
+        EXPECT_EQ(dev.openConnections(), 1) << c.path << ": the connection stays";
+    }
+    // A path's own serve holds over the element's.
+    EXPECT_EQ(run({"curl", "-s", "--max-time", "10", "http://" + a.ip() + "/whole"}).out, "all of it");
 }
 
 } // namespace

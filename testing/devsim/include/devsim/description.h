@@ -2,9 +2,11 @@
 //
 //   <device model="...">
 //     <user id="..." password="..."/>                     credentials the device checks
-//     <http>
+//     <http [serve=".."] [stall-bytes=".."] ...>           how every path without a serve of its own,
+//                                                         and every path not listed, is answered
 //       <path name="/QVR/QVR.XML" file="QVR.XML" type="text/xml" [auth="basic|digest"] [method="GET"]
-//             [serve="silent|drip|cut|hold"] [drip-ms="1000"]>  silent: never answers; drip: sends the
+//             [serve="silent|drip|cut|hold|endless|stall"] [drip-ms="1000"] [stall-bytes="300"]>
+//                                                         silent: never answers; drip: sends the
 //                                                         headers, then one body byte per drip-ms;
 //                                                         cut: announces the whole body, sends its first
 //                                                         half and closes; hold: sends the whole
@@ -12,7 +14,11 @@
 //                                                         connection open; endless: sends the
 //                                                         headers without a length, then body bytes
 //                                                         as fast as the client takes them, until
-//                                                         it goes or [endless-bytes] were sent
+//                                                         it goes or [endless-bytes] were sent;
+//                                                         stall: announces the whole body (at
+//                                                         least one byte more than stall-bytes),
+//                                                         sends the headers and stall-bytes of it,
+//                                                         then nothing more, the connection open
 //         <answer status="401"/>                          answer to the 1st request of this path
 //         <answer status="302" [location="/x"]/>          to the 2nd, ...; the last one repeats
 //         <answer status="200" [file=".."|body=".."] [type=".."] [refuse="true"]/>
@@ -101,7 +107,7 @@ struct HttpAnswer {
 };
 
 struct HttpPath {
-    enum class Serve { Normal, Silent, Drip, Cut, Hold, Endless };
+    enum class Serve { Normal, Silent, Drip, Cut, Hold, Endless, Stall };
     std::string name;
     std::string method; // empty: any
     bool basicAuth = false;
@@ -109,6 +115,7 @@ struct HttpPath {
     Serve serve = Serve::Normal;
     unsigned dripMs = 1000;
     std::uint64_t endlessBytes = 0; // 0: no end
+    std::size_t stallBytes = 300;   // the body bytes a stalled answer sends
     std::string document;
     bool hasDocument = false;
     std::string type = "application/octet-stream";
@@ -210,6 +217,8 @@ struct Description {
     std::string userId;
     std::string password;
     std::vector<HttpPath> paths;
+    // The serve of the <http> element: for paths without their own and for paths not listed.
+    HttpPath httpDefault;
     JobAccounting jobAccounting;
     Usb usb;
     Pjl pjl;
