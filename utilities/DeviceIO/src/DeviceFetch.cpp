@@ -28,6 +28,15 @@ long msSince(Clock::time_point start)
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
+// The calling thread's stop switch, when a FetchStop holds one.
+thread_local const std::atomic<bool>* t_stop = nullptr;
+
+// Progress callback: a non-zero answer ends the exchange once the thread's switch is set.
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+
 // What the body callback writes into and what it found.
 struct Transfer {
     HttpReply* reply = nullptr;
@@ -253,6 +262,21 @@ bool IsFetchTarget(std::string_view target)
 }
 
 // One bounded exchange.
+FetchStop::FetchStop(const std::atomic<bool>& flag) : previous_(t_stop)
+{
+    t_stop = &flag;
+}
+
+FetchStop::~FetchStop()
+{
+    t_stop = previous_;
+}
+
+bool FetchStop::Requested()
+{
+    return t_stop != nullptr && t_stop->load();
+}
+
 FetchResult DeviceFetch(const FetchRequest& request, HttpReply& reply)
 {
     const Clock::time_point start = Clock::now();
@@ -264,6 +288,10 @@ FetchResult DeviceFetch(const FetchRequest& request, HttpReply& reply)
     if (!post && !get) {
         result.outcome = FetchOutcome::badRequest;
         result.text = "not a GET or POST";
+        return result;
+    }
+    if (FetchStop::Requested()) {
+        result.text = "stopped";
         return result;
     }
     const FetchBounds& b = request.bounds;
@@ -305,8 +333,15 @@ FetchResult DeviceFetch(const FetchRequest& request, HttpReply& reply)
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
     bound(c, b, start);
+    if (t_stop != nullptr) {
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(t_stop));
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
     const CURLcode rc = curl_easy_perform(c);
     classify(h, rc, &t, &reply, b, start, result);
+    if (rc == CURLE_ABORTED_BY_CALLBACK)
+        result.text = "stopped";
     return result;
 }
 

@@ -13,12 +13,14 @@
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <thread>
 
 using QVR::DeviceIO::DeviceFetch;
 using QVR::DeviceIO::FetchLogin;
 using QVR::DeviceIO::FetchOutcome;
 using QVR::DeviceIO::FetchRequest;
 using QVR::DeviceIO::FetchResult;
+using QVR::DeviceIO::FetchStop;
 using QVR::DeviceIO::HttpReply;
 using QVR::DeviceIO::ProbeConnect;
 
@@ -31,7 +33,8 @@ const char* kPaths = "<path name=\"/doc\" body=\"hello\"/>"
                      "<path name=\"/digest\" auth=\"digest\" body=\"digest ok\"/>"
                      "<path name=\"/silent\" serve=\"silent\"/>"
                      "<path name=\"/drip\" serve=\"drip\" drip-ms=\"100\" body=\"slow\"/>"
-                     "<path name=\"/endless\" serve=\"endless\" body=\"more\"/>";
+                     "<path name=\"/endless\" serve=\"endless\" body=\"more\"/>"
+                     "<path name=\"/stall\" serve=\"stall\" stall-bytes=\"3\" body=\"stalled\"/>";
 
 class DeviceFetchTest : public ::testing::Test {
 protected:
@@ -168,6 +171,37 @@ TEST_F(DeviceFetchTest, EveryBoundEndsTheExchangeItIsMeantToEnd)
         EXPECT_LT(f.elapsedMs, k.withinMs);
         EXPECT_LE(reply.Body().size(), k.maxBody);
     }
+}
+
+// A thread's stop switch ends its exchange waiting on a stalled reply within about a second, and
+// none starts while it is set; another thread's exchanges do not see it.
+TEST_F(DeviceFetchTest, TheThreadsStopSwitchEndsItsExchange)
+{
+    std::atomic<bool> stop{false};
+    FetchResult stalled;
+    long stoppedAfterMs = 0;
+    std::thread worker([&] {
+        FetchStop scope(stop);
+        FetchRequest r = get("/stall");
+        r.bounds.idleMs = 20000;
+        r.bounds.totalMs = 30000;
+        HttpReply reply;
+        stalled = DeviceFetch(r, reply);
+        stoppedAfterMs = stalled.elapsedMs;
+        HttpReply again;
+        const FetchResult next = DeviceFetch(get("/doc"), again);
+        EXPECT_EQ(next.outcome, FetchOutcome::failed);
+        EXPECT_EQ(next.text, "stopped");
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    HttpReply other;
+    EXPECT_TRUE(DeviceFetch(get("/doc"), other).ok()) << "an exchange of another thread";
+    stop = true;
+    worker.join();
+    EXPECT_EQ(stalled.outcome, FetchOutcome::failed);
+    EXPECT_EQ(stalled.text, "stopped");
+    EXPECT_LT(stoppedAfterMs, 3000);
+    EXPECT_FALSE(FetchStop::Requested());
 }
 
 TEST_F(DeviceFetchTest, HostsAreLookedUpThroughThePlatformAndTriedInTurn)

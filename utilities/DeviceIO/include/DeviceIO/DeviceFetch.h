@@ -6,6 +6,7 @@
 // follow a Location do so themselves, on the device's own host.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -71,6 +72,22 @@ struct FetchResult {
 // Sends the request and reads the answer into `reply` (reset first; the body through the sink when
 // one is given). The status is the reply's; any status counts as done.
 FetchResult DeviceFetch(const FetchRequest& request, HttpReply& reply);
+
+// The stop switch of one thread's exchanges: while it lives, an exchange the thread makes ends
+// (FetchOutcome::failed, "stopped") within about a second of the flag being set, and none starts
+// while it is set. A worker a program must be able to end holds one for its whole run.
+class FetchStop {
+public:
+    explicit FetchStop(const std::atomic<bool>& flag);
+    ~FetchStop();
+    FetchStop(const FetchStop&) = delete;
+    FetchStop& operator=(const FetchStop&) = delete;
+    // Whether the calling thread's switch is set.
+    static bool Requested();
+
+private:
+    const std::atomic<bool>* previous_;
+};
 
 // Whether a TCP connection to the host's port can be made within connectMs (closed at once).
 FetchResult ProbeConnect(const std::string& host, unsigned short port, long connectMs);
