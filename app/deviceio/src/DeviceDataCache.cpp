@@ -52,7 +52,7 @@ struct DeviceDataCache::Request {
 
 namespace {
 
-// Only one capability document is transferred and written at a time.
+// Only one capability document is written (and read over USB) at a time.
 CriticalSection& capabilityLock()
 {
     static CriticalSection section;
@@ -307,19 +307,21 @@ bool DeviceDataCache::FetchImage(Request& r, std::uint32_t& statusWord)
     return ok && file.commit();
 }
 
-// Capability document, one transfer and write at a time.
+// Capability document, one USB transfer and one write at a time; network transfers run side by
+// side, so a device that stalls holds no other device's document.
 bool DeviceDataCache::FetchCaps(Request& r)
 {
-    CriticalSectionLock lock(capabilityLock());
-    std::wstring text;
     if (m_isUsb) {
+        CriticalSectionLock lock(capabilityLock());
         if (UsbFailed())
             return false;
+        std::wstring text;
         bool ok = UsbCapabilities(text);
         SetUsbFailed(!ok);
-    } else {
-        text = getDocument(m_address, L"/QVR/CAP.XML");
+        return storeDocument(text, r.filePath);
     }
+    const std::wstring text = getDocument(m_address, L"/QVR/CAP.XML");
+    CriticalSectionLock lock(capabilityLock());
     return storeDocument(text, r.filePath);
 }
 

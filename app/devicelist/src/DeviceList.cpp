@@ -403,60 +403,81 @@ static void resolveHostName(PrinterInfo& p)
     }
 }
 
-// The selection steps; the device is asked with no lock held.
+// The selection in its three steps; the device is asked with no lock held.
 void DeviceList::SetSelectedItem(PrinterInfo& record, bool initial)
 {
-    PrinterInfo selected = record;
-    resolveHostName(selected);
-    if (selected.status == 5) {
+    SelectionRead read = BeginSelection(record, initial);
+    ReadSelection(read);
+    FinishSelection(read, record);
+}
+
+// The record is the selected one at once, as the list knows it.
+DeviceList::SelectionRead DeviceList::BeginSelection(const PrinterInfo& record, bool initial)
+{
+    SelectionRead read;
+    read.record = record;
+    read.initial = initial;
+    std::lock_guard<std::mutex> l(lock_);
+    selected_.first = record;
+    read.pending = firstSelectionPending_;
+    return read;
+}
+
+// What selecting asks the device: its host's address, time-out, capabilities and job accounting.
+// Runs on any thread; of the list only the discovery flag is taken.
+void DeviceList::ReadSelection(SelectionRead& read)
+{
+    PrinterInfo& record = read.record;
+    if (record.status == 5) {
+        read.selected = record;
+        resolveHostName(read.selected);
         // No answer: no capabilities, no job accounting, no colour manager.
-        selected.caps.jobaccounting = 0;
-        selected.caps.bishuel = 0;
-        if (selected.isusb != 0)
-            CheckRecoveryMode(selected.deviceid);
-        record.caps = selected.caps;
-        {
-            std::lock_guard<std::mutex> l(lock_);
-            selected_.first = selected;
-        }
-        CreateSelectedScrPrtTask(record);
+        read.selected.caps.jobaccounting = 0;
+        read.selected.caps.bishuel = 0;
+        record.caps = read.selected.caps;
         return;
     }
-    if (record.isusb == 0 && !initial)
+    if (record.isusb == 0 && !read.initial)
         SetDeviceTimeout(record);
-    IUIManagerServices::Instance()->ResetPCScanPrefetch();
-    bool pending = false;
     bool readCaps = false;
-    {
+    if (record.capsreadfailed == 0) {
         std::lock_guard<std::mutex> l(lock_);
-        selected_.first = selected;
-        pending = firstSelectionPending_;
-        if (selected.capsreadfailed == 0) {
-            readCaps = !addedByDiscovery_;
-            addedByDiscovery_ = false;
-        }
+        readCaps = !addedByDiscovery_;
+        addedByDiscovery_ = false;
     }
     if (readCaps)
-        GetDeviceCapability(record);
-    if (!pending) {
+        GetDeviceCaps(record);
+    if (!read.pending) {
         record.capsreadfailed = 0;
         resolveHostName(record);
     }
-    UpdateDeviceInDeviceList(record);
-    selected = record;
-    if (selected.isqvrsupported != 0 && selected.isusb == 0) {
+    read.selected = record;
+    if (read.selected.isqvrsupported != 0 && read.selected.isusb == 0) {
         NWJobAccComm accounting;
-        selected.caps.jobaccounting =
-            static_cast<std::uint32_t>(accounting.ReadAccountingOid(selected.ipaddress));
+        read.selected.caps.jobaccounting =
+            static_cast<std::uint32_t>(accounting.ReadAccountingOid(read.selected.ipaddress));
     }
-    record.caps = selected.caps;
+}
+
+// Stores what the read found: the entry, the selected record, the recovery check of a USB device
+// and its screen-print task; `record` takes the read's record.
+void DeviceList::FinishSelection(SelectionRead& read, PrinterInfo& record)
+{
+    const bool answered = read.record.status != 5;
+    if (answered) {
+        IUIManagerServices::Instance()->ResetPCScanPrefetch();
+        UpdateDeviceInDeviceList(read.record);
+    }
+    read.record.caps = read.selected.caps;
+    record = read.record;
     {
         std::lock_guard<std::mutex> l(lock_);
-        firstSelectionPending_ = false;
-        selected_.first = selected;
+        if (answered)
+            firstSelectionPending_ = false;
+        selected_.first = read.selected;
     }
-    if (selected.isusb != 0)
-        CheckRecoveryMode(selected.deviceid);
+    if (record.isusb != 0)
+        CheckRecoveryMode(record.deviceid);
     CreateSelectedScrPrtTask(record);
 }
 

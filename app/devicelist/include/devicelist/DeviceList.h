@@ -90,7 +90,21 @@ public:
     bool NotifyDeviceDeleted(const PrinterInfo& entry);
 
     // Selects the record: host resolution, capabilities and job accounting; `record` is updated.
+    // The three steps below in turn.
     void SetSelectedItem(PrinterInfo& record, bool initial);
+    // A selection taken in steps, so that the device is asked off the GUI thread: Begin makes the
+    // record the selected one at once; Read asks the device (any thread; the record's status is
+    // the one it goes by); Finish, on the GUI thread, stores what it found and copies it into
+    // `record`.
+    struct SelectionRead {
+        PrinterInfo record;   // the record as read (capabilities, time-out, host)
+        PrinterInfo selected; // what becomes the selected record (with the job accounting)
+        bool initial = false;
+        bool pending = false; // the first selection after the first fill
+    };
+    SelectionRead BeginSelection(const PrinterInfo& record, bool initial);
+    void ReadSelection(SelectionRead& read);
+    void FinishSelection(SelectionRead& read, PrinterInfo& record);
     // Refreshes and selects the entry with the id (above 0); its status goes to `status` and
     // `modelChanged` tells that its full model name changed. The result is RefreshDeviceStatus's.
     bool SelectDeviceById(const int& id, int& status, bool& modelChanged);

@@ -198,6 +198,7 @@ CDemoPrinterListView::CDemoPrinterListView(QWidget* parent)
 // Stops the status pass before the controls and the device list it reports to go.
 CDemoPrinterListView::~CDemoPrinterListView()
 {
+    StopSelectionReads();
     StopStatusPass();
     // The controls go after this part of the view: their notifications reach it no more.
     m_treePrinterList->disconnect(this);

@@ -341,7 +341,6 @@ void CDemoPrinterListView::OnBnClickedButtonRefresh()
     }
     PrinterInfo copy;
     const int valid = selectedWithCurrentHost(copy);
-    m_pDeviceList->SetSelectedItem(copy, false);
     if (valid != 0) {
         const int id = m_pDeviceList->GetDeviceUniqueId(copy.isusb != 0 ? copy.portname : copy.ipaddress);
         SetMarked(m_hAllPrinters, false);
@@ -354,9 +353,17 @@ void CDemoPrinterListView::OnBnClickedButtonRefresh()
         }
         if (QTreeWidgetItem* tv = GetTvViewItemHavingUniqueID(copy.uniqueid))
             m_treePrinterList->setCurrentItem(tv);
-        m_pDeviceList->SetSelectedItem(copy, false);
+        // The device is asked on the selection worker, as the refresh found it.
+        SelectionJob job;
+        job.entry = copy;
+        job.queryStatus = false;
+        job.viewCaps = false;
+        job.updateEntry = false;
+        job.screens = false;
+        startSelectionRead(std::move(job));
         EnableDisableDirectFunctions(copy);
     } else {
+        setSelectedEmpty();
         SelectFirstDevice();
     }
     for (QTreeWidgetItem* g : {m_hAllPrinters, m_hActivePrinters, m_hInactivePrinters})

@@ -8,11 +8,13 @@
 
 #include "PaneGuards.h"
 
+#include "DeviceIO/DeviceFetch.h"
 #include "controls/CQVRImageButton.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 
 #include <QApplication>
+#include <QMetaObject>
 #include <QTreeWidgetItemIterator>
 
 #include <memory>
@@ -261,6 +263,9 @@ void CDemoPrinterListView::LoadItemFromList(QTreeWidgetItem* item, bool ctrl, bo
 // No device selected: the empty entry, and the direct functions off.
 void CDemoPrinterListView::setSelectedEmpty()
 {
+    // A read still out is for a pick that is no longer the selection.
+    m_selectionTaken = ++m_selectionSerial;
+    m_selectionStop = true;
     m_pDeviceList->SetSelectedItem(m_emptyPrinter, false);
     EnableDisableDirectFunctions(m_emptyPrinter);
 }
@@ -283,7 +288,6 @@ void CDemoPrinterListView::loadItem(QTreeWidgetItem* item, bool ctrl, bool shift
         setSelectedEmpty();
         return;
     }
-    WaitCursor wait;
     plat::trace("Unique ID of selected item " + std::to_string(id));
     if (id == kAllPrintersId) {
         if (m_printerListLv->topLevelItem(0) == nullptr) {
@@ -298,41 +302,132 @@ void CDemoPrinterListView::loadItem(QTreeWidgetItem* item, bool ctrl, bool shift
         setSelectedEmpty();
         return;
     }
-    const int previous = static_cast<int>(entry.status);
-    queryStatus(entry, true);
-    afterStatusChange(item, entry, previous);
-    m_pDeviceList->SetSelectedItem(entry, false);
-    m_pDeviceList->UpdateDevice(entry);
+    SelectionJob job;
+    job.entry = entry;
+    startSelectionRead(std::move(job));
     EnableDisableDirectFunctions(entry);
-    selectionChanged();
 }
 
-// After a query: pictures of the item and its twin when the status changed, the capabilities of an
-// answering device, and the item texts.
-void CDemoPrinterListView::afterStatusChange(QTreeWidgetItem* item, PrinterInfo& e, int previous)
+// The entry is the selected one at once; its device is asked on the selection worker, started
+// with the first pick. A read in flight for an older pick stops.
+void CDemoPrinterListView::startSelectionRead(SelectionJob job)
+{
+    job.serial = ++m_selectionSerial;
+    job.previous = static_cast<int>(job.entry.status);
+    if (job.assign)
+        m_pDeviceList->AssignSelectedPrinter(job.entry);
+    job.read = m_pDeviceList->BeginSelection(job.entry, job.read.initial);
+    {
+        std::lock_guard<std::mutex> l(m_selectionLock);
+        if (m_selectionQuit)
+            return;
+        m_selectionJob = std::move(job);
+        m_selectionStop = true;
+        if (!m_selectionThread.joinable())
+            m_selectionThread = std::thread([this] { selectionWorker(); });
+    }
+    m_selectionWake.notify_one();
+}
+
+// The worker: the latest pick's device read, its answer handed to the GUI thread; an answer a
+// newer pick or the end overtook is dropped. Its device exchanges end when the stop flag is set.
+void CDemoPrinterListView::selectionWorker()
+{
+    const QVR::DeviceIO::FetchStop stop(m_selectionStop);
+    for (;;) {
+        SelectionJob job;
+        {
+            std::unique_lock<std::mutex> l(m_selectionLock);
+            m_selectionWake.wait(l, [this] { return m_selectionQuit || m_selectionJob.has_value(); });
+            if (m_selectionQuit)
+                return;
+            job = std::move(*m_selectionJob);
+            m_selectionJob.reset();
+            m_selectionStop = false;
+        }
+        readSelection(job);
+        if (m_selectionStop)
+            continue;
+        QMetaObject::invokeMethod(
+            this, [this, job] { takeSelection(job); }, Qt::QueuedConnection);
+    }
+}
+
+// On the worker: the status, the capabilities and what selecting reads from the device.
+void CDemoPrinterListView::readSelection(SelectionJob& job)
+{
+    PrinterInfo& e = job.entry;
+    if (job.refreshStatus)
+        m_pDeviceList->RefreshDeviceStatus(e);
+    else if (job.queryStatus)
+        queryStatus(e, true);
+    if (job.viewCaps && e.status != 5) {
+        e.isqvrsupported = PrinterInfo::isQVRSupportedDev(e.extdevid) ? 1 : 0;
+        m_pDeviceList->GetDeviceCaps(e);
+    }
+    job.read.record = e;
+    if (!(job.onlyIfAnswered && e.status == 5))
+        m_pDeviceList->ReadSelection(job.read);
+}
+
+// On the GUI thread: the answer for the latest pick shown and stored; an older pick's, or one for a
+// device deleted meanwhile, is dropped.
+void CDemoPrinterListView::takeSelection(SelectionJob job)
+{
+    if (job.serial != m_selectionSerial)
+        return;
+    m_selectionTaken = job.serial;
+    PrinterInfo entry = job.entry;
+    if (m_pDeviceList->FindDeviceUsingID(entry.uniqueid).uniqueid == 0)
+        return;
+    showStatus(entry, job.previous);
+    if (job.viewCaps && entry.status != 5)
+        m_pDeviceList->UpdateDeviceInDeviceList(entry);
+    if (!(job.onlyIfAnswered && entry.status == 5)) {
+        m_pDeviceList->FinishSelection(job.read, entry);
+        if (job.updateEntry)
+            m_pDeviceList->UpdateDevice(entry);
+        if (job.assign)
+            m_pDeviceList->AssignSelectedPrinter(entry);
+    }
+    EnableDisableDirectFunctions(entry);
+    if (job.screens)
+        selectionChanged();
+    if (job.tab) {
+        if (m_hooks.selectCurrentTab)
+            m_hooks.selectCurrentTab();
+        RefreshAllItemImages();
+    }
+}
+
+// Asks the selection worker to end and joins it; the read in flight stops within about a second.
+void CDemoPrinterListView::StopSelectionReads()
+{
+    {
+        std::lock_guard<std::mutex> l(m_selectionLock);
+        m_selectionQuit = true;
+        m_selectionStop = true;
+    }
+    m_selectionWake.notify_one();
+    if (m_selectionThread.joinable())
+        m_selectionThread.join();
+}
+
+// After a read: the pictures of the entry's items when its status changed, and their texts.
+void CDemoPrinterListView::showStatus(const PrinterInfo& e, int previous)
 {
     const int status = static_cast<int>(e.status);
-    const bool inTree = item->treeWidget() == m_treePrinterList;
-    QTreeWidgetItem* twin =
-        inTree ? GetLvViewItemHavingUniqueID(e.uniqueid) : GetTvViewItemHavingUniqueID(e.uniqueid);
+    QTreeWidgetItem* tv = GetTvViewItemHavingUniqueID(e.uniqueid);
+    QTreeWidgetItem* lv = GetLvViewItemHavingUniqueID(e.uniqueid);
     if (status != previous) {
-        if (inTree) {
-            ChangeItemImageTv(item, status);
-            ChangeItemImageLv(twin, status);
-        } else {
-            ChangeItemImageLv(item, status);
-            ChangeItemImageTv(twin, status);
-        }
-    }
-    if (status != 5) {
-        e.isqvrsupported = PrinterInfo::isQVRSupportedDev(e.extdevid) ? 1 : 0;
-        m_pDeviceList->GetDeviceCapability(e);
+        ChangeItemImageTv(tv, status);
+        ChangeItemImageLv(lv, status);
     }
     if (QString::fromStdWString(e.fullmodelname).compare(m_defaultPrinterName, Qt::CaseInsensitive) != 0) {
         const QString text = BuildItemText(e);
-        item->setText(0, text);
-        if (twin != nullptr)
-            twin->setText(0, text);
+        for (QTreeWidgetItem* i : {tv, lv})
+            if (i != nullptr)
+                i->setText(0, text);
     }
 }
 
@@ -411,15 +506,11 @@ std::intptr_t CDemoPrinterListView::UpdateSelectedDeviceStatus(bool flag)
     }
     if (entry.uniqueid == 0)
         return 0;
-    const int previous = static_cast<int>(entry.status);
-    queryStatus(entry, true);
-    {
-        WaitCursor wait;
-        afterStatusChange(item, entry, previous);
-    }
-    m_pDeviceList->SetSelectedItem(entry, flag);
-    m_pDeviceList->UpdateDevice(entry);
-    EnableDisableDirectFunctions(entry);
+    SelectionJob job;
+    job.entry = entry;
+    job.read.initial = flag;
+    job.screens = false;
+    startSelectionRead(std::move(job));
     return 0;
 }
 
@@ -428,11 +519,6 @@ std::intptr_t CDemoPrinterListView::OnSelectDeviceById()
 {
     PrinterInfo sel;
     const int valid = selectedWithCurrentHost(sel);
-    {
-        int s = 13;
-        probeFor(sel)->GetDeviceStatus(&s, false);
-        sel.status = static_cast<std::uint32_t>(s);
-    }
     if (valid == 0) {
         RefreshAllItemImages();
         m_pDeviceList->AssignSelectedPrinter(sel);
@@ -454,12 +540,16 @@ std::intptr_t CDemoPrinterListView::OnSelectDeviceById()
         ChangeItemImageTv(tv, static_cast<int>(sel.status));
         m_treePrinterList->setCurrentItem(tv);
     }
-    if (sel.status != 5)
-        m_pDeviceList->SetSelectedItem(sel, false);
+    // The device's status is asked on the worker; one that answers becomes the selected one there.
+    SelectionJob job;
+    job.entry = sel;
+    job.viewCaps = false;
+    job.onlyIfAnswered = true;
+    job.updateEntry = false;
+    job.screens = false;
+    job.tab = true;
+    startSelectionRead(std::move(job));
     EnableDisableDirectFunctions(sel);
-    if (m_hooks.selectCurrentTab)
-        m_hooks.selectCurrentTab();
-    RefreshAllItemImages();
     return 1;
 }
 
@@ -479,11 +569,27 @@ void CDemoPrinterListView::selectFirstInIconView(PrinterInfo& copy)
     m_printerListLv->setCurrentItem(first);
     if (m_printerListLv->currentItem() != first)
         return;
-    int status = 0;
-    bool changed = false;
-    m_pDeviceList->SelectDeviceById(itemId(first), status, changed);
+    selectById(itemId(first));
     int ok = 0;
     m_pDeviceList->GetSelectedPrinter(copy, ok);
+}
+
+// The entry with the id made the selected one, its status refreshed and the device asked on the
+// selection worker, as the list's selection by id does.
+void CDemoPrinterListView::selectById(int id)
+{
+    const PrinterInfo entry = m_pDeviceList->FindDeviceUsingID(id);
+    if (id <= 0 || entry.uniqueid == 0)
+        return;
+    SelectionJob job;
+    job.entry = entry;
+    job.queryStatus = false;
+    job.refreshStatus = true;
+    job.viewCaps = false;
+    job.updateEntry = false;
+    job.assign = true;
+    job.screens = false;
+    startSelectionRead(std::move(job));
 }
 
 // A copy of the selected device with the host name of its current entry; its validity flag.

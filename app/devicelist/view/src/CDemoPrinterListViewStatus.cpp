@@ -53,12 +53,7 @@ std::intptr_t CDemoPrinterListView::OnReloadDeviceList()
             m_pDeviceList->IsDeviceListed(copy, id, true) && id > 0)
             lv = GetLvViewItemHavingUniqueID(id);
         if (lv != nullptr) {
-            int s = 13;
-            if (copy.isusb != 0)
-                QVRUsbDeviceInfo(&copy).GetDeviceStatus(&s, false);
-            else
-                QVRNetDeviceInfo(&copy).GetDeviceStatus(&s, false);
-            ChangeItemImageLv(lv, s);
+            // Its status is asked with the selection, off this thread, and its picture follows.
             m_printerListLv->setCurrentItem(lv);
         } else {
             SelectFirstDevice();
@@ -176,9 +171,7 @@ void CDemoPrinterListView::SelectFirstDevice()
         if (m_printerListLv->currentItem() == first && itemId(first) != 0) {
             if (QTreeWidgetItem* tv = GetTvViewItemHavingUniqueID(itemId(first)))
                 m_treePrinterList->setCurrentItem(tv);
-            int status = 0;
-            bool changed = false;
-            m_pDeviceList->SelectDeviceById(itemId(first), status, changed);
+            selectById(itemId(first));
         }
         return;
     }

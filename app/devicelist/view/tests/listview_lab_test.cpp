@@ -353,12 +353,17 @@ TEST(PrinterListPane, MessagesOfTheMainWindow)
     EXPECT_EQ(v.Tree()->currentItem(), lab.tv(5));
     EXPECT_EQ(lab.selectedId(), 5); // loaded: the tree is the shown control
 
-    // 0x404: the first after a plain click only ends it; the next asks the device again.
+    // 0x404: the first after a plain click only ends it; the next asks the device again, off the
+    // GUI thread.
     lab.click(lab.tv(1));
+    ASSERT_TRUE(waitFor([&] { return !v.SelectionReadPending(); }));
     const int asked = lab.answering.snmp().requestCount();
     v.OnMessage(0x404, 0, 0);
+    EXPECT_FALSE(v.SelectionReadPending());
     EXPECT_EQ(lab.answering.snmp().requestCount(), asked);
     v.OnMessage(0x404, 0, 0);
+    EXPECT_TRUE(v.SelectionReadPending());
+    ASSERT_TRUE(waitFor([&] { return !v.SelectionReadPending(); }));
     EXPECT_GT(lab.answering.snmp().requestCount(), asked);
 
     // 0x40C: the selected device in both views.
@@ -377,6 +382,58 @@ TEST(PrinterListPane, MessagesOfTheMainWindow)
     }
     v.OnMessage(0x418, 0, 0);
     EXPECT_EQ(v.FrameStrip(1100)->property("frameColour").value<QColor>(), QColor(120, 120, 120));
+}
+
+// A device whose capability document stops part-way into its body is asked off the GUI thread:
+// the pick is the selection at once and the pane goes on answering; a pick made meanwhile is the
+// one shown, the stalled read stopped and its answer never taken; the worker ends at once while a
+// read still waits.
+TEST(PrinterListPane, AStalledDeviceIsAskedOffTheGuiThread)
+{
+    NetAnswers a = withStatus("01 00 00 00 00 00 00 00");
+    a.http = "<path name=\"/QVR/CAP.XML\" serve=\"stall\" stall-bytes=\"300\" type=\"text/xml\" body=\"" +
+             std::string(4000, ' ') + "\"/>";
+    NetDevice stalled{a};
+    Lab lab({}, false);
+    PrinterInfo p = lab.net(stalled, L"QL-100", L"QL-100 Stalled", 2);
+    const int stalledKey = p.uniqueid - Lab::kIdBase;
+    p.extdevid = L"QVR;SCR";
+    p.deviceid = L"MFG:Calder;MDL:QL-100 Series;CMD:PCL;";
+    lab.list->AddEntry(p, true);
+    CDemoPrinterListView& v = lab.view;
+    v.resize(300, 420);
+    v.OnInitialUpdate();
+    v.OnReloadDeviceList();
+    v.show();
+    lab.waitForPass();
+    ASSERT_TRUE(waitFor([&] { return !v.SelectionReadPending(); }));
+
+    const auto caps = [&] { return stalled.device().records().httpTo("/QVR/CAP.XML").size(); };
+    const std::size_t before = caps();
+    const auto started = std::chrono::steady_clock::now();
+    lab.click(lab.lv(stalledKey));
+    EXPECT_EQ(lab.selectedId(), stalledKey);
+    ASSERT_TRUE(waitFor([&] { return caps() > before; }, 10000)) << "the document is asked for";
+    QTest::qWait(500);
+    EXPECT_TRUE(v.SelectionReadPending()) << "the stalled reply is still awaited";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4))
+        << "the pane went on while the device was asked";
+
+    // Another pick meanwhile: its answer is shown, the stalled one never.
+    lab.click(lab.lv(1));
+    EXPECT_EQ(lab.selectedId(), 1);
+    ASSERT_TRUE(waitFor([&] { return !v.SelectionReadPending(); }, 10000));
+    QTest::qWait(1500);
+    EXPECT_EQ(lab.selectedId(), 1);
+    EXPECT_EQ(lab.list->GetSelectedDeviceId(), lab.entry(1).uniqueid);
+
+    // The worker ends promptly while a read waits on the stalled reply.
+    const std::size_t again = caps();
+    lab.click(lab.lv(stalledKey));
+    ASSERT_TRUE(waitFor([&] { return caps() > again; }, 10000));
+    const auto stopping = std::chrono::steady_clock::now();
+    v.StopSelectionReads();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(2500));
 }
 
 TEST(PrinterListPane, AllPrintersWithAnEmptyListSelectsAndSavesNoDevice)

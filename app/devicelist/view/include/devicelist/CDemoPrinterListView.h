@@ -2,6 +2,7 @@
 // and a flat icon view (1000), the Add/Delete/Refresh buttons and the quick links row.
 #pragma once
 
+#include "devicelist/DeviceList.h"
 #include "devicelist/PrinterInfo.h"
 
 #include <QLabel>
@@ -11,15 +12,17 @@
 #include <QWidget>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
-class DeviceList;
 class CQVRImageButton;
 class QFrame;
 
@@ -145,6 +148,10 @@ public:
     void ShowAddDeleteButtons();
     // Stops the status pass at its next device and waits for it.
     void StopStatusPass();
+    // Whether the device of the latest pick is still being asked (its answer not yet shown).
+    bool SelectionReadPending() const { return m_selectionTaken != m_selectionSerial; }
+    // Ends the selection worker: the read in flight stops within about a second; joins it.
+    void StopSelectionReads();
 
     // View switching and layout.
     void OnBnClickedIconView();
@@ -238,7 +245,28 @@ private:
     int showLocalizedBox(const std::wstring& text, unsigned type);
     void queryStatus(PrinterInfo& entry, bool fullAllowed);
     void loadItem(QTreeWidgetItem* item, bool ctrl, bool shift, bool tree);
-    void afterStatusChange(QTreeWidgetItem* item, PrinterInfo& entry, int previous);
+    // One pick's device read: what the selection worker asks, and what the GUI thread does with
+    // the answer when it comes for the latest pick.
+    struct SelectionJob {
+        PrinterInfo entry;
+        int previous = 0;            // the entry's status before the read
+        unsigned serial = 0;         // the pick it was asked for
+        bool queryStatus = true;     // the quick status query, the full one while information is missing
+        bool refreshStatus = false;  // the list's refresh of the status in place of the query
+        bool viewCaps = true;        // the pane's capability read and the pictures and texts after it
+        bool onlyIfAnswered = false; // a device that does not answer is not made the selected one
+        bool updateEntry = true;     // the entry stored in the list after the selection
+        bool assign = false;         // both selected records take the entry
+        bool screens = true;         // the screens follow the selection
+        bool tab = false;            // the header re-selects its tab and every picture is redone
+        DeviceList::SelectionRead read;
+    };
+    void startSelectionRead(SelectionJob job);
+    void selectionWorker();
+    void readSelection(SelectionJob& job);
+    void takeSelection(SelectionJob job);
+    void showStatus(const PrinterInfo& entry, int previous);
+    void selectById(int id);
     int pictureFor(const std::wstring& model, int status, bool tree, bool active);
     std::wstring commandLineDevice() const;
     void setPicture(QTreeWidgetItem* item, int index);
@@ -336,4 +364,16 @@ private:
     // The status pass: one worker per reload, stopped and joined before the view goes.
     std::thread m_statusPass;
     std::atomic<bool> m_stopPass{false};
+
+    // The selection worker: started with the first pick, it asks the latest pick's device (a newer
+    // pick stops the read in flight) and hands the answer to the GUI thread, which takes only the
+    // latest pick's. Stopped and joined before the view goes.
+    std::thread m_selectionThread;
+    std::mutex m_selectionLock;
+    std::condition_variable m_selectionWake;
+    std::optional<SelectionJob> m_selectionJob; // handed over, not yet taken by the worker
+    bool m_selectionQuit = false;
+    std::atomic<bool> m_selectionStop{false}; // ends the worker's device exchanges
+    unsigned m_selectionSerial = 0;           // the latest pick (GUI thread)
+    unsigned m_selectionTaken = 0;            // the latest pick whose answer was shown (GUI thread)
 };
