@@ -23,6 +23,14 @@ namespace {
 
 int g_termPipe[2] = {-1, -1};
 
+// Ends the event loop as a closed window would. A window that will not close (the progress dialog
+// over a load that still waits on a device) does not keep the program from ending: every loop ends.
+void endProgram(QApplication& qt)
+{
+    qt.quit();
+    QCoreApplication::exit(0);
+}
+
 // SIGTERM and SIGINT wake the event loop, which then shuts down as a closed window would.
 void onTerminate(int)
 {
@@ -36,7 +44,7 @@ void quitOnSignals(QApplication& qt)
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_termPipe) != 0)
         return;
     auto* notifier = new QSocketNotifier(g_termPipe[1], QSocketNotifier::Read, &qt);
-    QObject::connect(notifier, &QSocketNotifier::activated, &qt, [&qt] { qt.quit(); });
+    QObject::connect(notifier, &QSocketNotifier::activated, &qt, [&qt] { endProgram(qt); });
     struct sigaction action {};
     action.sa_handler = onTerminate;
     sigemptyset(&action.sa_mask);
@@ -56,7 +64,7 @@ void quitAtEndOfInput(QApplication& qt)
         if (n > 0 || (n < 0 && errno == EINTR))
             return;
         notifier->setEnabled(false);
-        qt.quit();
+        endProgram(qt);
     });
 }
 

@@ -1,13 +1,16 @@
 // The visits of a screen that reads the device behind the UI manager's loading dialog. Each visit's
 // read runs on a worker and closes the dialog when it ends, as the page's call waits in the dialog;
 // the user's Stop ends the wait at once. A stopped visit's worker finishes its device read on its
-// own and keeps nothing; the next visit's worker waits for it, never the window's thread.
+// own and keeps nothing, its device exchanges stopped at once; the next visit's worker waits for it,
+// never the window's thread.
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <utility>
 
+#include "DeviceIO/DeviceFetch.h"
 #include "uimanager/IUIManager.h"
 
 class LoadingVisits {
@@ -27,9 +30,11 @@ public:
         done_ = false;
         ended_ = false;
         dialogOpen_ = true;
-        worker_ = std::thread([visit, load, previous = std::move(previous)]() mutable {
+        stop_ = std::make_shared<std::atomic<bool>>(false);
+        worker_ = std::thread([visit, load, stop = stop_, previous = std::move(previous)]() mutable {
             if (previous.joinable())
                 previous.join();
+            const QVR::DeviceIO::FetchStop exchanges(*stop);
             load(visit);
         });
         if (ui != nullptr)
@@ -60,6 +65,8 @@ public:
     void Stop()
     {
         keep_ = false;
+        if (stop_)
+            *stop_ = true;
         if (ended_ && worker_.joinable())
             worker_.join();
     }
@@ -67,6 +74,8 @@ public:
     void Join()
     {
         keep_ = false;
+        if (stop_)
+            *stop_ = true;
         if (worker_.joinable())
             worker_.join();
     }
@@ -80,5 +89,6 @@ private:
     std::atomic<bool> ended_{true};
     std::atomic<bool> dialogOpen_{false};
     std::atomic<unsigned> visit_{0};
+    std::shared_ptr<std::atomic<bool>> stop_; // the latest visit's: ends its worker's exchanges
     std::thread worker_;
 };
