@@ -1,9 +1,11 @@
 #include "controls/QVRMessageBox.h"
 
 #include "controls/DialogHook.h"
+#include "plat/trace.h"
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QShowEvent>
 
@@ -109,6 +111,18 @@ int QVRMessageBox::DoModal()
         return hook(*this);
     exec();
     return AnswerOf(clickedButton());
+}
+
+// The box, or its text in the trace where no display could show it and no hook answers it.
+int QVRMessageBox::DoModalOrTrace(const std::wstring& tag)
+{
+    const QString platform = QGuiApplication::platformName();
+    if (!DialogHook<QVRMessageBox>::Get() &&
+        (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))) {
+        plat::trace(tag + L" no display for the box: " + text().toStdWString());
+        return 0;
+    }
+    return DoModal();
 }
 
 // Grows the box by the extra height, keeping its width; the base lays the box out anew at each show.

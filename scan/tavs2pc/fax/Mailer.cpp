@@ -69,14 +69,15 @@ void wipe(std::string& secret)
     secret.clear();
 }
 
-// The box telling the user the mail was not sent, with the server's reason.
+// The box telling the user the mail was not sent, with the server's reason; without a display
+// nobody could answer it, and its text goes to the trace.
 void ShowFailure(const std::string& reason)
 {
     const std::wstring text =
         s2pc::LocalizedText(L"FaxToPC", L"FXMAILFAIL", L"The received fax could not be sent by mail:") +
         L"\n" + plat::fromUtf8(reason);
     QVRMessageBox box(nullptr, L"Fax To PC", text, kErrorBox, L"");
-    box.DoModal();
+    box.DoModalOrTrace(L"[FaxToPC]");
 }
 
 } // namespace

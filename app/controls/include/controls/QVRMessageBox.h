@@ -20,6 +20,10 @@ public:
 
     // Runs the box (or its test hook): the number of the button pressed, 0 when none.
     int DoModal();
+    // DoModal where someone can answer the box; without a display (the offscreen or minimal
+    // platform) and with no test hook, its text goes to the trace after `tag` and 0 is answered at
+    // once, so a box nobody can answer never holds the program.
+    int DoModalOrTrace(const std::wstring& tag);
     // Whether the box takes the foreground when it is shown.
     bool TakesForeground() const { return m_foreground; }
     // The answer of a pressed button.

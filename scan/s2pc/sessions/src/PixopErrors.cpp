@@ -114,13 +114,7 @@ namespace pixop {
 
 int RunBox(QVRMessageBox& box)
 {
-    // Without a display nobody can answer a box: its text goes to the trace and the program goes on.
-    const QString platform = QGuiApplication::platformName();
-    if (!DialogHook<QVRMessageBox>::Get() && (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))) {
-        plat::trace(L"[Pixop] no display for the box: " + box.text().toStdWString());
-        return 0;
-    }
-    return box.DoModal();
+    return box.DoModalOrTrace(L"[Pixop]");
 }
 
 } // namespace pixop

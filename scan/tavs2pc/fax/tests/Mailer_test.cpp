@@ -10,11 +10,13 @@
 
 #include <plat/text.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +208,29 @@ TEST_F(Mailer, WhatTheServerRefusedIsShownAfterSend)
         EXPECT_NE(boxes[0].find(mailer.LastError()), std::string::npos) << boxes[0];
         EXPECT_FALSE(peer.WaitForMails(1, 200));
     }
+}
+
+// Without a display and a test hook, the failure box nobody can answer is not shown: the mail's
+// failure is told to the trace and the call returns.
+TEST_F(Mailer, WithoutADisplayTheFailureBoxDoesNotHoldTheProgram)
+{
+    const fs::path fax = storedFax("no-display.pdf");
+    qvrtest::SmtpPeer peer("fax", "pw&<");
+    answer("one@example.org", true);
+    bool closedByTheTest = false;
+    QTimer::singleShot(5000, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            closedByTheTest = true;
+            modal->close();
+        }
+    });
+    s2pcfax::MailAccount account = accountAt(peer, true);
+    account.password = "wrong";
+    CMailer mailer(account);
+    mailer.AddAttachment(plat::fromUtf8(fax.string()));
+    EXPECT_EQ(mailer.SendMail(""), 1);
+    EXPECT_NE(mailer.LastError().find("Login denied"), std::string::npos) << mailer.LastError();
+    EXPECT_FALSE(closedByTheTest) << "the box waited for an answer";
 }
 
 } // namespace
