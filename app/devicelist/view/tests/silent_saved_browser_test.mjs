@@ -5,6 +5,7 @@ import net from 'node:net';
 import fs from 'node:fs';
 import path from 'node:path';
 import { reserveLoopback, startDevsim } from '../../../../testing/browser/devsim.mjs';
+import { openWindow } from './main_window.mjs';
 
 const COUNT = 20;
 const MODEL = 'QVR M5521cdn';
@@ -48,11 +49,7 @@ export async function setup(home) {
 
 export default async function (t) {
   const { assert } = t;
-  const main = await t.open('main');
-  const header = await t.open('header');
-  await header.waitForSelector('#tabs', { timeout: 60000 });
-  const seconds = (Date.now() - ready) / 1000;
-  console.log(`the window's pages ${seconds.toFixed(1)} s after the program was started`);
+  const { main, seconds } = await openWindow(t, ready);
   // Before, each silent device held every other's request for its whole time-out: 4 s a device, one
   // after another. The bounds leave room for a loaded machine and stay below that.
   const serial = COUNT * 4;

@@ -5,6 +5,7 @@
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { saveSelectedDevice, startDevsim } from '../../../../testing/browser/devsim.mjs';
+import { openWindow } from './main_window.mjs';
 
 const MODEL = 'QVR M5521cdn';
 const FIXTURES = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../../../testing/devsim/fixtures');
@@ -24,11 +25,7 @@ export async function setup(home) {
 
 export default async function (t) {
   const { assert } = t;
-  const main = await t.open('main');
-  const header = await t.open('header');
-  await header.waitForSelector('#tabs', { timeout: 60000 });
-  const seconds = (Date.now() - ready) / 1000;
-  console.log(`the window's pages ${seconds.toFixed(1)} s after the program was started`);
+  const { main, seconds } = await openWindow(t, ready);
   assert.ok(seconds < 20, `the window took ${seconds} s with a selected device that stalls`);
   // The bridge answers throughout the device's stalled replies: each request comes back at once.
   // (The main page's own calls wait behind the details screen's progress dialog while that screen
