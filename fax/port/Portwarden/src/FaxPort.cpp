@@ -47,9 +47,11 @@ std::mutex& PortLock()
     return lock;
 }
 
-bool TellJobEnd(FaxPort& port, faxspool::HANDLE printer, std::uint32_t jobId, bool ok)
+bool TellJobEnd(FaxPort& port, faxspool::HANDLE printer, std::uint32_t jobId, bool ok, bool declined)
 {
     using namespace faxspool;
+    if (declined)
+        return SetJobW(printer, jobId, 0, nullptr, JOB_CONTROL_CANCEL);
     if (ok)
         return SetJobW(printer, jobId, 0, nullptr, JOB_CONTROL_SENT_TO_PRINTER);
     DWORD needed = 0;

@@ -192,6 +192,10 @@ private:
     // journal tells and tells the spooler.
     void StartFollow(const HandOff& h, const JobEnd& end);
     void Follow(HandOff h, JobEnd end);
+    // A held fax released to its user (Fax Options shows it), awaited in the journal: S_OK once a
+    // send of it began, else the job's end (its user's choice not to send it, its cancel, a wait
+    // that ran out) in `end`; kWaitEnded.
+    HRESULT AwaitUsersSend(std::uint32_t printJobId, JobEnd& end);
     // Whether the scheduler's cancel of the job (the one now printed) came on the port pipe.
     bool JobCancelled(std::uint32_t printJobId);
     bool CurrentJobCancelled();
@@ -233,8 +237,9 @@ private:
     faxpipe::CPipeServerT<FaxPort> pipe_{*this};
 };
 
-// Tells the spooler the job's end: sent, else held with the port's reason; false when it was not told.
-bool TellJobEnd(FaxPort& port, faxspool::HANDLE printer, std::uint32_t jobId, bool ok);
+// Tells the spooler the job's end: sent, else held with the port's reason, or cancelled when its user
+// chose not to send the fax; false when it was not told.
+bool TellJobEnd(FaxPort& port, faxspool::HANDLE printer, std::uint32_t jobId, bool ok, bool declined = false);
 
 // Whether a document name begins with the marker (case-sensitive, over the marker's length).
 bool BeginsWith(const std::wstring& document, const wchar_t* marker);

@@ -65,6 +65,9 @@ constexpr int kMaxSendStarts = 3;
 // A job that asks before it is sent waits this long for the fax monitor of a session to take it.
 constexpr std::uint64_t kConfirmWaitMs = 15000;
 constexpr std::uint64_t kConfirmStepMs = 250;
+// How long a held fax released to its user waits for its send from Fax Options, looked at so often.
+constexpr std::uint64_t kUsersSendMs = 1800000;
+constexpr std::uint64_t kUsersSendStepMs = 500;
 
 // A text into a 260-unit field, cut to 259 units and ended by a zero.
 void putText(std::string& block, std::size_t at, const std::wstring& text)
@@ -425,6 +428,9 @@ struct FaxPort::JobEnd {
     bool follow = false;
     std::wstring followList;
     bool keepHandoff = false; // the hand-off stays until the spooler was told the end
+    // A held fax released to its user: the follow awaits the user's send of it in Fax Options.
+    bool awaitUser = false;
+    bool declined = false; // its user chose not to send it
 };
 
 namespace {
@@ -490,6 +496,8 @@ HRESULT FaxPort::ProcessFaxData()
                 HoldUnconfirmed(h, end);
             else if (h.direct)
                 SendDirect(h, end);
+            else
+                end.follow = end.awaitUser = h.waiting != 0;
         }
     }
     const HRESULT result = FinishJob(h, end);
@@ -533,7 +541,7 @@ void FaxPort::EndFollows()
 // for the next faxportd's print of the job, which follows the fax again.
 void FaxPort::Follow(HandOff h, JobEnd end)
 {
-    end.result = FollowSend(h.jobId, end.followList, end.reason);
+    end.result = end.awaitUser ? AwaitUsersSend(h.jobId, end) : FollowSend(h.jobId, end.followList, end.reason);
     if (end.result == kWaitEnded)
         return;
     end.follow = false;
@@ -544,9 +552,9 @@ void FaxPort::Follow(HandOff h, JobEnd end)
     faxspool::HANDLE printer = nullptr;
     if (!faxspool::OpenPrinterW(h.printer.c_str(), &printer, nullptr))
         return;
-    const bool told = TellJobEnd(*this, printer, h.jobId, SUCCEEDED(result));
+    const bool told = TellJobEnd(*this, printer, h.jobId, SUCCEEDED(result), end.declined);
     faxspool::ClosePrinter(printer);
-    if (told) {
+    if (told && !end.holdsForUser) {
         std::error_code ec;
         std::filesystem::remove(h.kept, ec);
     }
@@ -708,8 +716,13 @@ HRESULT FaxPort::FinishJob(const HandOff& h, JobEnd& end)
     std::lock_guard<std::mutex> l(PortLock());
     PortJobRecord& record = FindOrAddJob(h.jobId);
     if (end.follow) {
-        // The port lets go of the job; its follow ends it.
+        // The port lets go of the job; its follow ends it. A fax handed to its user is the fax
+        // monitor's to show now.
         record.following = true;
+        if (end.awaitUser) {
+            record.completed = true;
+            record.result = S_OK;
+        }
         record.faxId = end.faxId;
         record.text = end.jobs;
         record.deviceAddress = h.address;
@@ -885,6 +898,55 @@ HRESULT FaxPort::StartDirectSend(std::uint32_t faxId, HRESULT& result, std::wstr
             text.resize(kResultTextUnits - 1);
     }
     return hr;
+}
+
+HRESULT FaxPort::AwaitUsersSend(std::uint32_t printJobId, JobEnd& end)
+{
+    // The fax's entries when it was handed: those that held it for its user, and any of earlier
+    // sends that never reached the device.
+    std::vector<std::uint32_t> before;
+    const std::uint64_t begun = plat::tickMs();
+    bool first = true;
+    for (;;) {
+        std::vector<faxpipe::FaxJournalEntry> journal;
+        if (readJournal(journal)) {
+            bool held = false, sent = false;
+            for (const faxpipe::FaxJournalEntry& e : journal) {
+                if (e.RefFaxID != end.faxId)
+                    continue;
+                if (first)
+                    before.push_back(e.JobID);
+                held = held || e.JobState == JS_READY;
+                sent = sent || (e.JobState != JS_READY && std::find(before.begin(), before.end(), e.JobID) == before.end());
+            }
+            first = false;
+            // A send of it made its jobs: the job ends as an ask-before-send job does once handed.
+            if (sent) {
+                end.stored = false;
+                return S_OK;
+            }
+            // Gone with the jobs that held it: its user closed Fax Options without sending it.
+            if (!held) {
+                end.stored = false;
+                end.declined = true;
+                end.reason = L"Its user chose not to send the fax.";
+                return HRESULT_FROM_WIN32(ERROR_CANCELLED);
+            }
+        }
+        if (PortWaitsEnded())
+            return kWaitEnded;
+        // The scheduler's cancel deletes the fax (FinishJob), unless a send of it began.
+        if (JobCancelled(printJobId))
+            return S_FALSE;
+        if (followsEnd_ || plat::tickMs() - begun >= kUsersSendMs) {
+            end.stored = false;
+            end.holdsForUser = true;
+            end.reason = L"The fax was not sent from Fax Options: it waits in the fax journal for its user. Release "
+                         L"the job to show it again.";
+            return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+        }
+        WaitStep(kUsersSendStepMs, printJobId);
+    }
 }
 
 bool FaxPort::JobCancelled(std::uint32_t printJobId)

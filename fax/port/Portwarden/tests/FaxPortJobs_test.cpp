@@ -487,8 +487,9 @@ TEST_F(PortJobs, AnOutcomeNotKnownIsNeverToldSent)
         EXPECT_TRUE(r.completed);
         EXPECT_TRUE(FAILED(r.result)) << "told sent";
         EXPECT_NE(r.holdReason.find(c.why), std::wstring::npos) << plat::toUtf8(r.holdReason);
-        if (c.then != Then::Ends)
+        if (c.then != Then::Ends) {
             EXPECT_NE(r.holdReason.find(L"outcome is not known"), std::wstring::npos) << plat::toUtf8(r.holdReason);
+        }
         std::lock_guard<std::mutex> l(peer_.lock);
         peer_.journalFails = false;
         ++id;
@@ -888,6 +889,54 @@ TEST_F(PortJobs, AnUnconfirmedJobWaitsInTheJournalAndItsReleaseSendsIt)
     const std::vector<std::uint32_t> again = peer_.commands();
     EXPECT_EQ(std::count(again.begin(), again.end(), faxpipe::FAXWATCH_CMD_PROCESS_JOB_2), 2) << "the old fax taken";
     EXPECT_EQ(GetU32(peer_.last(faxpipe::FAXWATCH_CMD_FAX_START_SEND), 4), own);
+}
+
+// A held fax released to its user is shown in Fax Options, the job printing until the user's choice:
+// closed without sending (the fax deleted with the jobs that held it) the job ends cancelled, its
+// hand-off gone; sent, it ends as handed on.
+TEST_F(PortJobs, AReleasedFaxItsUserDoesNotSendEndsCancelled)
+{
+    const std::wstring ask = L"FaxAskBeforeSend=True FaxNumber1=Custom.0123";
+    const std::filesystem::path handoffs = plat::userDataDir() / "CALDER PC Fax Port" / "handoffs";
+    for (const bool sends : {false, true}) {
+        SCOPED_TRACE(sends ? "sent from Fax Options" : "not sent");
+        const std::uint32_t id = sends ? 12 : 11;
+        {
+            qvrtest::ScopedFakeClock clock; // nobody confirms it at once
+            ASSERT_EQ(lab_.print(id, L"ask.pdf", oneJob(), ask, false).outcome, faxspool::kJobHeld);
+        }
+        const std::uint32_t fax = peer_.nextFax;
+        {
+            std::lock_guard<std::mutex> l(peer_.lock);
+            peer_.journal = {{id * 10, fax, JS_READY, L"0123"}};
+        }
+        // The user's choice once the fax monitor has the fax to show.
+        std::thread user([&, id, fax, sends] {
+            PortJobRecord r;
+            for (int i = 0; i < 1000 && !((r = recordOf(lab_.port(), id)).completed && r.result == S_OK); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_EQ(r.result, S_OK) << "not handed to its user";
+            EXPECT_EQ(r.faxId, fax);
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            std::lock_guard<std::mutex> l(peer_.lock);
+            if (sends)
+                peer_.journal.push_back({id * 10 + 1, fax, JS_SENDING, L"0123"});
+            else
+                peer_.journal.clear();
+        });
+        const auto o = lab_.print(id, L"ask.pdf", oneJob(), ask);
+        user.join();
+        EXPECT_EQ(o.outcome, sends ? faxspool::kJobSent : faxspool::kJobCancelled) << plat::toUtf8(o.why);
+        if (!sends) {
+            EXPECT_NE(o.why.find(L"closed Fax Options without sending"), std::wstring::npos) << plat::toUtf8(o.why);
+        }
+        const std::vector<std::uint32_t> c = peer_.commands();
+        EXPECT_EQ(std::count(c.begin(), c.end(), faxpipe::FAXWATCH_CMD_FAX_START_SEND), 0) << "the port sent it";
+        bool kept = true;
+        for (int i = 0; i < 200 && (kept = std::filesystem::exists(handoffs / ("fax-" + std::to_string(id)))); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(kept) << "its hand-off stays";
+    }
 }
 
 TEST_F(PortJobs, AJobWhoseBackendWentIsNotHandedOnInPart)

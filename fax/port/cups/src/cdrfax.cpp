@@ -248,6 +248,10 @@ int main(int argc, char** argv)
                      static_cast<unsigned>(e));
         return CUPS_BACKEND_RETRY_CURRENT;
     }
+    if (outcome == kJobCancelled) {
+        std::fprintf(stderr, "INFO: %s\n", why.c_str());
+        return CUPS_BACKEND_CANCEL;
+    }
     if (outcome != kJobSent)
         return held(why.empty() ? "The fax was not handed to the fax server." : why);
     std::fprintf(stderr, "INFO: The fax was handed to the fax server.\n");

@@ -15,17 +15,24 @@
 
 namespace faxtest {
 
+// The job's state at the scheduler now (pending while it does not list it).
+inline ipp_jstate_t jobState(int job)
+{
+    cups_job_t* jobs = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    ipp_jstate_t state = IPP_JSTATE_PENDING;
+    for (int j = 0; j < n; ++j)
+        if (jobs[j].id == job)
+            state = jobs[j].state;
+    cupsFreeJobs(n, jobs);
+    return state;
+}
+
 // The job's state at the scheduler, once it is no longer pending or processing (or after 60 s).
 inline ipp_jstate_t settledState(int job)
 {
     for (int i = 0; i < 600; ++i) {
-        cups_job_t* jobs = nullptr;
-        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
-        ipp_jstate_t state = IPP_JSTATE_PENDING;
-        for (int j = 0; j < n; ++j)
-            if (jobs[j].id == job)
-                state = jobs[j].state;
-        cupsFreeJobs(n, jobs);
+        const ipp_jstate_t state = jobState(job);
         if (state != IPP_JSTATE_PENDING && state != IPP_JSTATE_PROCESSING)
             return state;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -383,7 +383,8 @@ TEST_F(FaxQueue, AFaxIsOnlyEverTheVerifiedUsers)
 
 // A job that asks before it is sent is shown by a fax monitor of its owner, which asks the port about
 // it; with none it is held with the reason, stored and listed in the journal as held for its user
-// (Ready), with one it is stored for it.
+// (Ready), with one it is stored for it. The held one released while its user's monitor runs is
+// shown to its user; closed without sending, the job ends cancelled.
 TEST_F(FaxQueue, AJobThatAsksBeforeSendingWaitsForAMonitorOfItsUser)
 {
     struct Case {
@@ -412,7 +413,7 @@ TEST_F(FaxQueue, AJobThatAsksBeforeSendingWaitsForAMonitorOfItsUser)
         EXPECT_EQ(state, c.state) << c.monitor << lab_.log();
         EXPECT_EQ(documents().size() - before, 1u) << c.monitor;
         std::vector<faxpipe::FaxJournalEntry> entries;
-        ASSERT_EQ(relay_.BuildJournal(entries), S_OK);
+        ASSERT_TRUE(SUCCEEDED(relay_.BuildJournal(entries)));
         std::uint32_t newest = 0;
         {
             std::lock_guard<std::mutex> l(faxrelaytest::script().lock);
@@ -423,9 +424,42 @@ TEST_F(FaxQueue, AJobThatAsksBeforeSendingWaitsForAMonitorOfItsUser)
             held += e.JobState == JS_READY && e.RefFaxID == newest &&
                     std::u16string(e.Recipient, std::char_traits<char16_t>::length(e.Recipient)) == u"0123";
         EXPECT_EQ(held, c.held) << c.monitor;
-        if (!c.monitor)
-            EXPECT_NE(jobMessage(job).find("No one was there to confirm the fax"), std::string::npos)
-                << jobMessage(job);
+        if (c.monitor)
+            continue;
+        EXPECT_NE(jobMessage(job).find("No one was there to confirm the fax"), std::string::npos) << jobMessage(job);
+
+        // Released while its user's fax monitor runs: Fax Options shows the held fax, the job printing
+        // meanwhile; closed without sending (its delete of the fax), the job ends cancelled and
+        // neither the fax nor the entries that held it stay.
+        ASSERT_TRUE(qvrtest::runChild("/usr/bin/lp", {"-h", lab_.server(), "-i", std::to_string(job), "-H", "resume"},
+                                      {}, 20000)
+                        .ok())
+            << lab_.log();
+        std::uint32_t shown = 0;
+        for (int i = 0; i < 300 && shown == 0; ++i) {
+            std::string r(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
+            PutU32(r, 0, faxpipe::FAXWATCH_CMD_GET_JOB_INFO);
+            PutU32(r, 4, static_cast<std::uint32_t>(job));
+            if (SUCCEEDED(faxpipe::SendPortPipeRequest(nullptr, L"CALDER PC Fax Port", r.data(), reply.data(), 5000)) &&
+                GetU32(reply, 4) == 2 && GetU32(reply, 24) == S_OK)
+                shown = GetU32(reply, 16);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_EQ(shown, newest) << "the held fax was not handed to its user";
+        EXPECT_EQ(faxtest::jobState(job), IPP_JSTATE_PROCESSING) << "ended before its user's choice";
+        std::string del(faxpipe::kRequestSize, '\0'), answer(faxpipe::kRequestSize, '\0');
+        PutU32(del, 0, faxpipe::FAXWATCH_CMD_DELETE_FAX);
+        PutU32(del, 4, shown);
+        EXPECT_EQ(faxpipe::SendFaxRelayRequest(nullptr, del.data(), answer.data(), 5000), S_OK);
+        EXPECT_EQ(settledState(job), IPP_JSTATE_CANCELED) << lab_.log();
+        {
+            std::lock_guard<std::mutex> l(faxrelaytest::script().lock);
+            EXPECT_EQ(faxrelaytest::script().faxes.count(shown), 0u) << "its fax stays";
+        }
+        ASSERT_TRUE(SUCCEEDED(relay_.BuildJournal(entries)));
+        EXPECT_TRUE(std::none_of(entries.begin(), entries.end(),
+                                 [&](const faxpipe::FaxJournalEntry& e) { return e.RefFaxID == shown; }))
+            << "its held entries stay";
     }
 }
 

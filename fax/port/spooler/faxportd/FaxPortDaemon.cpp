@@ -385,12 +385,12 @@ bool FaxPortDaemon::AwaitFollow(Job& job)
 {
     std::unique_lock<std::mutex> l(jobsLock_);
     ++following_;
-    while (!job.sent && !job.held && !abandon_)
+    while (!job.sent && !job.held && !job.cancelled && !abandon_)
         jobTold_.wait_for(l, std::chrono::milliseconds(kCancelWatchMs));
     --following_;
     // An end told from now on is refused: the monitor then keeps the job's hand-off for the next
     // faxportd, which this job's backend asks again.
-    job.givenUp = !job.sent && !job.held;
+    job.givenUp = !job.sent && !job.held && !job.cancelled;
     return !job.givenUp;
 }
 
@@ -614,6 +614,8 @@ std::string FaxPortDaemon::SetJob(const plat::PipeConnection::Peer& peer, SpoolR
             return result(ERROR_INVALID_PARAMETER);
         if (level == 0 && command == JOB_CONTROL_SENT_TO_PRINTER) {
             job->sent = true;
+        } else if (level == 0 && command == JOB_CONTROL_CANCEL) {
+            job->cancelled = true;
         } else if (level == 0 && command == JOB_CONTROL_RETAIN) {
             job->following = true;
         } else if (level == 1 && (status & (JOB_STATUS_PAUSED | JOB_STATUS_ERROR))) {
@@ -806,7 +808,7 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
         monitor_->pfnEndDocPort(port);
         // The device has the fax: the port goes to the next job while this one's outcome is
         // followed, the backend's connection (and the scheduler's job) open until its end.
-        if (job->following && !job->sent && !job->held) {
+        if (job->following && !job->sent && !job->held && !job->cancelled) {
             portLock.unlock();
             followed = AwaitFollow(*job);
         }
@@ -822,6 +824,12 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
     {
         std::lock_guard<std::mutex> l(jobsLock_);
         reason = job->reason;
+    }
+    if (complete && job->cancelled) {
+        const std::wstring why = L"The fax was not sent: its user closed Fax Options without sending it.";
+        if (backendLeft)
+            left.Keep(kJobCancelled, why);
+        return SpoolWriter().u32(kJobCancelled).text(why).data();
     }
     const bool sent = complete && job->sent && !job->held;
     if (!sent && !complete)

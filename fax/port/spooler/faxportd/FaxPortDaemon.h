@@ -59,6 +59,7 @@ private:
         // What the monitor told of the job's end.
         std::atomic<bool> sent{false};
         std::atomic<bool> held{false};
+        std::atomic<bool> cancelled{false}; // its user chose not to send it
         // The device has the fax and the port let go of the job: its end is told when the follow of
         // its outcome ends.
         std::atomic<bool> following{false};

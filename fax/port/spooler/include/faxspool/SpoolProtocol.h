@@ -28,7 +28,8 @@ enum SpoolOp : std::uint32_t {
 
 // A job's outcome in the submit reply: handed on, held with the reason, or not taken because
 // faxportd is ending (its data untouched: the submit goes to the next faxportd).
-enum SpoolJobOutcome : std::uint32_t { kJobSent = 0, kJobHeld = 1, kJobRetry = 2 };
+// kJobCancelled: its user chose not to send the fax.
+enum SpoolJobOutcome : std::uint32_t { kJobSent = 0, kJobHeld = 1, kJobRetry = 2, kJobCancelled = 3 };
 
 class SpoolWriter {
 public:

@@ -21,6 +21,8 @@ inline constexpr DWORD PRINTER_ACCESS_USE = 0x00000008;
 
 // SetJob commands and job status bits.
 inline constexpr DWORD JOB_CONTROL_SENT_TO_PRINTER = 6;
+// The job ends cancelled (its user chose so).
+inline constexpr DWORD JOB_CONTROL_CANCEL = 3;
 // The port keeps the job after its data went: its end is told later.
 inline constexpr DWORD JOB_CONTROL_RETAIN = 8;
 inline constexpr DWORD JOB_STATUS_PAUSED = 0x1;
