@@ -613,6 +613,8 @@ TEST(PrinterListPane, RefreshRequestsAndAdd)
             << plat::toUtf8(added.ip())
             << "</ipaddress><macaddress></macaddress><deviceid>MFG:Calder;MDL:QL-700;</deviceid>"
                "<ext>QVR</ext><serialnumber>SN-7</serialnumber></device>\nchoose 0\n";
+        // The environment changes only while no worker of the pane reads it.
+        ASSERT_TRUE(waitFor([&] { return !v.SelectionReadPending(); }));
         ::setenv("QVR_FINDLET_STATE", state.c_str(), 1);
         const fs::path oem = qvrtest::currentHome().root() / "oem.xml";
         std::ofstream(oem) << "<oem><properties><property name=\"name\" value=\"Calder\"/></properties>"
@@ -623,6 +625,7 @@ TEST(PrinterListPane, RefreshRequestsAndAdd)
         v.OnBnClickedButtonAdd();
         UIManager::Instance()->SetProgramFolder({});
         UIManager::Instance()->UseOemDescription(L"");
+        ASSERT_TRUE(waitFor([&] { return !v.SelectionReadPending(); }));
         ::unsetenv("QVR_FINDLET_STATE");
         EXPECT_TRUE(boxes.texts.empty());
         std::vector<PrinterInfo> all;
