@@ -479,6 +479,24 @@ private:
 constexpr int kYes = 6;
 constexpr int kNo = 7;
 
+// The pane's "Send fax with selected device" for a device that sends faxes from this PC: without
+// a PC-fax program to start it says so.
+TEST(PrinterListPane, SendFaxTellsThatThePcFaxProgramIsMissing)
+{
+    Lab lab;
+    lab.view.show();
+    Boxes boxes({1});
+    PrinterInfo e;
+    e.status = 2;
+    e.caps.bisrador = 1;
+    lab.view.EnableDisableDirectFunctions(e);
+    auto* fax = lab.view.findChild<QPushButton*>(QStringLiteral("1023"));
+    ASSERT_TRUE(fax->isEnabled());
+    fax->click();
+    EXPECT_EQ(boxes.texts, std::vector<std::wstring>{L"Fax application supported by Wexley is not installed. "
+                                                     L"Please install Fax application."});
+}
+
 TEST(PrinterListPane, DeleteKeepsSpoolerAndUsbEntriesAndAsksForTheMarkedDevice)
 {
     Lab lab;
