@@ -75,6 +75,9 @@ enum FaxPipeCommand : std::uint32_t {
 // At offset 4 of an intake request (PROCESS_JOB, PROCESS_JOB_2): the same intake was asked of a
 // server that ended without answering.
 inline constexpr std::uint32_t kIntakeAskedBefore = 1;
+// The sender ended after it asked this intake, before it kept the answer: a copy stored of the same
+// data for it within the seconds given at offset 8 is the fax.
+inline constexpr std::uint32_t kIntakeSenderEnded = 2;
 
 // The command's name as the traces write it; "UNKNOWN COMMAND" outside 2..31.
 const char* FaxPipeCommandName(std::uint32_t command);

@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -236,6 +237,10 @@ private:
     bool endFollows_ = false;
     faxpipe::CPipeServerT<FaxPort> pipe_{*this};
 };
+
+// For tests: asked once the fax server answered a job's intake, before the port keeps that answer;
+// true ends the job there as faxportd's end would.
+std::function<bool()>& IntakeAnsweredHook();
 
 // Tells the spooler the job's end: sent, else held with the port's reason, or cancelled when its user
 // chose not to send the fax; false when it was not told.

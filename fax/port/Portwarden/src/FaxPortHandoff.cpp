@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -241,6 +242,15 @@ std::filesystem::path handoffFile(const std::wstring& printer, std::uint32_t job
            (plat::percentEncode(plat::toUtf8(printer), "-._~") + "-" + std::to_string(jobId));
 }
 
+// The wall clock's seconds, which the fax server's file times follow.
+std::int64_t wallSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// A hand-off of fax 0 is pending: written before the fax server was asked to take the job, with the
+// time it was asked.
 void keepHandoff(const std::filesystem::path& file, std::uint32_t faxId, const std::wstring& user,
                  const std::wstring& document, const std::wstring& uuid)
 {
@@ -251,6 +261,8 @@ void keepHandoff(const std::filesystem::path& file, std::uint32_t faxId, const s
         std::ofstream out(part, std::ios::trunc);
         out << faxId << '\n' << plat::toUtf8(user) << '\n' << plat::toUtf8(document) << '\n' << plat::toUtf8(uuid)
             << '\n';
+        if (faxId == 0)
+            out << wallSeconds() << '\n';
         if (!out.flush())
             return;
     }
@@ -275,6 +287,21 @@ std::optional<std::uint32_t> earlierHandoff(const std::filesystem::path& file, c
     if (end == id.c_str() || *end != '\0' || faxId == 0 || faxId > 0xFFFFFFFEul)
         return std::nullopt;
     return static_cast<std::uint32_t>(faxId);
+}
+
+// How many seconds ago the job's pending hand-off asked the fax server to take the job, when one is
+// kept for the same job.
+std::optional<std::uint32_t> pendingHandoff(const std::filesystem::path& file, const std::wstring& user,
+                                            const std::wstring& document, const std::wstring& uuid)
+{
+    std::ifstream in(file);
+    std::string id, owner, title, kept;
+    std::int64_t asked = 0;
+    if (!std::getline(in, id) || id != "0" || !std::getline(in, owner) || !std::getline(in, title) ||
+        !std::getline(in, kept) || owner != plat::toUtf8(user) || title != plat::toUtf8(document) ||
+        kept != plat::toUtf8(uuid) || !(in >> asked))
+        return std::nullopt;
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(wallSeconds() - asked, 1, 86400));
 }
 
 // Credentials given for the job do not outlive its hand-off, whatever its end.
@@ -608,6 +635,14 @@ bool FaxPort::Intake(HandOff& h, JobEnd& end)
         FindOrAddJob(h.jobId).faxId = h.waiting;
         return false;
     }
+    // Kept pending before the ask: a faxportd that ends before it keeps the answer leaves it, and the
+    // job's next print asks the fax server for the copy it stored since, not a second one.
+    if (const std::optional<std::uint32_t> asked = pendingHandoff(h.kept, h.user, h.document, h.uuid)) {
+        PutU32(h.request, 4, faxpipe::kIntakeSenderEnded);
+        PutU32(h.request, 8, *asked);
+    } else {
+        keepHandoff(h.kept, 0, h.user, h.document, h.uuid);
+    }
     std::string reply(faxpipe::kRequestSize, '\0');
     faxpipe::ExchangeEnd exchange;
     HRESULT result =
@@ -634,15 +669,25 @@ bool FaxPort::Intake(HandOff& h, JobEnd& end)
     }
     end.faxId = GetU32(reply, 4);
     end.stored = true;
+    if (IntakeAnsweredHook() && IntakeAnsweredHook()()) {
+        end.result = kWaitEnded;
+        return true;
+    }
+    keepHandoff(h.kept, end.faxId, h.user, h.document, h.uuid);
     std::lock_guard<std::mutex> l(PortLock());
     FindOrAddJob(h.jobId).faxId = end.faxId;
     return false;
 }
 
+std::function<bool()>& IntakeAnsweredHook()
+{
+    static std::function<bool()> hook;
+    return hook;
+}
+
 // The stored fax waits in the journal for its user, the job held until it is released.
 void FaxPort::HoldUnconfirmed(HandOff& h, JobEnd& end)
 {
-    keepHandoff(h.kept, end.faxId, h.user, h.document, h.uuid);
     const HRESULT held = HoldForUser(end.faxId);
     if (FAILED(held)) {
         // Nothing would show or send the stored fax: it goes, and the job's next print hands it anew.
@@ -673,7 +718,6 @@ void FaxPort::SendDirect(HandOff& h, JobEnd& end)
             std::memcpy(&f, record.devMode.data() + kDevModeFlagsAt, 4);
         end.accountOffered = record.credentials.has_value() || (f & kFlagHasCredentials) != 0;
     }
-    keepHandoff(h.kept, end.faxId, h.user, h.document, h.uuid);
     std::wstring text;
     HRESULT sendResult = end.result;
     const HRESULT started = StartDirectSend(end.faxId, sendResult, text);

@@ -939,6 +939,35 @@ TEST_F(PortJobs, AReleasedFaxItsUserDoesNotSendEndsCancelled)
     }
 }
 
+// faxportd ending once the fax server took a job's fax, before the port kept the answer: the hand-off
+// kept pending since the ask makes the job's next print ask the server for the copy it stored since
+// then, rather than for a second one; the job ends as its send does.
+TEST_F(PortJobs, AnIntakeAnsweredAsFaxportdEndsIsAskedForAgainNotStoredTwice)
+{
+    std::atomic<int> ends{1};
+    IntakeAnsweredHook() = [&ends] { return ends-- > 0; };
+    EXPECT_NE(lab_.print(21, L"once.pdf", oneJob(), kPortSends).outcome, faxspool::kJobSent);
+    const std::filesystem::path kept = plat::userDataDir() / "CALDER PC Fax Port" / "handoffs" / "fax-21";
+    std::string first;
+    std::getline(std::ifstream(kept), first);
+    EXPECT_EQ(first, "0") << "no pending hand-off";
+    EXPECT_EQ(GetU32(peer_.last(faxpipe::FAXWATCH_CMD_PROCESS_JOB_2), 4), 0u);
+
+    peer_.states = {2};
+    peer_.journalOnStart = {{35, peer_.nextFax + 1, JS_SENT, L"0123456"}, {36, peer_.nextFax + 1, JS_SENT, L"777"}};
+    peer_.resultText = "35\t0123456\r\n36\t777\r\n";
+    EXPECT_EQ(lab_.print(21, L"once.pdf", oneJob(), kPortSends).outcome, faxspool::kJobSent);
+    IntakeAnsweredHook() = nullptr;
+    const std::string again = peer_.last(faxpipe::FAXWATCH_CMD_PROCESS_JOB_2);
+    EXPECT_EQ(GetU32(again, 4), faxpipe::kIntakeSenderEnded) << "asked as a new intake";
+    EXPECT_GE(GetU32(again, 8), 1u);
+    EXPECT_LE(GetU32(again, 8), 60u);
+    bool stays = true;
+    for (int i = 0; i < 200 && (stays = std::filesystem::exists(kept)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(stays);
+}
+
 TEST_F(PortJobs, AJobWhoseBackendWentIsNotHandedOnInPart)
 {
     int fds[2];

@@ -148,10 +148,11 @@ public:
     // its image; the file is opened for the caller.
     // askedBefore: the sender asked a server that ended without answering; a copy that run stored of
     // the same data for the same owner and document, and that no send took, is the fax (no second
-    // copy is stored).
+    // copy is stored). askedSinceS: the sender asked this server that long ago and ended before it
+    // kept the answer; a copy stored since then is the fax.
     HRESULT ProcessJob(const faxpipe::PipeCaller& caller, const std::wstring& dataFile,
                        const std::wstring& machine, const std::wstring& account, const std::wstring& document,
-                       bool convert, std::uint32_t& faxId, bool askedBefore = false);
+                       bool convert, std::uint32_t& faxId, bool askedBefore = false, std::uint32_t askedSinceS = 0);
     static HRESULT FillFaxRecord(IFaxPackage* package, std::uint32_t faxId, const std::wstring& machine,
                                  const std::wstring& account, const std::wstring& document);
     struct ReceivedFax {
@@ -228,9 +229,10 @@ private:
     // record's error, or E_ACCESSDENIED.
     HRESULT CheckFaxOwner(const faxpipe::PipeCaller& caller, std::uint32_t faxId, std::uint32_t jobId = 0);
     void ProcessJobRequest(const faxpipe::PipeCaller& caller, std::string& request, bool convert);
-    // The fax an ended run stored of the data for the owner and document, that no job refers to.
+    // The fax stored of the data for the owner and document between the times, that no job refers to.
     std::uint32_t EarlierIntake(IFaxPackage* package, const plat::UserFile& data, const std::wstring& machine,
-                                const std::wstring& account, const std::wstring& document);
+                                const std::wstring& account, const std::wstring& document,
+                                std::filesystem::file_time_type since, std::filesystem::file_time_type until);
     void AddReceivedFaxRequest(const faxpipe::PipeCaller& caller, std::string& request);
     HRESULT GetImage(const faxpipe::PipeCaller& caller, std::string& request, faxpipe::PipeReply& reply, bool secure);
     void SetImage(const faxpipe::PipeCaller& caller, std::string& request, bool secure);

@@ -224,7 +224,8 @@ HRESULT CFaxRelayModule::FillFaxRecord(IFaxPackage* package, std::uint32_t faxId
 
 std::uint32_t CFaxRelayModule::EarlierIntake(IFaxPackage* package, const plat::UserFile& data,
                                              const std::wstring& machine, const std::wstring& account,
-                                             const std::wstring& document)
+                                             const std::wstring& document, std::filesystem::file_time_type since,
+                                             std::filesystem::file_time_type until)
 {
     // The fields FillFaxRecord gives the record.
     const std::wstring computer = withoutLeadingSlashes(machine);
@@ -240,8 +241,6 @@ std::uint32_t CFaxRelayModule::EarlierIntake(IFaxPackage* package, const plat::U
             referenced.push_back(job.RefFaxID);
     }
     package->UnlockJobStorage(0);
-    // Stored by an ended run a short while ago: the sender asks again within minutes.
-    const auto since = startedAt_ - std::chrono::minutes(15);
     std::uint32_t found = 0;
     if (FAILED(package->LockFaxStorage(0, 5000)))
         return 0;
@@ -256,7 +255,7 @@ std::uint32_t CFaxRelayModule::EarlierIntake(IFaxPackage* package, const plat::U
         const std::filesystem::path image = plat::toUtf8(RecordText(fax.ImageFile, 256));
         std::error_code ec;
         const auto written = std::filesystem::last_write_time(image, ec);
-        if (!ec && written < startedAt_ && written > since && sameContents(data, image))
+        if (!ec && written < until && written > since && sameContents(data, image))
             found = id;
     }
     package->UnlockFaxStorage(0);
@@ -266,7 +265,7 @@ std::uint32_t CFaxRelayModule::EarlierIntake(IFaxPackage* package, const plat::U
 HRESULT CFaxRelayModule::ProcessJob(const faxpipe::PipeCaller& caller, const std::wstring& dataFile,
                                     const std::wstring& machine, const std::wstring& account,
                                     const std::wstring& document, bool convert, std::uint32_t& faxId,
-                                    bool askedBefore)
+                                    bool askedBefore, std::uint32_t askedSinceS)
 {
     faxId = 0;
     std::wstring from = machine, who = account;
@@ -278,9 +277,15 @@ HRESULT CFaxRelayModule::ProcessJob(const faxpipe::PipeCaller& caller, const std
     RequestPackage package;
     if (FAILED(hr = package.open(true)))
         return hr;
-    if (askedBefore && !convert) {
-        if (const std::uint32_t earlier = EarlierIntake(package.get(), data, from, who, document)) {
-            Trace("%s(): the data were stored as fax %u by a run that ended before it answered.\n",
+    if ((askedBefore || askedSinceS != 0) && !convert) {
+        // Stored by an ended run a short while ago (the sender asks again within minutes), or by this
+        // one since the sender that ended asked.
+        const auto now = std::filesystem::file_time_type::clock::now();
+        const auto since = askedBefore ? startedAt_ - std::chrono::minutes(15)
+                                       : now - std::chrono::seconds(std::min<std::uint32_t>(askedSinceS, 3600) + 2);
+        if (const std::uint32_t earlier =
+                EarlierIntake(package.get(), data, from, who, document, since, askedBefore ? startedAt_ : now)) {
+            Trace("%s(): the data were stored as fax %u for an ask whose answer was not kept.\n",
                   "CFaxRelayModule::ProcessJob", static_cast<unsigned>(earlier));
             faxId = earlier;
             SetLastChange();
@@ -322,11 +327,14 @@ void CFaxRelayModule::ProcessJobRequest(const faxpipe::PipeCaller& caller, std::
 {
     const std::uint32_t size = GetU32(request, 12);
     std::uint32_t faxId = 0;
-    // A sender that asked before, of a server that ended without answering, says so at offset 4.
+    // A sender that asked before, of a server that ended without answering, says so at offset 4; one
+    // that ended itself after it asked says so, and how long ago it asked at offset 8.
+    const std::uint32_t asked = GetU32(request, 4);
     const HRESULT hr =
         ProcessJob(caller, BlockText(request, 20, 260), BlockText(request, 540, 260),
                    BlockText(request, 1060, 260), size > 1568 ? BlockText(request, 2100, 260) : L"", convert,
-                   faxId, GetU32(request, 4) == faxpipe::kIntakeAskedBefore);
+                   faxId, asked == faxpipe::kIntakeAskedBefore,
+                   asked == faxpipe::kIntakeSenderEnded ? std::max<std::uint32_t>(GetU32(request, 8), 1) : 0);
     intakeReply(request, hr, faxId);
 }
 

@@ -127,6 +127,32 @@ TEST_F(FaxRelayImages, PrintJobsBecomeFaxesOfWhoPrinted)
     EXPECT_EQ(RecordText(mine.szComputer, 260), computer);
 }
 
+// An intake asked again by a sender that ended after its first ask, before it kept the answer: the
+// copy stored since then for the same owner, document and data is its fax, no second one; a copy a
+// job refers to, other data, or an ask that says nothing of an end, stores anew.
+TEST_F(FaxRelayImages, AnIntakeAskedAgainAfterItsSenderEndedTakesTheCopyStored)
+{
+    const fs::path data = makeFile("again.prn", "PAGES", 0644);
+    std::string r = jobRequest(faxpipe::FAXWATCH_CMD_PROCESS_JOB_2, data, L"desk", L"root");
+    ASSERT_EQ(call(r), S_OK);
+    const std::uint32_t first = GetU32(r, 4);
+    const auto again = [&](const fs::path& file, std::uint32_t how) {
+        std::string a = jobRequest(faxpipe::FAXWATCH_CMD_PROCESS_JOB_2, file, L"desk", L"root");
+        PutU32(a, 4, how);
+        PutU32(a, 8, 30);
+        EXPECT_EQ(call(a), S_OK);
+        EXPECT_EQ(GetU32(a, 8), 0u);
+        return GetU32(a, 4);
+    };
+    EXPECT_EQ(again(data, faxpipe::kIntakeSenderEnded), first) << "a second copy";
+    EXPECT_NE(again(makeFile("other.prn", "OTHER", 0644), faxpipe::kIntakeSenderEnded), first);
+    const std::uint32_t plain = again(data, 0);
+    EXPECT_NE(plain, first);
+    faxrelaytest::addJob(first, 24);
+    faxrelaytest::addJob(plain, 24);
+    EXPECT_NE(again(data, faxpipe::kIntakeSenderEnded), first) << "a fax a job refers to taken";
+}
+
 // A file the caller may not read, a link, a copy or a record that fails: nothing is stored.
 TEST_F(FaxRelayImages, IntakeThatFailsLeavesNoFax)
 {
