@@ -6,6 +6,7 @@
 #include <faxcommon/PipeClient.h>
 
 #include <plat/folders.h>
+#include <plat/named.h>
 #include <plat/pipe.h>
 #include <plat/registry.h>
 #include <plat/text.h>
@@ -13,6 +14,7 @@
 
 #include "qvrtest/child.h"
 #include "qvrtest/fakeclock.h"
+#include "qvrtest/localuser.h"
 #include "qvrtest/privatebus.h"
 #include "qvrtest/systemd1stub.h"
 
@@ -25,7 +27,10 @@
 #include <map>
 #include <fstream>
 #include <thread>
+#include <sstream>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -452,6 +457,88 @@ TEST(FaxRelayProgram, TheUnitDescribesTheServiceAndRestartsItTwice)
     };
     for (const auto& [key, value] : expected)
         EXPECT_EQ(keys[key], value) << key;
+}
+
+// Each fax service, run as its unit says (its environment, its runtime folders made for its user),
+// makes the fax store's named objects in a runtime folder of its own, even when another local user
+// made first the folder of the shared /tmp that a user without one falls back to.
+TEST(FaxRelayProgram, TheUnitsGiveTheServicesARuntimeFolderNoOtherUserCanMake)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root makes the test's users";
+    qvrtest::LocalUser service("qvrf", true), other("qvro");
+    ASSERT_TRUE(service.made()) << service.why();
+    ASSERT_TRUE(other.made()) << other.why();
+    namespace fs = std::filesystem;
+    // The other user's folder at the fallback's name (one left by an earlier user of the number is
+    // given to the other user).
+    const fs::path fallback = fs::path("/tmp") / ("qvr-runtime-" + std::to_string(service.uid()));
+    std::error_code ec;
+    fs::create_directory(fallback, ec);
+    ASSERT_EQ(::chown(fallback.c_str(), other.uid(), other.gid()), 0);
+    ::chmod(fallback.c_str(), 0700);
+    // The machine's folders below a root both users may pass (the test's home is root's alone).
+    std::string base = "/tmp/qvr-units-XXXXXX";
+    ASSERT_NE(::mkdtemp(base.data()), nullptr);
+    ::chmod(base.c_str(), 0711);
+    const fs::path root = base;
+    for (const char* unitFile : {FAXRELAY_UNIT, FAXPORTD_UNIT}) {
+        SCOPED_TRACE(unitFile);
+        std::ifstream in(unitFile);
+        ASSERT_TRUE(in);
+        std::vector<std::pair<std::string, std::string>> environment;
+        std::vector<std::string> runtimeFolders;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("Environment=", 0) == 0 && line.find('=', 12) != std::string::npos) {
+                const std::string kv = line.substr(12);
+                const std::string value = kv.substr(kv.find('=') + 1);
+                environment.emplace_back(kv.substr(0, kv.find('=')),
+                                         value.rfind('/', 0) == 0 ? (root / fs::path(value).relative_path()).string() : value);
+            } else if (line.rfind("RuntimeDirectory=", 0) == 0) {
+                std::istringstream words(line.substr(17));
+                for (std::string w; words >> w;)
+                    runtimeFolders.push_back(w);
+            }
+        }
+        // As the service manager makes them: its user's, mode 0755.
+        for (const std::string& folder : runtimeFolders) {
+            const fs::path made = root / "run" / folder;
+            fs::create_directories(made);
+            ASSERT_EQ(::chown(made.c_str(), service.uid(), service.gid()), 0);
+            ::chmod(made.c_str(), 0755);
+        }
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const char* ns = std::getenv("QVR_OBJECT_NAMESPACE");
+            const std::string keep = ns ? ns : "";
+            if (!service.become())
+                ::_exit(2);
+            ::clearenv();
+            if (!keep.empty())
+                ::setenv("QVR_OBJECT_NAMESPACE", keep.c_str(), 1);
+            for (const auto& [k, v] : environment)
+                ::setenv(k.c_str(), v.c_str(), 1);
+            plat::NamedMutex storage;
+            plat::SharedMemory selection;
+            if (storage.create(L"CALDER_Storage_Call") != ERROR_SUCCESS ||
+                storage.wait(0) != plat::MutexWait::acquired || !storage.release())
+                ::_exit(3);
+            if (selection.create(L"MIBO4_DelAccessDesc_Memory", 1024) != ERROR_SUCCESS)
+                ::_exit(4);
+            struct stat st{};
+            const fs::path folder = plat::runtimeDir();
+            if (::stat(folder.c_str(), &st) != 0 || st.st_uid != ::getuid() ||
+                folder.string().rfind(root.string(), 0) != 0)
+                ::_exit(5);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    fs::remove_all(root, ec);
+    fs::remove_all(fallback, ec);
 }
 
 // A crash leaves the backtrace in the server's own folder of the temporary folder and says on
