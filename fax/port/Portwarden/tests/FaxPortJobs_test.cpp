@@ -1175,7 +1175,8 @@ TEST(PortHandOff, NoFaxServerTwoTriesThreeSecondsApartAndHeld)
 
 } // namespace
 
-// What faxportd keeps for a job the scheduler no longer has goes with the stored fax it refers to:
+// What faxportd keeps for a job the scheduler no longer has (its hand-off, run count and the end kept
+// for the scheduler's next print of it) goes with the stored fax it refers to:
 // at faxportd's start, at its next job and a minute on for a job held in the scheduler and cancelled
 // there (no backend ran to tell the port). A job the scheduler still holds keeps it; a scheduler that does not
 // answer drops nothing.
@@ -1190,14 +1191,18 @@ TEST(PortGoneJobs, AJobGoneFromTheSchedulerLeavesNothingBehind)
     const auto keep = [&](int id, std::uint32_t fax) {
         std::filesystem::create_directories(root / "handoffs");
         std::filesystem::create_directories(root / "runs");
+        std::filesystem::create_directories(root / "outcomes");
         std::ofstream(file("handoffs", id)) << fax << "\nroot\njob.pdf\n";
         std::ofstream(file("runs", id)) << 1 << '\n';
+        std::ofstream(file("outcomes", id)) << 0 << "\nurn:uuid:" << id << "\n\n";
     };
     const auto kept = [&](int id) {
-        return std::filesystem::exists(file("handoffs", id)) && std::filesystem::exists(file("runs", id));
+        return std::filesystem::exists(file("handoffs", id)) && std::filesystem::exists(file("runs", id)) &&
+               std::filesystem::exists(file("outcomes", id));
     };
     const auto left = [&](int id) {
-        return std::filesystem::exists(file("handoffs", id)) || std::filesystem::exists(file("runs", id));
+        return std::filesystem::exists(file("handoffs", id)) || std::filesystem::exists(file("runs", id)) ||
+               std::filesystem::exists(file("outcomes", id));
     };
     qvrtest::ScopedFakeClock clock;
     const auto deleted = [&] {

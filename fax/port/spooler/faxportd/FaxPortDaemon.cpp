@@ -125,7 +125,8 @@ bool schedulerCancelled(std::uint32_t job)
 
 // What faxportd keeps for jobs of the scheduler whose job is gone (it does not know it, or it was
 // cancelled, aborted or completed) goes: their hand-offs with the stored faxes they refer to (a job
-// held in the scheduler and cancelled there ran no backend to tell the port), and their run counts.
+// held in the scheduler and cancelled there ran no backend to tell the port), their run counts and
+// the ends kept for the scheduler's next print of them.
 // A scheduler that does not answer drops nothing; the job `running` is left alone.
 void dropGoneJobs(std::uint32_t running)
 {
@@ -134,7 +135,7 @@ void dropGoneJobs(std::uint32_t running)
     const std::filesystem::path root = plat::userDataDir() / "CALDER PC Fax Port";
     std::vector<std::filesystem::path> files;
     std::error_code ec;
-    for (const char* folder : {"handoffs", "runs"})
+    for (const char* folder : {"handoffs", "runs", "outcomes"})
         for (const auto& entry : std::filesystem::directory_iterator(root / folder, ec))
             if (entry.path().extension() != ".part")
                 files.push_back(entry.path());
