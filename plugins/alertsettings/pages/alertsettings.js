@@ -64,8 +64,25 @@ function LoadFromXml(text) {
   $('email2').value = textAt(doc, e + 'smtpconfig/email2/id');
   $('email2-on').checked = textAt(doc, e + 'smtpconfig/email2/enabled') === '1';
   enableCustomIntervals();
+  $('when').disabled = !$('alerts-on').checked;
   document.body.dataset.loaded = '1';
   return '1';
+}
+
+// The printer alerts switched at once: switched off, the program turns every alert and the e-mail
+// alert off, and the page shows what it answers; the choices are greyed while alerts are off.
+async function switchPrinterAlerts() {
+  const on = $('alerts-on').checked;
+  document.body.dataset.alerts = '';
+  await window.external.OnEvent('alertsettings.howoften', 'set', on ? '2' : '0');
+  const often = Number(await window.external.OnEvent('alertsettings.howoften', 'get', ''));
+  const when = Number(await window.external.OnEvent('alertsettings.when', 'get', ''));
+  if (!on) {
+    if ((often & 1) === 0) $('email-on').checked = false;
+    if (when === 1) for (const id of ['when-printing', 'when-warning', 'when-error']) $(id).checked = false;
+  }
+  $('when').disabled = !on;
+  document.body.dataset.alerts = String(often);
 }
 
 // The password element only when one was typed.
@@ -137,6 +154,7 @@ document.addEventListener('DOMContentLoaded', async () => {
   }
   for (const list of Object.keys(customIntervals)) $(list).addEventListener('change', enableCustomIntervals);
   enableCustomIntervals();
+  $('alerts-on').addEventListener('change', switchPrinterAlerts);
   on('save', async () => {
     document.body.dataset.saved = '';
     const answer = await window.external.OnEvent('alertsettings.save', 'onclick', settingsDocument());

@@ -1,7 +1,8 @@
 // The alert settings screen in the main program: the alert tab turns printer alerts and e-mail
 // alerts on, sends the test mail to a real SMTP server, saves (the library's setting.xml holds the
 // switches), shows the seeded history, and exports it through the file-browser popup as UTF-16
-// CSV; the summary's question answers "[Enabled]".
+// CSV; the summary's question answers "[Enabled]". Printer alerts switched off turn every alert off
+// at once, saved so.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -138,6 +139,29 @@ export default async function (t) {
 
   // The summary's question of the alert column.
   assert.equal(await page.evaluate(() => window.external.OnEvent('alertsettings.summary', 'get', '')), '[Enabled]');
+
+  // Printer alerts switched off: every alert and the e-mail alert go off at once and the choices are
+  // greyed; saved, the library's setting holds them off and the summary says so.
+  await page.click('.tab[data-tab="printer"]');
+  await page.uncheck('#alerts-on');
+  await page.waitForFunction(() => document.body.dataset.alerts !== '', null, { timeout: 20000 });
+  assert.equal(await page.getAttribute('body', 'data-alerts'), '0');
+  for (const id of ['#when-printing', '#when-warning', '#when-error', '#email-on'])
+    assert.equal(await page.isChecked(id), false, id + ' is off with the printer alerts');
+  assert.ok(await page.isDisabled('#when-warning'), 'the choices are greyed while alerts are off');
+  await t.screenshot(page, 'alerts-off');
+  await page.click('#save');
+  await page.waitForFunction(() => document.body.dataset.saved, null, { timeout: 60000 });
+  assert.equal(await page.getAttribute('body', 'data-saved'), 'FALSE', t.program.output());
+  const off = fs.readFileSync(path.join(data, 'AlertSetting', 'setting.xml'), 'utf8');
+  assert.match(off, /onwarning(>|&gt;)0/, off);
+  assert.match(fs.readFileSync(path.join(data, 'AlertSetting', 'alertsettings.xml'), 'utf8'),
+    /<howoften>0<\/howoften>/);
+  assert.equal(await page.evaluate(() => window.external.OnEvent('alertsettings.summary', 'get', '')), '[Disabled]');
+  // Switched on again, the choices take clicks.
+  await page.check('#alerts-on');
+  await page.waitForFunction(() => document.body.dataset.alerts !== '', null, { timeout: 20000 });
+  assert.ok(await page.isEnabled('#when-warning'), 'the choices take clicks with alerts on');
 
   // The export through the file browser.
   await page.click('.tab[data-tab="history"]');
