@@ -20,6 +20,7 @@
 #include <faxagent/IFaxAgent.h>
 
 #include <faxcommon/FaxPipeMessage.h>
+#include <faxcommon/StoredFax.h>
 #include <faxcore/FaxRecords.h>
 #include <faxcore/TelvoTypes.h>
 
@@ -284,7 +285,8 @@ public:
                                       "QVR_MACHINE_DATA_DIR=" + (root_ / "var/lib/qvr").string(),
                                       "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (root_ / "run/dbus/system_bus_socket").string()};
         // The machine's scheduler (the test's, which faxportd asks whether it cancelled a job).
-        for (const char* pass : {"QVR_OBJECT_NAMESPACE", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "CUPS_SERVER"})
+        for (const char* pass :
+             {"QVR_OBJECT_NAMESPACE", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "CUPS_SERVER", "QVR_TRACE"})
             if (const char* v = std::getenv(pass))
                 args.push_back(std::string(pass) + "=" + v);
         for (const auto& [k, v] : unit_.environment)
@@ -678,8 +680,16 @@ TEST(InstalledTree, TheSetUpScriptsFaxQueueSendsAPrintedPdfToTheDevice)
 // The journal's entries of the faxes of a document.
 std::vector<faxpipe::FaxJournalEntry> entriesOf(const std::u16string& document)
 {
+    // A journal the fax server did not give is no empty journal: it is asked again, and a server
+    // that never answers is told as such.
+    std::vector<faxpipe::FaxJournalEntry> journal;
+    bool read = false;
+    for (int i = 0; i < 6 && !(read = faxpipe::ReadFaxJournal(journal, 10000)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (!read)
+        ADD_FAILURE() << "the fax server's journal could not be read";
     std::vector<faxpipe::FaxJournalEntry> out;
-    for (const faxpipe::FaxJournalEntry& e : faxtest::journal()) {
+    for (const faxpipe::FaxJournalEntry& e : journal) {
         std::u16string name(e.DocumentName, std::size(e.DocumentName));
         if (name.substr(0, name.find(u'\0')) == document)
             out.push_back(e);
@@ -869,8 +879,9 @@ TEST(InstalledTree, TheFaxsOutcomeEndToEnd)
         const std::vector<faxpipe::FaxJournalEntry> entries = entriesOf(u"Results.pdf");
         for (const faxpipe::FaxJournalEntry& e : entries) {
             states[faxtest::recipientOf(e)] = e.JobState;
-            if (e.JobState == JS_FAILED)
+            if (e.JobState == JS_FAILED) {
                 EXPECT_EQ(e.DeviceResult, 99) << "the device's code beside the failure";
+            }
         }
         EXPECT_EQ(states, (std::map<std::u16string, std::uint32_t>{
                               {u"0001", JS_SENT}, {u"0002", JS_NO_ANSWER}, {u"0003", JS_LINE_BUSY},
