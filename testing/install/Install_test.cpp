@@ -50,6 +50,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -313,6 +314,7 @@ public:
     }
     // Kills it (SIGKILL), as a crash ends it.
     qvrtest::ChildResult kill() { return child_.kill(); }
+    pid_t pid() const { return child_.pid(); }
 
     const Unit& unit() const { return unit_; }
 
@@ -697,6 +699,21 @@ std::vector<faxpipe::FaxJournalEntry> entriesOf(const std::u16string& document)
     return out;
 }
 
+// The connections waiting on a pipe's socket, not taken yet by its server.
+int queuedOn(const fs::path& pipe)
+{
+    const qvrtest::ChildResult r = qvrtest::runChild("/usr/bin/ss", {"-xlH"}, {}, 10000);
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string kind, state;
+        int queued = -1;
+        if (line.find(" " + pipe.string() + " ") != std::string::npos && words >> kind >> state >> queued)
+            return queued;
+    }
+    return -1;
+}
+
 // Waits until the device took the page `page` of the fax after `faxes` others (its header came)
 // and has not ended it yet, within 60 s.
 bool atPage(devsim::Device& device, std::size_t faxes, std::size_t page)
@@ -823,9 +840,12 @@ private:
 // What a fax became, from the installed tree: each device result, a cancel of the scheduler's job
 // mid-send, faxportd and FaxRelay killed mid-job; the scheduler, the journal (one entry a fax and
 // number, in its last state), the tray's balloon of each job (the tray following the faxes as they
-// end) and the device agree. Then the root the set-up script wrote is the
-// root of a fax server's run (a chroot in a mount namespace of its own, the test's folder out of
-// its sight): its libraries load as registered there, and a fax is sent.
+// end) and the device agree. A job in another user's name is refused; the scheduler's cancel while
+// the fax server takes a job, and of a job held for its user, leave nothing sent, stored or kept;
+// the scheduler stopped and started mid-send sends the fax once and ends its job completed. Then
+// the root the set-up script wrote is the root of a fax server's run (a chroot in a mount
+// namespace of its own, the test's folder out of its sight): its libraries load as registered
+// there, and a fax is sent.
 TEST(InstalledTree, TheFaxsOutcomeEndToEnd)
 {
     devsim::Description d = faxDevice();
@@ -946,6 +966,111 @@ TEST(InstalledTree, TheFaxsOutcomeEndToEnd)
         handToTray(entries);
         const devsim::FaxRecords r = fax.jobEnds(before + 1);
         EXPECT_EQ(r.jobEnds, before + 1) << "the device took the fax once";
+    }
+    // What the fax server stores: a file a fax.
+    const fs::path stateDir = fax.root / "var/lib/qvrfax";
+    const auto storedFaxes = [&] {
+        std::set<std::string> names;
+        std::error_code ec;
+        for (const fs::directory_entry& e : fs::directory_iterator(stateDir / "CALDER/PC Fax/FaxData", ec))
+            if (e.path().filename().string().find_first_not_of("0123456789") == std::string::npos)
+                names.insert(e.path().filename().string());
+        return names;
+    };
+    const auto storeName = [](std::uint32_t faxId) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%09u", static_cast<unsigned>(faxId));
+        return std::string(name);
+    };
+    const std::set<std::string> storedBefore = storedFaxes();
+    const std::string portData = (stateDir / "CALDER PC Fax Port").string();
+    {
+        SCOPED_TRACE("another user's name given to lp");
+        const qvrtest::ChildResult named = qvrtest::runChild(
+            "/usr/bin/lp", {"-h", fax.lab->server(), "-d", "CALDER_PC_Fax", "-U", "nobody", "-o",
+                            "FaxNumber1=Custom.0010", "-o", "FaxAskBeforeSend=False",
+                            faxtest::writeTestPdf(folder / "Named.pdf", 1, true).string()},
+            {}, 20000);
+        EXPECT_NE(named.exitCode, 0) << "the scheduler took a job in another user's name: " << named.describe();
+    }
+    int cutJob = 0;
+    {
+        SCOPED_TRACE("the scheduler's cancel while the fax server takes the job");
+        // The fax server stopped: the port's intake of the job waits on its pipe, a connection more
+        // there than before the print.
+        ASSERT_EQ(::kill(fax.relay->pid(), SIGSTOP), 0);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const int waiting = queuedOn(InstalledFax::serverPipe());
+        cutJob = fax.print(faxtest::writeTestPdf(folder / "Cancelled at intake.pdf", 1, true),
+                           withNumbers({"0011"}), why);
+        bool queued = false;
+        for (int i = 0; i < 600 && !(queued = queuedOn(InstalledFax::serverPipe()) > waiting); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const qvrtest::ChildResult cancel =
+            qvrtest::runChild("/usr/bin/cancel", {"-h", fax.lab->server(), std::to_string(cutJob)}, {}, 20000);
+        EXPECT_EQ(settledState(cutJob), IPP_JSTATE_CANCELED) << fax.lab->log();
+        // The port learns of the cancel when the scheduler ended the job's backend (it looks every
+        // 250 ms): the fax server answers the intake after that.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        ::kill(fax.relay->pid(), SIGCONT);
+        ASSERT_GT(cutJob, 0) << why;
+        ASSERT_TRUE(queued) << "the port never asked the fax server to take the job";
+        ASSERT_TRUE(cancel.ok()) << cancel.describe();
+    }
+    int heldJob = 0;
+    std::uint32_t heldFax = 0;
+    {
+        SCOPED_TRACE("a held job cancelled");
+        // Asking before it is sent, with no fax monitor of its user: held, its fax waiting in the journal.
+        std::vector<std::string> options = withNumbers({"0012"});
+        options[0] = "FaxAskBeforeSend=True";
+        heldJob = fax.print(faxtest::writeTestPdf(folder / "Held.pdf", 1, true), options, why);
+        ASSERT_GT(heldJob, 0) << why;
+        EXPECT_EQ(settledState(heldJob), IPP_JSTATE_HELD) << fax.lab->log();
+        const std::vector<faxpipe::FaxJournalEntry> entries = entriesOf(u"Held.pdf");
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].JobState, static_cast<std::uint32_t>(JS_READY));
+        heldFax = entries[0].RefFaxID;
+        EXPECT_TRUE(storedFaxes().count(storeName(heldFax))) << "the held fax is not stored";
+        EXPECT_TRUE(fs::exists(portData + "/handoffs/CALDER_PC_Fax-" + std::to_string(heldJob)));
+        const qvrtest::ChildResult cancel =
+            qvrtest::runChild("/usr/bin/cancel", {"-h", fax.lab->server(), std::to_string(heldJob)}, {}, 20000);
+        ASSERT_TRUE(cancel.ok()) << cancel.describe();
+        EXPECT_EQ(settledState(heldJob), IPP_JSTATE_CANCELED) << fax.lab->log();
+    }
+    {
+        SCOPED_TRACE("the scheduler stopped and started mid-send");
+        const int before = device.fax()->records().jobEnds;
+        const std::size_t faxes = device.fax()->records().headers.size();
+        device.fax()->script(
+            [](devsim::FaxScript& f) { f.pauseAt = std::make_pair(std::uint16_t{2}, std::uint32_t{4000}); });
+        const int job = fax.print(faxtest::writeTestPdf(folder / "Scheduler restarted.pdf", 2, true),
+                                  withNumbers({"0013"}), why);
+        ASSERT_GT(job, 0) << why;
+        ASSERT_TRUE(atPage(device, faxes, 2)) << fax.lab->log();
+        ASSERT_TRUE(fax.lab->restart()) << fax.lab->log();
+        // The job printed again once the scheduler is back ends as its send did.
+        EXPECT_EQ(settledState(job), IPP_JSTATE_COMPLETED) << faxtest::jobMessage(job) << fax.lab->log();
+        const std::vector<faxpipe::FaxJournalEntry> entries = entriesOf(u"Scheduler restarted.pdf");
+        ASSERT_EQ(entries.size(), 1u) << "one entry a fax";
+        EXPECT_EQ(entries[0].JobState, static_cast<std::uint32_t>(JS_SENT));
+        const devsim::FaxRecords r = fax.jobEnds(before + 1);
+        EXPECT_EQ(r.jobEnds, before + 1);
+        EXPECT_EQ(r.headers.size(), faxes + 1) << "the fax was sent more than once";
+        // The port's next job found the cancelled ones gone: nothing of theirs is left, and of the
+        // fax server's store only this job's fax is new.
+        EXPECT_EQ(entriesOf(u"Held.pdf").size(), 0u) << "the held fax stays in the journal";
+        EXPECT_EQ(entriesOf(u"Cancelled at intake.pdf").size(), 0u);
+        for (const int gone : {cutJob, heldJob})
+            for (const char* kept : {"/handoffs/CALDER_PC_Fax-", "/runs/CALDER_PC_Fax-"})
+                EXPECT_FALSE(fs::exists(portData + kept + std::to_string(gone))) << kept << gone;
+        std::set<std::string> stored = storedBefore;
+        stored.insert(storeName(entries[0].RefFaxID));
+        EXPECT_EQ(storedFaxes(), stored) << "a fax of a cancelled job stays stored";
+        // Nothing of the cut job reached the device.
+        for (const auto& h : r.headers)
+            for (const auto& a : h.addressees)
+                EXPECT_NE(a.second, "0011") << "the fax cancelled at its intake was sent";
     }
     EXPECT_TRUE(fax.relay->stop().ok());
 

@@ -71,6 +71,9 @@ public:
     };
     // The jobs the printer's backend has finished taking, in the order of their ids.
     std::vector<Job> jobs(const std::string& printer) const;
+    // Stops the scheduler as a service manager does (SIGTERM: the jobs under way stop and stay
+    // queued, to be printed again) and starts it again where it was; true when it listens again.
+    bool restart();
     // Runs lpadmin with these arguments against the lab's scheduler.
     bool lpadmin(std::vector<std::string> args);
 
@@ -82,6 +85,8 @@ private:
     std::filesystem::path dir_;
     std::uint16_t port_ = 0;
     std::string server_;
+    std::filesystem::path program_;
+    std::vector<std::string> args_;
     qvrtest::Child cupsd_;
     bool started_ = false;
 };

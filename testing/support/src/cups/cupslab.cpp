@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <cups/cups.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -195,6 +196,8 @@ CupsLab::CupsLab(Options options) : options_(std::move(options))
         args.insert(args.begin(), {"--pdeathsig", "KILL", "--", program.string()});
         program = "/usr/bin/setpriv";
     }
+    program_ = program;
+    args_ = args;
     started_ = cupsd_.start(program, args);
     if (started_)
         started_ = waitListening();
@@ -210,6 +213,14 @@ CupsLab::~CupsLab()
     cupsSetServer(nullptr);
     ::unsetenv("CUPS_SERVER");
     ::unsetenv("CUPS_SERVERROOT");
+}
+
+bool CupsLab::restart()
+{
+    ::kill(cupsd_.pid(), SIGTERM);
+    const qvrtest::ChildResult stopped = cupsd_.finish(30000);
+    started_ = !stopped.timedOut && cupsd_.start(program_, args_) && waitListening();
+    return started_;
 }
 
 // The files "<printer>.<id>" of the jobs folder, in the order of their ids.
