@@ -344,6 +344,22 @@ TEST(DeviceListModel, DeletionTellsThePcScanSettingsOfAnsweringScanDevices)
     UIManager::Instance()->UnRegisterLogicClass(L"pcscansettings");
 }
 
+// A save with its notice tells the alert log settings that the list changed, so the alert tasks
+// follow the devices; a quiet save tells nothing.
+TEST(SavedDeviceList, NoticedSaveTellsTheAlertLogSettings)
+{
+    Fresh fresh;
+    RecordingLogic logic;
+    UIManager::Instance()->RegisterLogicClass(L"alertlogsettings", &logic);
+    DeviceList* list = DeviceList::CreateInstance();
+    list->AddEntry(network(L"10.0.0.2"), true);
+    ASSERT_TRUE(list->SaveDeviceListToConfig(false));
+    EXPECT_TRUE(logic.events.empty());
+    ASSERT_TRUE(list->SaveDeviceListToConfig(true));
+    EXPECT_EQ(logic.events, (std::vector<std::wstring>{L"alertlogsettings.printerlist|onchange|"}));
+    UIManager::Instance()->UnRegisterLogicClass(L"alertlogsettings");
+}
+
 TEST(DeviceListModel, SelectingASilentDeviceClearsItsFlagsAndReadsNothing)
 {
     Fresh fresh;
