@@ -81,7 +81,7 @@ async function switchPrinterAlerts() {
     if ((often & 1) === 0) $('email-on').checked = false;
     if (when === 1) for (const id of ['when-printing', 'when-warning', 'when-error']) $(id).checked = false;
   }
-  $('when').disabled = !on;
+  $('when').disabled = !$('alerts-on').checked;
   document.body.dataset.alerts = String(often);
 }
 
