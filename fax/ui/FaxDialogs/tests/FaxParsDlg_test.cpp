@@ -868,6 +868,9 @@ TEST_F(FaxParsDlgTest, AFailedStartKeepsTheFaxAndBringsTheOptionsBack)
         held.Release();
         EXPECT_TRUE(user.Done()) << "Fax Options came back";
         EXPECT_EQ(deletesWhenBack, deletes) << "the fax was kept";
+        // After a cancelled start the delete waits for the start's answer and the send's cancel, which
+        // the start's follow-up sends on its own thread once the window has ended.
+        faxtest::SpinUntil([&] { return relay.Requests(faxpipe::FAXWATCH_CMD_DELETE_FAX).size() > deletes; });
         EXPECT_EQ(relay.Requests(faxpipe::FAXWATCH_CMD_DELETE_FAX).size(), deletes + 1) << "the user's Close deletes it";
         EXPECT_EQ(relay.Requests(faxpipe::FAXWATCH_CMD_FAX_START_SEND).size(), starts + 1);
         std::vector<std::wstring> questions{L"Do you want to close the window without sending fax message?"};
