@@ -2,16 +2,31 @@
 // product id (or, with both ids 0, by the model its IEEE 1284 identification names), bulk reads and
 // writes, the control codes its callers use, and the port lock that keeps users of the device apart,
 // also across processes.
-#include "plat/named.h"
+//
+// The port lock is one thread's at a time in the process, and across processes an advisory lock on
+// the device's own node (a real device's /dev/bus/usb node, a simulated device's lock file beside its
+// socket): a file every user who may use the device can open, which no one can make in advance, and
+// whose lock ends with its holder. Taken before the device is open, the port waits for that lock
+// when the device opens.
+#include "plat/clock.h"
 #include "plat/text.h"
 #include "plat/types.h"
 #include "plat/usb.h"
 #include "plat/usb_ports.h"
 
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -29,11 +44,23 @@ constexpr std::size_t kMaxDeviceId = 0xFFFF;
 // How long an acquisition waits for another user of the port.
 constexpr DWORD kAcquireWaitMs = 10000;
 
+// The port lock of the process: its holding thread (and how often it took it), and the advisory
+// lock on the device's node while one is held.
+struct Port {
+    std::mutex lock;
+    std::condition_variable freed;
+    std::thread::id owner;
+    int depth = 0;
+    int nodeFd = -1;       // holds the advisory lock
+    std::string nodePath;  // the file it is on
+};
+
 struct State {
-    std::mutex lock; // guards the device and the time-out; the port lock is opened once under it
+    std::mutex lock; // guards the device, its node and the time-out
     std::unique_ptr<plat::UsbDevice> usb;
+    std::string node; // the file the device's lock is taken on; empty when unknown
     DWORD timeoutMs = 0;
-    plat::NamedMutex port;
+    Port port;
 };
 
 // The library's one device and its port lock.
@@ -43,10 +70,60 @@ State& state()
     return s;
 }
 
-// The name of the port lock of a port number, shared by every user of the machine.
-std::wstring portLockName(DWORD port)
+// The file a device's lock is taken on, from the path its port list gives it.
+std::string nodeOf(const std::string& portPath)
 {
-    return L"Global\\orveldevm.port." + std::to_wstring(port);
+    constexpr const char kLoopback[] = "loopback:";
+    if (portPath.rfind(kLoopback, 0) == 0)
+        return portPath.substr(sizeof kLoopback - 1) + ".lock";
+    unsigned bus = 0, address = 0;
+    if (std::sscanf(portPath.c_str(), "libusb:%u:%u", &bus, &address) == 2) {
+        char node[64];
+        std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", bus, address);
+        return node;
+    }
+    return {};
+}
+
+// Takes the advisory lock on the device's node for the port's holder, waiting for another user of
+// the device at most `waitMs`; true when it is held (or already was). Called with the port's lock.
+bool lockNode(Port& port, const std::string& node, DWORD waitMs)
+{
+    if (node.empty())
+        return true; // a device whose node is not known is kept apart by its open alone
+    if (port.nodeFd >= 0 && port.nodePath == node)
+        return true;
+    // Opened for writing, as only a user who may use the device can.
+    const int fd = ::open(node.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    const bool locked = plat::waitInSlices(waitMs, [fd](std::uint32_t ms) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return true; // no lock can be had on it: the wait is over
+        if (ms)
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return false;
+    });
+    if (!locked || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    if (port.nodeFd >= 0)
+        ::close(port.nodeFd);
+    port.nodeFd = fd;
+    port.nodePath = node;
+    return true;
+}
+
+// Gives the node's lock back.
+void unlockNode(Port& port)
+{
+    if (port.nodeFd >= 0)
+        ::close(port.nodeFd);
+    port.nodeFd = -1;
+    port.nodePath.clear();
 }
 
 // Sends the identification text, or up to `outLen` bytes of it.
@@ -101,6 +178,27 @@ std::unique_ptr<plat::UsbDevice> openByModel(const char* model)
     return nullptr;
 }
 
+// The node of the device an open by these ids takes: the first simulated device given that takes
+// them, or the first real printer-class device with them; empty when none is known.
+std::string nodeOfIds(WORD vendorId, WORD productId)
+{
+    const char* backend = std::getenv("QVR_USB_BACKEND");
+    constexpr const char kLoopback[] = "loopback:";
+    if (backend && std::strncmp(backend, kLoopback, sizeof kLoopback - 1) == 0) {
+        for (const std::string& path : plat::splitLoopbackPaths(backend + sizeof kLoopback - 1)) {
+            plat::UsbDescription d;
+            if (plat::describeLoopbackUsbDevice(path, d) == plat::UsbStatus::Ok && d.vendorId == vendorId &&
+                d.productId == productId)
+                return path + ".lock";
+        }
+        return {};
+    }
+    for (const plat::UsbPrinterPort& port : plat::listLibusbPrinters())
+        if (port.vendorId == vendorId && port.productId == productId)
+            return nodeOf(port.path);
+    return {};
+}
+
 } // namespace
 
 extern "C" {
@@ -129,22 +227,47 @@ BOOL DeviceOpen(DWORD kind, DWORD mode, WORD vendorId, WORD productId, const cha
             t.readMs = t.writeMs = s.timeoutMs;
         usb.setTimeouts(t);
     };
+    // A port taken before the open waits for the device's other users before the device is opened,
+    // so that no session of theirs is disturbed.
+    std::lock_guard<std::mutex> p(s.port.lock);
+    auto mayOpen = [&s](const std::string& node) {
+        return s.port.depth == 0 || lockNode(s.port, node, kAcquireWaitMs);
+    };
     std::unique_ptr<plat::UsbDevice> usb;
+    std::string node;
     if (byModel) {
-        usb = openByModel(model);
+        if (!model || !*model)
+            return FALSE;
+        for (const plat::UsbPrinterPort& port : plat::listUsbPrinterPorts()) {
+            node = nodeOf(port.path);
+            const bool wasHeld = s.port.nodeFd >= 0 && s.port.nodePath == node;
+            if (!mayOpen(node))
+                continue;
+            usb = plat::openUsbPrinterPort(port);
+            std::string id;
+            if (usb && usb->deviceId(id) == plat::UsbStatus::Ok && modelOf(id) == model)
+                break;
+            usb.reset();
+            if (!wasHeld && s.port.nodePath == node)
+                unlockNode(s.port);
+        }
         if (usb)
             withTimeouts(*usb);
     } else {
+        node = nodeOfIds(vendorId, productId);
         usb = plat::makeUsbDevice();
-        if (usb) {
+        if (usb && mayOpen(node)) {
             withTimeouts(*usb);
             if (usb->open(vendorId, productId) != plat::UsbStatus::Ok)
                 usb.reset();
+        } else {
+            usb.reset();
         }
     }
     if (!usb)
         return FALSE;
     s.usb = std::move(usb);
+    s.node = node;
     return TRUE;
 }
 
@@ -156,6 +279,7 @@ BOOL DeviceClose(DWORD mode)
     if (s.usb)
         s.usb->close();
     s.usb.reset();
+    s.node.clear();
     return TRUE;
 }
 
@@ -211,30 +335,59 @@ BOOL SetDeviceTimeout(DWORD ms)
     return TRUE;
 }
 
-// Takes the port lock, waiting a while for another user to give it back.
-BOOL PortAcquire(DWORD port)
+// Takes the port lock, waiting a while for another thread or user to give it back: the device's
+// node is locked now when the device is open, else when it opens. The holding thread may take it
+// again; each take is given back once.
+BOOL PortAcquire(DWORD)
 {
     State& s = state();
+    const std::thread::id me = std::this_thread::get_id();
+    {
+        std::unique_lock<std::mutex> p(s.port.lock);
+        const bool mine = plat::waitInSlices(kAcquireWaitMs, [&](std::uint32_t ms) {
+            if (s.port.depth == 0 || s.port.owner == me)
+                return true;
+            if (ms)
+                s.port.freed.wait_for(p, std::chrono::milliseconds(ms));
+            return s.port.depth == 0 || s.port.owner == me;
+        });
+        if (!mine)
+            return FALSE;
+        s.port.owner = me;
+        if (++s.port.depth > 1)
+            return TRUE;
+    }
+    // The first take locks the open device's node now; a device not open yet locks it as it opens.
+    std::string node;
+    bool open = false;
     {
         std::lock_guard<std::mutex> l(s.lock);
-        if (!s.port.isOpen() && s.port.create(portLockName(port)) != ERROR_SUCCESS)
-            return FALSE;
+        open = s.usb && s.usb->isOpen();
+        node = s.node;
     }
-    // The wait runs outside the library's lock so that another thread can give the port back.
-    plat::MutexWait w = s.port.wait(kAcquireWaitMs);
-    return w == plat::MutexWait::acquired || w == plat::MutexWait::abandoned ? TRUE : FALSE;
+    std::lock_guard<std::mutex> p(s.port.lock);
+    if (open && !lockNode(s.port, node, kAcquireWaitMs)) {
+        s.port.depth = 0;
+        s.port.owner = {};
+        s.port.freed.notify_all();
+        return FALSE;
+    }
+    return TRUE;
 }
 
 // Gives the port lock back; false when the calling thread does not hold it.
-BOOL PortRelease(DWORD port)
+BOOL PortRelease(DWORD)
 {
     State& s = state();
-    {
-        std::lock_guard<std::mutex> l(s.lock);
-        if (!s.port.isOpen())
-            return FALSE;
+    std::lock_guard<std::mutex> p(s.port.lock);
+    if (s.port.depth == 0 || s.port.owner != std::this_thread::get_id())
+        return FALSE;
+    if (--s.port.depth == 0) {
+        unlockNode(s.port);
+        s.port.owner = {};
+        s.port.freed.notify_all();
     }
-    return s.port.release() ? TRUE : FALSE;
+    return TRUE;
 }
 
 // The control requests the callers send: the identification text and its length, vendor reads.

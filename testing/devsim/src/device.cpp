@@ -20,6 +20,11 @@
 #include <openssl/rand.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <future>
 #include <map>
 #include <mutex>
@@ -27,6 +32,25 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+
+namespace {
+
+// The device's lock file beside its socket, as a device node stands for a real device: the file
+// its users lock to have the device to themselves, open to whoever may reach the socket. It is
+// kept across restarts, so that a lock taken on it stays the lock of the device.
+void makeUsbLockFile(const std::filesystem::path& socket)
+{
+    const std::string lock = socket.string() + ".lock";
+    const int fd = ::open(lock.c_str(), O_CREAT | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw std::runtime_error("cannot make " + lock + ": " + std::strerror(errno));
+    struct stat st{};
+    if (::stat(socket.c_str(), &st) == 0)
+        ::fchmod(fd, st.st_mode & 0666);
+    ::close(fd);
+}
+
+} // namespace
 
 namespace devsim {
 namespace {
@@ -1037,6 +1061,7 @@ void Device::start()
                 openCloexec(*m.usbAcceptor, ep.protocol());
                 m.usbAcceptor->bind(ep);
                 m.usbAcceptor->listen();
+                makeUsbLockFile(m.o.usbSocket);
             } catch (const std::exception& e) {
                 throw std::runtime_error("cannot listen on " + m.o.usbSocket.string() + ": " + e.what());
             }

@@ -13,8 +13,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace supplies_test;
 using namespace OrderSupply;
@@ -109,15 +112,14 @@ TEST_F(UsbPictures, OpensThatFailAreTriedAgainFiveSecondsApart)
     auto clock = std::make_shared<qvrtest::FakeClock>();
     plat::setClock(clock);
     const fs::path target = dataFolder() / "IMG_DB" / "wait.gif";
-    // Another user of the device holds its port: every open waits the device manager's 10 s for it
-    // and fails. Six attempts, five pauses of 5 s between them, and no report.
+    // Another user of the device holds the lock of its node: every open waits the device manager's
+    // 10 s for it and fails. Six attempts, five pauses of 5 s between them, and no report.
+    const std::string node = usb.device().usbSocket().string() + ".lock";
     for (const bool held : {true, false}) {
         SCOPED_TRACE(held);
-        plat::NamedMutex port;
-        if (held) {
-            ASSERT_EQ(port.create(L"Global\\orveldevm.port.128", false), ERROR_SUCCESS);
-            ASSERT_EQ(port.wait(0), plat::MutexWait::acquired);
-        }
+        const int port = held ? ::open(node.c_str(), O_RDWR | O_CLOEXEC) : -1;
+        if (held)
+            ASSERT_EQ(::flock(port, LOCK_EX | LOCK_NB), 0) << node;
         const std::uint64_t start = clock->nowMs();
         VeltorFramework::Common::SThreadedIOService service(1);
         Completions done;
@@ -130,7 +132,7 @@ TEST_F(UsbPictures, OpensThatFailAreTriedAgainFiveSecondsApart)
         EXPECT_EQ(fs::exists(target), !held);
         EXPECT_EQ(clock->nowMs() - start, held ? 6 * 10000u + 5 * GetDevImgHandler::kOpenPauseMs : 0u);
         if (held)
-            port.release();
+            ::close(port);
     }
 }
 

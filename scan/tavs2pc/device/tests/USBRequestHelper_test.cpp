@@ -5,13 +5,22 @@
 
 #include <devsim/device.h>
 #include <devsim/scan2pc.h>
+#include <qvrtest/fakeclock.h>
 #include <qvrtest/home.h>
+#include <qvrtest/localuser.h>
 #include <qvrtest/loopback.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 #include <orvellog/orvellog.h>
 #include <plat/named.h>
@@ -101,29 +110,106 @@ TEST_F(UsbDevice, WrongDeviceAndNoLibrary)
     EXPECT_TRUE(dev.records().usbWritten().empty());
 }
 
-TEST_F(UsbDevice, PortHeldElsewhere)
+// A process of the device's user holding the lock of the device's node, past the library's wait:
+// nothing is sent. Killed, it leaves the device free.
+TEST_F(UsbDevice, PortHeldElsewhereUntilItsHolderDies)
 {
-    // Another user of the port holds its lock past the library's wait: nothing is sent.
-    plat::NamedMutex held;
-    std::atomic<bool> release{false};
-    std::atomic<bool> holding{false};
-    std::thread holder([&] {
-        ASSERT_EQ(held.create(L"Global\\orveldevm.port.153", true), ERROR_SUCCESS);
-        holding = true;
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        held.release();
-    });
-    while (!holding)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    orvellog::LogCapture log;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const std::string node = socket.string() + ".lock";
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = ::open(node.c_str(), O_RDWR);
+        const char held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &held, 1);
+        for (;;)
+            ::pause();
+    }
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(held, 'y');
+    {
+        qvrtest::ScopedFakeClock clock; // the library's wait for the device passes at once
+        orvellog::LogCapture log;
+        USBApplicationList usb;
+        usb.SetDeviceName("QVR M300");
+        EXPECT_EQ(usb.SendApplicationList("list"), -1);
+        EXPECT_TRUE(log.contains("[TavS2PC] DeviceWrite - FAILED-ORVELDeviceWrite"));
+        EXPECT_TRUE(dev.records().usbWritten().empty());
+    }
+    ::kill(holder, SIGKILL);
+    ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
     USBApplicationList usb;
     usb.SetDeviceName("QVR M300");
-    EXPECT_EQ(usb.SendApplicationList("list"), -1);
-    release = true;
-    holder.join();
-    EXPECT_TRUE(log.contains("[TavS2PC] DeviceWrite - Port Aquire fail"));
-    EXPECT_TRUE(dev.records().usbWritten().empty());
+    EXPECT_EQ(usb.SendApplicationList("list"), 0);
+    EXPECT_EQ(s2pc->appList(), "list");
+}
+
+// Another local user who makes first the files a port lock shared by name would take in /dev/shm
+// stops none of a user's transfers.
+TEST_F(UsbDevice, AnotherUsersFilesAtSharedPortNamesStopNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root makes the test's users";
+    qvrtest::LocalUser user("qvrn"), other("qvro");
+    ASSERT_TRUE(user.made()) << user.why();
+    ASSERT_TRUE(other.made()) << other.why();
+    // The device in a folder the user may reach (the test's home is root's alone), open to the user
+    // as a printer's node is, and the user's own runtime folder.
+    std::string base = "/tmp/qvr-usb-XXXXXX";
+    ASSERT_NE(::mkdtemp(base.data()), nullptr);
+    ::chmod(base.c_str(), 0711);
+    const std::filesystem::path shared = std::filesystem::path(base) / "s2pc.usb";
+    const std::filesystem::path runtime = std::filesystem::path(base) / "runtime";
+    std::filesystem::create_directory(runtime);
+    ASSERT_EQ(::chown(runtime.c_str(), user.uid(), user.gid()), 0);
+    ::chmod(runtime.c_str(), 0700);
+    devsim::Options o = Options();
+    o.usbSocket = shared;
+    devsim::Device device{devsim::parseDescription(kDevice, DEVSIM_FIXTURES), o};
+    std::shared_ptr<devsim::Scan2Pc> appList = devsim::Scan2Pc::attach(device);
+    device.start();
+    for (const std::string& file : {shared.string(), shared.string() + ".lock"})
+        ASSERT_EQ(::chown(file.c_str(), user.uid(), user.gid()), 0) << file;
+    std::vector<std::string> squatted;
+    for (const wchar_t* name : {L"Global\\orveldevm.port.153", L"Global\\orveldevm.port.128"})
+        squatted.push_back("/dev/shm" + plat::namedObjectPath('m', name));
+    auto asUser = [](const qvrtest::LocalUser& who, const std::function<int()>& run) {
+        const pid_t pid = ::fork();
+        if (pid == 0)
+            ::_exit(who.become() ? run() : 2);
+        int status = -1;
+        return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(asUser(other,
+                     [&] {
+                         for (const std::string& file : squatted) {
+                             const int fd = ::open(file.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
+                             if (fd < 0)
+                                 return 3;
+                             ::close(fd);
+                         }
+                         return 0;
+                     }),
+              0);
+    EXPECT_EQ(asUser(user,
+                     [&] {
+                         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+                         ::setenv("QVR_USB_BACKEND", ("loopback:" + shared.string()).c_str(), 1);
+                         USBApplicationList usb;
+                         usb.SetDeviceName("QVR M300");
+                         return usb.SendApplicationList("list") == 0 ? 0 : 3;
+                     }),
+              0);
+    EXPECT_EQ(appList->appList(), "list");
+    device.stop();
+    for (const std::string& file : squatted)
+        ::unlink(file.c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(base, ec);
 }
 
 } // namespace
