@@ -152,11 +152,16 @@ void CMainFrame::CreateClient()
             Qt::QueuedConnection);
     });
     connect(deviceList, &QObject::destroyed, [] { DeviceList::SetMainWindowSink({}); });
-    // A newly selected device: the header selects its first tab again for it.
+    // A newly selected device: the header shows the tabs the device's requirements allow and selects
+    // its first tab again for it.
     if (bridged) {
         CDemoPrinterListView::Hooks hooks;
-        hooks.selectionChanged = [] { MasterTabManager::Instance()->SelectTab(0, 1); };
-        hooks.selectCurrentTab = hooks.selectionChanged;
+        hooks.selectionChanged = [] {
+            MasterTabManager* tabs = MasterTabManager::Instance();
+            tabs->BuildHeaderPage();
+            tabs->SelectTab(0, 1);
+        };
+        hooks.selectCurrentTab = [] { MasterTabManager::Instance()->SelectTab(0, 1); };
         deviceList->SetHooks(std::move(hooks));
     }
     m_innerSplitter->addWidget(deviceList);

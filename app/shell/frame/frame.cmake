@@ -68,6 +68,12 @@ qvr_add_browser_test(frame_settings SCRIPT ${CMAKE_CURRENT_LIST_DIR}/tests/frame
 if(TEST browser.frame_settings)
   set_tests_properties(browser.frame_settings PROPERTIES ENVIRONMENT "QVR_DEVSIM=$<TARGET_FILE:devsim_program>")
 endif()
+# The Solution Settings tab against a simulated USB device the script starts.
+qvr_add_browser_test(frame_solution SCRIPT ${CMAKE_CURRENT_LIST_DIR}/tests/frame_solution_browser_test.mjs
+  PROGRAM Calder.Application ARGS /T=1 LABELS shell settings)
+if(TEST browser.frame_solution)
+  set_tests_properties(browser.frame_solution PROPERTIES ENVIRONMENT "QVR_DEVSIM=$<TARGET_FILE:devsim_program>")
+endif()
 # Unsaved settings asked about before a tab leaves them.
 qvr_add_browser_test(frame_dirty SCRIPT ${CMAKE_CURRENT_LIST_DIR}/tests/frame_dirty_browser_test.mjs
   PROGRAM Calder.Application ARGS /T=1 ENV QVR_BRIDGE_TEST_QUESTIONS=NYNYNY LABELS shell settings)

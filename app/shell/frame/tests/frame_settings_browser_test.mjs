@@ -26,6 +26,8 @@ export default async function (t) {
   await header.waitForSelector('#tabs');
   const tab = header.locator('#tabs .tab', { hasText: 'Device Settings' });
   assert.equal(await tab.count(), 1, 'the Device Settings tab is offered');
+  // Solution settings are a USB device's: none for this network device.
+  assert.equal(await header.locator('#tabs .tab', { hasText: 'Solution Settings' }).count(), 0);
   await tab.click();
 
   const url = await t.waitForView('main', (u) => u.endsWith('/DeviceSettings.htm'));
