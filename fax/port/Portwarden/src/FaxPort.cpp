@@ -297,6 +297,8 @@ BOOL FaxPort::StartJob(std::uint32_t jobId, faxspool::HANDLE printer, const std:
     if (jobId != 0 && SUCCEEDED(hr)) {
         std::lock_guard<std::mutex> l(PortLock());
         PortJobRecord& record = FindOrAddJob(jobId);
+        // A cancel of an earlier print of the job is not this one's.
+        record.cancelRequested = false;
         if (haveInfo) {
             record.devMode = std::move(devMode);
             record.owner = user;

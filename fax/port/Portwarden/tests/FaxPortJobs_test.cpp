@@ -987,6 +987,13 @@ TEST_F(PortJobs, AJobWhoseBackendWentIsNotHandedOnInPart)
     EXPECT_TRUE(recordOf(lab_.port(), 1).completed);
     EXPECT_EQ(recordOf(lab_.port(), 1).result, S_FALSE);
     EXPECT_TRUE(peer_.commands().empty());
+
+    // The job's next print (the scheduler's stop ended the backend, or its job ids started again) is
+    // not that cancel's: it is handed whole.
+    const auto again = lab_.print(1, L"cancelled.pdf", oneJob(2), kDialogSends);
+    EXPECT_EQ(again.outcome, faxspool::kJobSent) << plat::toUtf8(again.why);
+    const std::vector<std::uint32_t> c = peer_.commands();
+    EXPECT_EQ(std::count(c.begin(), c.end(), faxpipe::FAXWATCH_CMD_PROCESS_JOB_2), 1) << "not handed";
 }
 
 // The port's administration request that reads its settings, as faxportd takes it.

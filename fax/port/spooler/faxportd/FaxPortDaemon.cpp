@@ -792,7 +792,8 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
     }
     // A job whose data did not arrive whole is not handed on in part: a backend gone by its end
     // (cancelled, or the scheduler stopped) may have left it cut short. The next print hands it whole.
-    if (!complete || callerGone(caller))
+    const bool cut = !complete || callerGone(caller);
+    if (cut)
         cancelOnPort(job->port, job->id);
     std::atomic<bool> backendLeft{false};
     bool followed = false;
@@ -837,8 +838,9 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
         reason = L"The fax job's data did not arrive whole.";
     else if (!sent && reason.empty())
         reason = L"The fax was not handed to the fax server.";
-    // Nobody hears this answer: the scheduler's next print of the job is told it.
-    if (backendLeft && complete)
+    // Nobody hears this answer: the scheduler's next print of the job is told it. A job the port
+    // did not take, its backend gone by its data's end, is handed whole by that print.
+    if (backendLeft && !cut)
         left.Keep(sent ? kJobSent : kJobHeld, sent ? std::wstring() : reason);
     return SpoolWriter().u32(sent ? kJobSent : kJobHeld).text(sent ? L"" : reason).data();
 }
