@@ -427,13 +427,18 @@ TEST(SnmpReactor, EmptySilentAndLateAnswers)
     t0 = std::chrono::steady_clock::now();
     ASSERT_EQ(silent.sendAsync(get(SSNMPPDU::GET, {"1.3.6.1.2.1.1.5.0"}), &none), SSNMPRes::SUCCESS);
     int runs = 0;
-    for (bool waiting = true; waiting && runs < 500; ++runs) {
+    for (; runs < 500; ++runs) {
         const auto start = std::chrono::steady_clock::now();
-        waiting = r.run(40);
-        if (waiting) {
-            EXPECT_GE(since(start), milliseconds(39)) << "run " << runs;
-            EXPECT_TRUE(none.results.empty()) << "run " << runs << ": the request still waits";
+        const bool waiting = r.run(40);
+        // The run that meets the last retry's time-out ends the request; it may use its time up too.
+        if (!none.results.empty()) {
+            ++runs;
+            break;
         }
+        EXPECT_TRUE(waiting) << "run " << runs << ": the request still waits";
+        EXPECT_GE(since(start), milliseconds(39)) << "run " << runs;
+        if (!waiting)
+            break;
     }
     EXPECT_GT(runs, 2) << "each run ends at its time, not with the request";
     EXPECT_GE(since(t0), milliseconds(295)) << "the first try and both retries waited 100 ms each";
