@@ -139,7 +139,8 @@ public:
     // The status monitor the UI manager owns: it lives from construction to destruction.
     StatusMonitor* GetSharedStatus() override;
 
-    // Starts the worker that resets the PC-scan prefetch of the selected device; returns 1.
+    // Starts the worker that resets the PC-scan prefetch of the selected device, without waiting for
+    // the one before; returns 1.
     int ResetPCScanPrefetch() override;
     // Opens the help file "Help/<prefix><language>.chm" of the program folder through the command
     // manager's "ShellExecute" action; its answer.
@@ -318,7 +319,7 @@ private:
     int ShowOrHide(bool shown, const wchar_t* szScreenId, const wchar_t* szData, wchar_t* result);
     // Logs page data at level 4 unless it may carry a secret.
     void LogPageData(const std::wstring& function, const wchar_t* controlId, const wchar_t* data);
-    // Waits for the prefetch worker to end.
+    // Stops the prefetch worker's device exchanges and waits for it to end.
     void JoinPrefetch();
     // The popup registered under the screen id, or null.
     IPopupView* FindPopup(const wchar_t* screenId);
@@ -364,7 +365,9 @@ private:
     std::vector<BuiltInLogicClass> builtIns_;
     std::mutex folderLock_;
     std::filesystem::path programFolder_;
-    std::thread prefetch_;
+    std::mutex prefetchLock_;
+    std::thread prefetch_; // the latest prefetch worker; it waits for the one before it
+    std::shared_ptr<std::atomic<bool>> prefetchStop_; // ends the latest worker's device exchanges
 
     std::mutex hookLock_;
     MessageBoxHook messageBoxHook_;

@@ -2,15 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "Config/IConfigMgr.h"
 #include "ConfigStore.h"
+#include "DeviceIO/DeviceFetch.h"
+#include "devsim/device.h"
 #include "common/FileUtil.h"
 #include "common/MsXmlWrapper.h"
 #include "qvrtest/home.h"
+#include "qvrtest/loopback.h"
 #include "uimanager/Dispatch.h"
 #include "uimanager/ILogicClass.h"
 
@@ -307,4 +314,101 @@ TEST(UIManagerServices, AUIManagerIsTheServicesWhileItLives)
         EXPECT_EQ(IUIManagerServices::Instance(), &ui);
     }
     EXPECT_EQ(IUIManagerServices::Instance(), headless);
+}
+
+namespace {
+
+// A PC-scan class whose page build reads a device that never answers, as a silent device's
+// capability read does; it keeps the prefetch events' data and how each read ended.
+class SilentPrefetch : public ILogicClass {
+public:
+    explicit SilentPrefetch(std::string host) : host_(std::move(host)) {}
+    int initLogicClass(IUIManager*) override { return 1; }
+    int unInitLogicClass() override { return 1; }
+    int OnShow(const wchar_t*, wchar_t*) override { return 1; }
+    int OnHide(const wchar_t*, wchar_t*) override { return 1; }
+    int OnEvent(const wchar_t*, const wchar_t* ev, const wchar_t* data, wchar_t*) override
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        events_.push_back(std::wstring(ev) + L":" + data);
+        return 1;
+    }
+    int initialize(const wchar_t*, wchar_t*) override
+    {
+        ++builds;
+        QVR::DeviceIO::FetchRequest r;
+        r.host = host_;
+        r.target = "/QVR/CAP.XML";
+        r.bounds.connectMs = 2000;
+        r.bounds.idleMs = 30000;
+        r.bounds.totalMs = 30000;
+        QVR::DeviceIO::HttpReply reply;
+        const QVR::DeviceIO::FetchResult f = QVR::DeviceIO::DeviceFetch(r, reply);
+        std::lock_guard<std::mutex> l(lock_);
+        reads_.push_back(f.text);
+        return 0;
+    }
+    std::vector<std::wstring> events()
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        return events_;
+    }
+    std::vector<std::string> reads()
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        return reads_;
+    }
+    std::atomic<int> builds{0};
+
+private:
+    std::string host_;
+    std::mutex lock_;
+    std::vector<std::wstring> events_;
+    std::vector<std::string> reads_;
+};
+
+// Whether the condition held within ten seconds.
+template <class Condition> bool within10s(Condition condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+} // namespace
+
+// A new selection's prefetch reset returns at once while the last one's build still waits on a
+// silent device: that build's read is stopped and its page dropped, and the end stops the latest.
+TEST(UIManagerPrefetch, AResetDoesNotWaitForTheLastPrefetchOnASilentDevice)
+{
+    using Clock = std::chrono::steady_clock;
+    qvrtest::LoopbackAddress address;
+    devsim::Device device(devsim::parseDescription("<device model=\"QVR T100\"><http>"
+                                                   "<path name=\"/QVR/CAP.XML\" serve=\"silent\"/>"
+                                                   "</http></device>",
+                                                   "."),
+                          devsim::Options::at(address.ip()));
+    device.start();
+    SilentPrefetch logic(address.ip());
+    const Clock::time_point start = Clock::now();
+    {
+        UIManager ui;
+        ui.RegisterLogicClass(L"pcscansettings", &logic);
+        EXPECT_EQ(ui.ResetPCScanPrefetch(), 1);
+        ASSERT_TRUE(within10s([&] { return logic.builds == 1; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const Clock::time_point again = Clock::now();
+        EXPECT_EQ(ui.ResetPCScanPrefetch(), 1);
+        EXPECT_LT(Clock::now() - again, std::chrono::seconds(2)) << "the reset waited for the device";
+        ASSERT_TRUE(within10s([&] { return logic.builds == 2; })) << "the first build's read was not stopped";
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << "the end waited for the device";
+    EXPECT_EQ(logic.reads(), (std::vector<std::string>{"stopped", "stopped"}));
+    EXPECT_EQ(logic.events(), (std::vector<std::wstring>{L"ResetPrefetch:change", L"ResetPrefetch:stopped",
+                                                         L"ResetPrefetch:change", L"ResetPrefetch:stopped"}));
 }

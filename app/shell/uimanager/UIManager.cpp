@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "DeviceIO/DeviceFetch.h"
 #include "UIConfigMgr.h"
 #include "commands/CmdMgr.h"
 #include "commands/ReqCmdMgr.h"
@@ -403,25 +404,45 @@ StatusMonitor* UIManager::GetSharedStatus()
     return m_statusMonitor;
 }
 
-// Waits for the prefetch worker.
+// Stops the prefetch worker's device exchanges and waits for it and the earlier ones it waits for.
 void UIManager::JoinPrefetch()
 {
-    if (prefetch_.joinable())
-        prefetch_.join();
+    std::thread worker;
+    {
+        std::lock_guard<std::mutex> l(prefetchLock_);
+        if (prefetchStop_)
+            *prefetchStop_ = true;
+        worker = std::move(prefetch_);
+    }
+    if (worker.joinable())
+        worker.join();
 }
 
-// Starts the worker that tells the PC-scan class to reset its prefetch; an earlier one ends first.
+// Starts the worker that tells the PC-scan class to reset its prefetch. An earlier worker's device
+// exchanges are stopped and the new worker waits for it, never the caller; the page the earlier one
+// built while stopped is dropped.
 int UIManager::ResetPCScanPrefetch()
 {
-    JoinPrefetch();
-    prefetch_ = std::thread([this] {
+    std::lock_guard<std::mutex> l(prefetchLock_);
+    if (prefetchStop_)
+        *prefetchStop_ = true;
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    prefetchStop_ = stop;
+    prefetch_ = std::thread([this, stop, previous = std::move(prefetch_)]() mutable {
+        if (previous.joinable())
+            previous.join();
+        const QVR::DeviceIO::FetchStop exchanges(*stop);
         ILogicClass* logic = FindLogicClass(L"pcscansettings");
         if (logic == nullptr)
             return;
         std::vector<wchar_t> result(PageData::kAnswerChars, 0);
         logic->OnEvent(L"pcscansettings", L"ResetPrefetch", L"change", result.data());
+        if (*stop)
+            return;
         std::vector<wchar_t> page(kPageChars, 0);
         logic->initialize(L"pcscansettings", page.data());
+        if (*stop)
+            logic->OnEvent(L"pcscansettings", L"ResetPrefetch", L"stopped", result.data());
     });
     return 1;
 }

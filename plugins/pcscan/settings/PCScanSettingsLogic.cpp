@@ -312,17 +312,17 @@ int PCScanSettingsLogic::OnShow(const wchar_t* data, wchar_t* result)
     return 1;
 }
 
-// Another device selected than the one the page was built for: rebuild at the next request.
+// Another device selected than the one the page was built for, or ("stopped") a build whose device
+// reads were stopped: rebuild at the next request.
 void PCScanSettingsLogic::OnResetPrefetch(std::wstring data, std::wstring& answer)
 {
-    (void)data;
     (void)answer;
     if (m_uiManager == nullptr)
         return;
     DeviceData device;
     m_uiManager->GetSelectedDevice(&device);
     std::lock_guard<std::recursive_mutex> l(lock_);
-    if (device.printername != prefetchedPrinterName_)
+    if (data == L"stopped" || device.printername != prefetchedPrinterName_)
         pageCache_.Invalidate();
 }
 

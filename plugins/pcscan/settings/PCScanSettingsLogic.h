@@ -29,7 +29,8 @@ public:
     // Hands the page the configuration document through its LoadFromXml.
     int OnShow(const wchar_t* data, wchar_t* result) override;
 
-    // "ResetPrefetch": a page built for another device than the selected one is stale.
+    // "ResetPrefetch": a page built for another device than the selected one is stale, and so is
+    // any page when the data is "stopped" (its build's device reads were stopped).
     void OnResetPrefetch(std::wstring data, std::wstring& answer);
 
     // Builds and writes the main page document; false, nothing written, when it cannot be built.

@@ -89,6 +89,10 @@ TEST(PCScanSettingsLogic, ScreensAndTheMainPageBuiltOncePerDevice)
     EXPECT_EQ(ui.documentRequests.size(), 2u);
     EXPECT_EQ(mgr->configFilePath_, data + L"/ScanConfig/PCScanConfig/scanner.example.xml");
     EXPECT_NE(readFile(plat::toUtf8(page)).find("<DeviceUIType Value=\"NON_LCD\"/>"), std::string::npos);
+    // A build whose device reads were stopped: the same device's page is built again.
+    logic.OnEvent(L"pcscansettings", L"ResetPrefetch", L"stopped", answer.data());
+    EXPECT_EQ(pageOf(logic, L"pcscansettings"), page);
+    EXPECT_EQ(ui.documentRequests.size(), 3u);
 
     // Shown: the page gets the configuration document.
     std::vector<wchar_t> unused(PluginFrame::kAnswerChars, 0);
