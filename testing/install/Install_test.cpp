@@ -677,6 +677,47 @@ TEST(InstalledTree, TheSetUpScriptsFaxQueueSendsAPrintedPdfToTheDevice)
     }
     EXPECT_TRUE(port.stop().ok());
     EXPECT_TRUE(relay.stop().ok());
+
+    // The set-up taken away: the queue, the services' units and the links, the user kept. A lab
+    // whose scheduler has the policy as its default keeps it until that default is another.
+    std::vector<std::string> removeArgs = fax.setUpArgs;
+    removeArgs.push_back("--remove");
+    const fs::path conf = lab.serverRoot() / "cupsd.conf";
+    const std::string asDefault = "DefaultPolicy calder-pcfax";
+    std::string text = readFile(conf);
+    const std::size_t named = text.find(asDefault);
+    const qvrtest::ChildResult removed = qvrtest::runChild(fax.script, removeArgs, {}, 120000);
+    ASSERT_TRUE(removed.ok()) << removed.describe();
+    EXPECT_NE(removed.out.find("kept the services' user qvrfax"), std::string::npos) << removed.out;
+    const qvrtest::ChildResult queues = qvrtest::runChild("/usr/bin/lpstat", {"-h", lab.server(), "-e"}, {}, 20000);
+    EXPECT_TRUE(queues.ok()) << queues.describe();
+    EXPECT_EQ(queues.out.find("CALDER_PC_Fax"), std::string::npos) << queues.out;
+    const fs::path serverBin = lab.serverRoot() / "bin";
+    for (const fs::path& gone :
+         {root / "etc/xdg/autostart/calder-fax-watch-agent.desktop",
+          root / "etc/dbus-1/system.d/org.qvr.C24EE1E72BE2449438F91DA637552CE5B.conf",
+          serverBin / "filter/rastertocdrfax", serverBin / "backend/cdrfax", root / "etc/systemd/system/faxrelay.service",
+          root / "etc/systemd/system/multi-user.target.wants/faxportd.service"})
+        EXPECT_FALSE(fs::is_symlink(gone) || fs::exists(gone)) << gone;
+    EXPECT_NE(readFile(root / "etc/passwd").find("qvrfax:x:"), std::string::npos);
+    if (named != std::string::npos) {
+        EXPECT_NE(removed.out.find("calder-pcfax is kept in the scheduler's configuration: it is the scheduler's default"),
+                  std::string::npos)
+            << removed.out;
+        text = readFile(conf);
+        text.replace(text.find(asDefault), asDefault.size(), "DefaultPolicy open");
+        std::ofstream(conf, std::ios::trunc) << text;
+        const qvrtest::ChildResult again = qvrtest::runChild(fax.script, removeArgs, {}, 120000);
+        ASSERT_TRUE(again.ok()) << again.describe();
+        EXPECT_NE(again.out.find("removed the policy calder-pcfax"), std::string::npos) << again.out;
+    } else {
+        EXPECT_NE(removed.out.find("removed the policy calder-pcfax"), std::string::npos) << removed.out;
+    }
+    EXPECT_EQ(readFile(conf).find("<Policy calder-pcfax>"), std::string::npos) << readFile(conf);
+    // Run again, it finds nothing left to take away.
+    const qvrtest::ChildResult third = qvrtest::runChild(fax.script, removeArgs, {}, 120000);
+    ASSERT_TRUE(third.ok()) << third.describe();
+    EXPECT_EQ(third.out.find("install-fax: removed "), std::string::npos) << third.out;
 }
 
 // The journal's entries of the faxes of a document.
