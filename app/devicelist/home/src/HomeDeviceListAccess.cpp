@@ -11,8 +11,12 @@
 #include "devicelist/QVRUsbDeviceInfo.h"
 #include "home/CDeviceListHomeView.h"
 #include "home/HomePage.h"
+#include "plat/text.h"
 #include "plat/trace.h"
 #include "uimanager/IUIManager.h"
+
+#include <QMetaObject>
+#include <QObject>
 
 namespace {
 
@@ -50,11 +54,16 @@ void HomeDeviceListAccess::SetStatusSink(StatusSink sink)
     g_sink = std::move(sink);
 }
 
-HomeDeviceListAccess::HomeDeviceListAccess(DeviceList* list, IUIManager* ui) : list_(list), ui_(ui) {}
+HomeDeviceListAccess::HomeDeviceListAccess(DeviceList* list, IUIManager* ui)
+    : list_(list), ui_(ui), context_(std::make_unique<QObject>())
+{
+}
 
-// No worker outlives the object.
+// No worker outlives the object; an answer still queued goes with the context.
 HomeDeviceListAccess::~HomeDeviceListAccess()
 {
+    StopSelection();
+    context_.reset();
     StopStatusPass();
     if (loader_.joinable())
         loader_.join();
@@ -195,24 +204,91 @@ int HomeDeviceListAccess::GetRefreshedSelectionId()
     return id != -1 ? id : list_->GetFirstDeviceId();
 }
 
-// The status word when the status changed, else "nochange"; then the new model name or "false".
+// The picked device is the selected one at once; the worker asks it.
 std::wstring HomeDeviceListAccess::SelectDevice(const std::wstring& data)
 {
     const int id = leadingNumber(data);
-    bool changed = false;
-    bool modelChanged = false;
-    int status = 0;
-    if (id > 0)
-        changed = list_->SelectDeviceById(id, status, modelChanged);
+    const PrinterInfo entry = id > 0 ? list_->FindDeviceUsingID(id) : PrinterInfo{};
+    if (id <= 0 || entry.uniqueid == 0)
+        return L"nochange#false";
+    SelectionJob job;
+    job.serial = ++selectSerial_;
+    job.read = list_->BeginSelection(entry, false);
+    list_->AssignSelectedPrinter(entry);
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        if (selectQuit_)
+            return L"nochange#false";
+        selectJob_ = std::move(job);
+        if (!selector_.joinable())
+            selector_ = std::thread([this] { SelectionThread(); });
+    }
+    selectWake_.notify_one();
+    return L"reading#false";
+}
+
+// The status, then what selecting reads; a pick that came meanwhile is read next.
+void HomeDeviceListAccess::SelectionThread()
+{
+    for (;;) {
+        SelectionJob job;
+        {
+            std::unique_lock<std::mutex> l(lock_);
+            selectWake_.wait(l, [this] { return selectQuit_ || selectJob_.has_value(); });
+            if (selectQuit_)
+                return;
+            job = std::move(*selectJob_);
+            selectJob_.reset();
+        }
+        PrinterInfo entry = job.read.record;
+        const bool changed = list_->RefreshDeviceStatus(entry);
+        job.read.record = entry;
+        list_->ReadSelection(job.read);
+        {
+            std::lock_guard<std::mutex> l(lock_);
+            if (selectQuit_ || selectJob_.has_value())
+                continue;
+        }
+        QMetaObject::invokeMethod(
+            context_.get(),
+            [this, job, entry, changed] { TakeSelection(job.serial, job.read, entry, changed); },
+            Qt::QueuedConnection);
+    }
+}
+
+// The status word when the status changed, else "nochange"; then the new model name or "false".
+void HomeDeviceListAccess::TakeSelection(unsigned serial, DeviceList::SelectionRead read, PrinterInfo entry,
+                                         bool changed)
+{
+    if (serial != selectSerial_ || list_->FindDeviceUsingID(entry.uniqueid).uniqueid == 0)
+        return;
+    const PrinterInfo before = entry;
+    list_->FinishSelection(read, entry);
+    list_->AssignSelectedPrinter(entry);
+    const bool modelChanged = plat::toLower(entry.fullmodelname) != plat::toLower(before.fullmodelname);
     std::wstring answer = L"nochange";
     if (changed)
-        answer = HomePage::StatusWord(static_cast<unsigned>(status)).value_or(L"");
+        answer = HomePage::StatusWord(static_cast<unsigned>(entry.status)).value_or(L"");
     if (modelChanged && ui_ != nullptr) {
         DeviceData device;
         ui_->GetSelectedDevice(&device);
-        return answer + L"#" + device.fullmodelname;
+        answer += L"#" + device.fullmodelname;
+    } else {
+        answer += L"#false";
     }
-    return answer + L"#false";
+    HomePage::CallScript(ui_, L"SelectionRead", {std::to_wstring(entry.uniqueid), answer});
+}
+
+// Asks the selection worker to end and joins it.
+void HomeDeviceListAccess::StopSelection()
+{
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        selectQuit_ = true;
+    }
+    selectWake_.notify_one();
+    if (selector_.joinable())
+        selector_.join();
 }
 
 // The spooler refresh, then the list document, then the save with notification.

@@ -32,14 +32,25 @@ export default async function (t) {
   const statuses = await main.$$eval('#devices li', (l) => l.map((e) => e.dataset.status));
   assert.deepEqual(statuses, ['', '', 'na']);
 
-  // No device for a bad id; the renamed device turned to a warning answers the word and its new name.
+  // No device for a bad id. The renamed device turned to a warning is selected at once, and its
+  // read brings the page the word and its new name.
   assert.equal(await ev(main, 'devicelisthomeview', 'setseldevice', 'abc'), 'nochange#false');
   t.program.write('warn\n');
-  const answer = await ev(main, 'devicelisthomeview', 'setseldevice', ids[1]);
-  assert.equal(answer, 'warning#QVR W200 Renamed');
+  await t.sleep(200);
+  await main.evaluate(() => {
+    delete document.body.dataset.selread;
+    delete document.getElementById('functionpane').dataset.states;
+  });
+  await main.click(`#devices li[data-id="${ids[1]}"]`);
+  await main.waitForSelector('body[data-selread]', { timeout: 20000 });
+  await main.waitForSelector('#functionpane[data-states]', { timeout: 20000 });
   assert.equal(await ev(main, 'devicelisthomeview', 'getseldevice'), ids[1]);
+  assert.equal(await main.evaluate(() => document.body.dataset.selread), 'warning#QVR W200 Renamed');
+  assert.equal(await main.$eval(`#devices li[data-id="${ids[1]}"]`, (li) => li.dataset.status), 'warning');
+  assert.equal(await main.$eval('#modelname', (e) => e.textContent), 'QVR W200 Renamed');
 
   // An answering device: its groups load and the page shows their items.
+  await main.evaluate(() => delete document.body.dataset.details);
   await main.click(`#devices li[data-id="${ids[0]}"]`);
   await main.waitForSelector('body[data-details="3"]', { timeout: 20000 });
   assert.equal(await main.$eval('#statuspane', (p) => p.dataset.refresh), 'true');

@@ -139,7 +139,8 @@ TEST(HomeDeviceList, EventsMatchWithoutCaseAndUnknownOnesLeaveTheAnswer)
     EXPECT_EQ(send(L"getseldevice"), L"-1");
 }
 
-TEST(HomeDeviceList, SelectingADeviceAnswersItsNewStatusWord)
+// The answer comes at once; the device's read goes to the page later (the home browser test).
+TEST(HomeDeviceList, SelectingADeviceSelectsItAtOnce)
 {
     FreshList fresh;
     Oem oem;
@@ -152,8 +153,7 @@ TEST(HomeDeviceList, SelectingADeviceAnswersItsNewStatusWord)
     entry.isinfoavailable = 1;
     entry.fullmodelname = L"QL-100 Series";
     DeviceList::CreateInstance()->SetInactiveDeviceList({entry});
-    const std::wstring answer = send(L"setseldevice", L"12x");
-    EXPECT_EQ(answer.substr(0, 8), L"warning#") << answer;
+    EXPECT_EQ(send(L"setseldevice", L"12x"), L"reading#false");
     PrinterInfo selected;
     int valid = 0;
     DeviceList::CreateInstance()->GetSelectedPrinter(selected, valid);

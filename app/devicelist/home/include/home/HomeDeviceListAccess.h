@@ -5,11 +5,16 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
-class DeviceList;
+#include "devicelist/DeviceList.h"
+
+class QObject;
+
 class IUIManager;
 
 class HomeDeviceListAccess {
@@ -44,7 +49,10 @@ public:
     int GetSelectedPrinterId();
     // The selected device's id, else the first device; -1 for none.
     int GetRefreshedSelectionId();
-    // Selects the device whose id the text gives; the status word or "nochange", "#", the name or "false".
+    // Selects the device whose id the text gives at once and answers "reading#false" ("nochange#false"
+    // when no device has the id); the device is asked on the selection worker and the page's
+    // "SelectionRead" gets the id and the status word or "nochange", "#", the new model name or
+    // "false". An answer for an older pick is dropped.
     std::wstring SelectDevice(const std::wstring& data);
     // The spooler refresh, the list document of both lists and the save with notification.
     std::wstring BuildDeviceListXml();
@@ -58,6 +66,17 @@ private:
     int SelectedRecordId();
     // Joins a first-fill worker that ended after its wait.
     void JoinLoader();
+    // The selection worker: the latest pick's device read, handed to the UI thread.
+    void SelectionThread();
+    // On the UI thread: the latest pick's read stored and told to the page.
+    void TakeSelection(unsigned serial, DeviceList::SelectionRead read, PrinterInfo entry, bool changed);
+    // Ends the selection worker and waits for it.
+    void StopSelection();
+
+    struct SelectionJob {
+        unsigned serial = 0;
+        DeviceList::SelectionRead read;
+    };
 
     DeviceList* list_;
     IUIManager* ui_;
@@ -67,4 +86,10 @@ private:
     std::thread loader_;
     std::thread pass_;
     bool passRunning_ = false;
+    std::unique_ptr<QObject> context_; // the UI thread's end of the worker's answers
+    std::thread selector_;
+    std::condition_variable selectWake_;
+    std::optional<SelectionJob> selectJob_;
+    bool selectQuit_ = false;
+    unsigned selectSerial_ = 0; // the latest pick, on the UI thread
 };

@@ -54,12 +54,8 @@ function entryOf(id) {
   return document.querySelector(`#devices li[data-id="${Number(id)}"]`);
 }
 
-// Selects a device: its status word and, when it changed, its model name come back.
-async function selectDevice(id) {
-  if (selectedId > 0) await homeEvent(kHome, "STOP_STATUS_MON");
-  selectedId = id;
-  markSelected();
-  const answer = await homeEvent(kList, "setseldevice", id);
+// Shows a selection answer: the status word and, when it changed, the model name.
+function showSelection(id, answer) {
   document.body.dataset.selanswer = answer;
   const hash = answer.indexOf("#");
   const word = hash < 0 ? answer : answer.slice(0, hash);
@@ -68,6 +64,26 @@ async function selectDevice(id) {
   if (li && word !== "nochange") li.dataset.status = word;
   document.getElementById("modelname").textContent =
     model !== "false" ? model : li ? li.querySelector(".name").textContent : "";
+}
+
+// The pick whose device read the page waits for: its id and what takes the read's answer.
+let pendingRead = null;
+
+// Selects a device: "reading" while the device is asked, and the read's answer through
+// SelectionRead, then its status word and, when it changed, its model name. A newer pick ends the
+// wait of an older one.
+async function selectDevice(id) {
+  if (selectedId > 0) await homeEvent(kHome, "STOP_STATUS_MON");
+  selectedId = id;
+  markSelected();
+  if (pendingRead) pendingRead.resolve(null);
+  pendingRead = null;
+  const read = new Promise((resolve) => { pendingRead = { id, resolve }; });
+  let answer = await homeEvent(kList, "setseldevice", id);
+  if (answer.startsWith("reading#")) answer = await read;
+  if (answer === null || selectedId !== id) return;
+  pendingRead = null;
+  showSelection(id, answer);
   await refreshPage();
   await refreshFunctions();
 }
@@ -131,6 +147,13 @@ async function refreshFunctions() {
 }
 
 // Page functions the program calls.
+// The selected device's read: its status word and model name.
+window.SelectionRead = function (id, answer) {
+  if (!pendingRead || pendingRead.id !== Number(id)) return "ok";
+  document.body.dataset.selread = String(answer);
+  pendingRead.resolve(String(answer));
+  return "ok";
+};
 window.RefreshDeviceList = async function (xml) {
   showDevices(xml);
   const id = Number(await homeEvent(kList, "selrefresheddevice"));
