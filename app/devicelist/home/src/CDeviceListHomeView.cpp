@@ -68,10 +68,12 @@ int CDeviceListHomeView::initLogicClass(IUIManager* manager)
     return 1;
 }
 
-// Empties the map and unregisters; the status pass is stopped first.
+// Empties the map and unregisters; the status pass and the selection's read are stopped first.
 int CDeviceListHomeView::unInitLogicClass()
 {
     StopStatusPass();
+    if (m_access)
+        m_access->StopSelection();
     m_events.clear();
     if (m_ui != nullptr)
         m_ui->UnRegisterLogicClass(kScreenName);

@@ -279,16 +279,21 @@ void HomeDeviceListAccess::TakeSelection(unsigned serial, DeviceList::SelectionR
     HomePage::CallScript(ui_, L"SelectionRead", {std::to_wstring(entry.uniqueid), answer});
 }
 
-// Asks the selection worker to end and joins it.
+// Asks the selection worker to end and joins it; an answer still queued is dropped, and a later
+// pick starts a new worker.
 void HomeDeviceListAccess::StopSelection()
 {
+    ++selectSerial_;
     {
         std::lock_guard<std::mutex> l(lock_);
         selectQuit_ = true;
+        selectJob_.reset();
     }
     selectWake_.notify_one();
     if (selector_.joinable())
         selector_.join();
+    std::lock_guard<std::mutex> l(lock_);
+    selectQuit_ = false;
 }
 
 // The spooler refresh, then the list document, then the save with notification.

@@ -42,6 +42,8 @@ public:
     bool StartStatusPass();
     // Stops the status pass before its next device and waits for it.
     void StopStatusPass();
+    // Ends the selection worker and waits for it; an answer not yet taken is dropped.
+    void StopSelection();
     // Whether a status pass is running.
     bool IsStatusPassRunning();
 
@@ -70,8 +72,6 @@ private:
     void SelectionThread();
     // On the UI thread: the latest pick's read stored and told to the page.
     void TakeSelection(unsigned serial, DeviceList::SelectionRead read, PrinterInfo entry, bool changed);
-    // Ends the selection worker and waits for it.
-    void StopSelection();
 
     struct SelectionJob {
         unsigned serial = 0;
