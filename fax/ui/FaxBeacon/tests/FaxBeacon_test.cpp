@@ -280,9 +280,12 @@ protected:
         ASSERT_EQ(Send(AddJob(job, printer), reply), S_OK);
         ASSERT_TRUE(spinUntil([&] { return Tray().Jobs().size() > before; }));
     }
-    // One tick and the round of the journals it started, then the balloon events it caused.
+    // One tick and the round of the journals it started, then the balloon events it caused. A round
+    // the window's own timer started (a slow run passes its 3 s) ends first, so this one asks for
+    // every job handed over.
     void Tick()
     {
+        ASSERT_TRUE(spinUntil([&] { return !Tray().Polling(); }, 60000)) << "the timer's round did not end";
         window_->OnTimer();
         ASSERT_TRUE(spinUntil([&] { return !Tray().Polling(); }, 60000)) << "the round did not end";
         spin();
