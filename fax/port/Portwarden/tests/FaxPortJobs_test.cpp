@@ -19,6 +19,7 @@
 
 #include <plat/system.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
@@ -378,11 +379,16 @@ TEST_F(PortJobs, HandOffsAndThePortsOwnSend)
     EXPECT_EQ(rec.deviceAddress, 0u) << "a local port";
     EXPECT_FALSE(rec.credentials);
     EXPECT_EQ(std::string(rec.devMode.begin() + 1724, rec.devMode.begin() + 2108), std::string(384, '\0'));
-    // Two waits of 2 s, each in steps of 250 ms that look for the job's cancel.
+    // Two waits of 2 s, each in steps of 250 ms that look for the job's cancel, never one sleep of
+    // 2 s. The fake clock is the process's: another thread's sleep may take some steps' place.
     int steps = 0;
-    for (std::uint64_t s : clock->sleeps())
+    std::uint64_t longest = 0;
+    for (std::uint64_t s : clock->sleeps()) {
         steps += s == 250;
-    EXPECT_GE(steps, 16);
+        longest = std::max(longest, s);
+    }
+    EXPECT_GE(steps, 2);
+    EXPECT_LT(longest, 2000u);
 
     // A send that never ends is followed for 180 s; the job counts as handed on.
     peer_.states.assign(1000, 1);
