@@ -685,7 +685,7 @@ TEST(InstalledTree, TheSetUpScriptsFaxQueueSendsAPrintedPdfToTheDevice)
     const fs::path conf = lab.serverRoot() / "cupsd.conf";
     const std::string asDefault = "DefaultPolicy calder-pcfax";
     std::string text = readFile(conf);
-    const std::size_t named = text.find(asDefault);
+    const std::size_t defaultAt = text.find(asDefault);
     const qvrtest::ChildResult removed = qvrtest::runChild(fax.script, removeArgs, {}, 120000);
     ASSERT_TRUE(removed.ok()) << removed.describe();
     EXPECT_NE(removed.out.find("kept the services' user qvrfax"), std::string::npos) << removed.out;
@@ -700,7 +700,7 @@ TEST(InstalledTree, TheSetUpScriptsFaxQueueSendsAPrintedPdfToTheDevice)
           root / "etc/systemd/system/multi-user.target.wants/faxportd.service"})
         EXPECT_FALSE(fs::is_symlink(gone) || fs::exists(gone)) << gone;
     EXPECT_NE(readFile(root / "etc/passwd").find("qvrfax:x:"), std::string::npos);
-    if (named != std::string::npos) {
+    if (defaultAt != std::string::npos) {
         EXPECT_NE(removed.out.find("calder-pcfax is kept in the scheduler's configuration: it is the scheduler's default"),
                   std::string::npos)
             << removed.out;
