@@ -55,10 +55,24 @@ export async function setup(home) {
 const kNoInformation = /\/LinkToProgram\.xml$/;
 
 // Waits until the page shows the no-information screen of the details.
+// One look at the page for all of it: the program may load the screen again meanwhile.
 async function showsNoInformation(t, page, ms) {
-  await page.waitForSelector('body#noinformation', { timeout: ms });
-  t.assert.equal(await page.$eval('#title', (h) => h.textContent), 'Detailed Information');
-  t.assert.equal(await page.$eval('#message', (p) => p.textContent), 'No information is available.');
+  const shown = () => page.evaluate(() => document.body && document.body.id === 'noinformation' ? {
+    title: (document.getElementById('title') || {}).textContent,
+    message: (document.getElementById('message') || {}).textContent,
+  } : null);
+  await page.waitForFunction(() => document.body && document.body.id === 'noinformation' &&
+    document.getElementById('title') && document.getElementById('message'), null, { timeout: ms });
+  let seen = null;
+  for (let tries = 0; tries < 20 && !seen; ++tries) {
+    try {
+      seen = await shown();
+    } catch (e) {
+      if (!/context|navigat/i.test(String(e))) throw e;
+    }
+    if (!seen) await t.sleep(100);
+  }
+  t.assert.deepEqual(seen, { title: 'Detailed Information', message: 'No information is available.' });
 }
 
 // Presses the tab and gives the seconds until the program has taken the main view's page (the
