@@ -29,6 +29,14 @@
 // body as one TCP segment left the poll within the noise (235 us against 244 us). A question for
 // every queue shared by a cycle has nothing to share here: the status monitor watches one printer a
 // process, so each would ask for every queue to read one.
+// On an idle machine (load 1-5, medians of five, five runs): 218-236 us a poll against 116-133 us
+// (1.67-1.88x). The thread's own CPU: 140 us a poll against 52 us for the gets; the question alone,
+// sent and read on the kept connection, 55 us (the same bytes written and read on a plain socket,
+// 20 us: the rest is libcups' HTTP and IPP layers).
+// Each queue's question is now built once a thread and the user log takes no lock while no test
+// captures it: 108 K instructions a poll (142 K before, callgrind, 2000 polls), the CPU a poll
+// within the runs' spread. Corking the question into one TCP segment, or asking over the
+// scheduler's local socket, left it there too.
 #include "bench_cpu.h"
 
 #include "devsim/device.h"

@@ -1,5 +1,6 @@
 #include "statusmon/Logger.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -173,6 +174,7 @@ namespace {
 
 std::mutex g_captureLock;
 std::function<void(const std::wstring&)> g_capture;
+std::atomic<bool> g_capturing{false}; // a line costs no lock while no test captures
 
 } // namespace
 
@@ -181,13 +183,14 @@ void Logger::CaptureUserLogForTests(std::function<void(const std::wstring&)> sin
 {
     std::lock_guard lock(g_captureLock);
     g_capture = std::move(sink);
+    g_capturing.store(static_cast<bool>(g_capture));
 }
 
 // Nothing: the status monitor opens no log file; a test's capture gets the formatted line.
 void Logger::WriteUserLog(const wchar_t* format, ...)
 {
     std::function<void(const std::wstring&)> capture;
-    {
+    if (g_capturing.load()) {
         std::lock_guard lock(g_captureLock);
         capture = g_capture;
     }

@@ -205,7 +205,8 @@ TEST(PrinterPortSpooler, QueueStatusAndJobCountFromCups)
 }
 
 // A question sent ahead answers as the queue read does, on the thread's kept connection: after an
-// answer left unread, beside another question still out, and after the scheduler was replaced.
+// answer left unread, beside another question still out, after the scheduler was replaced, and
+// anew when the same queue is asked again after it changed.
 TEST(PrinterPortSpooler, QuestionSentAheadAnswersAsTheQueueRead)
 {
     for (int scheduler = 0; scheduler < 2; ++scheduler) {
@@ -215,6 +216,8 @@ TEST(PrinterPortSpooler, QuestionSentAheadAnswersAsTheQueueRead)
         ASSERT_TRUE(lab.add("r", "socket://10.0.0.2"));
         ASSERT_TRUE(lab.stop("r"));
         for (int round = 0; round < 2; ++round) {
+            if (round == 1)
+                ASSERT_TRUE(lab.stop("q"));
             {
                 const Spooler::PrinterQuery unread(L"q");
             }
@@ -226,7 +229,8 @@ TEST(PrinterPortSpooler, QuestionSentAheadAnswersAsTheQueueRead)
             EXPECT_EQ(queue.deviceUri, L"socket://10.0.0.1");
             EXPECT_TRUE(queue.jobsKnown);
             EXPECT_EQ(queue.jobs, 0u);
-            EXPECT_EQ(queue.attributes & Spooler::kAttributeWorkOffline, 0u);
+            EXPECT_EQ((queue.attributes & Spooler::kAttributeWorkOffline) != 0, round == 1)
+                << "scheduler " << scheduler << ", round " << round;
             ASSERT_TRUE(r.Read(queue));
             EXPECT_EQ(queue.deviceUri, L"socket://10.0.0.2");
             EXPECT_NE(queue.attributes & Spooler::kAttributeWorkOffline, 0u) << "a stopped queue";

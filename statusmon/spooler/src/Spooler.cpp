@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <unordered_map>
 
 #include "plat/resolve.h"
 #include "plat/text.h"
@@ -281,6 +282,55 @@ KeptConnection& keptConnection()
     return kept;
 }
 
+// The thread's Get-Printer-Attributes questions, built once a queue and scheduler port and sent
+// again with a new request id; a bounded number is kept.
+class KeptQuestions {
+public:
+    KeptQuestions() = default;
+    KeptQuestions(const KeptQuestions&) = delete;
+    KeptQuestions& operator=(const KeptQuestions&) = delete;
+    ~KeptQuestions() { clear(); }
+    ipp_t* question(const std::wstring& name)
+    {
+        const int port = ippPort();
+        auto it = questions_.find(name);
+        if (it != questions_.end() && it->second.port != port) {
+            ippDelete(it->second.request);
+            questions_.erase(it);
+            it = questions_.end();
+        }
+        if (it == questions_.end()) {
+            if (questions_.size() >= kKept)
+                clear();
+            it = questions_.emplace(name, Kept{printerRequest(name), port}).first;
+        }
+        requestId_ = requestId_ % 0x7FFFFFFF + 1; // IPP's ids are positive
+        ippSetRequestId(it->second.request, requestId_);
+        return it->second.request;
+    }
+
+private:
+    static constexpr std::size_t kKept = 256;
+    struct Kept {
+        ipp_t* request;
+        int port;
+    };
+    void clear()
+    {
+        for (auto& [name, kept] : questions_)
+            ippDelete(kept.request);
+        questions_.clear();
+    }
+    std::unordered_map<std::wstring, Kept> questions_;
+    int requestId_ = 0;
+};
+
+KeptQuestions& keptQuestions()
+{
+    thread_local KeptQuestions kept;
+    return kept;
+}
+
 // Posts the request whole (no wait for the scheduler's "100 Continue"); false when it could not be
 // sent.
 bool postWhole(http_t* http, ipp_t* request, const char* resource)
@@ -331,9 +381,7 @@ Spooler::PrinterQuery::PrinterQuery(const std::wstring& name) : name_(name)
     http_t* http = keptConnection().take();
     if (!http)
         return;
-    ipp_t* request = printerRequest(name_);
-    const bool sent = postWhole(http, request, "/");
-    ippDelete(request);
+    const bool sent = postWhole(http, keptQuestions().question(name_), "/");
     if (sent)
         http_ = http;
     else
