@@ -36,7 +36,8 @@
 // Each queue's question is now built once a thread and the user log takes no lock while no test
 // captures it: 108 K instructions a poll (142 K before, callgrind, 2000 polls), the CPU a poll
 // within the runs' spread. Corking the question into one TCP segment, or asking over the
-// scheduler's local socket, left it there too.
+// scheduler's local socket, left it there too. Three whole scripts/bench runs after it (idle
+// machine): 236, 292 and 239 us a poll against 134, 156 and 134 us (1.77x, 1.87x, 1.78x).
 #include "bench_cpu.h"
 
 #include "devsim/device.h"

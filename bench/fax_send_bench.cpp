@@ -35,6 +35,11 @@
 // at load 20-33, medians of five, five runs; CPU 1.0x-1.3x). What is left is the session's own
 // transfers: the page in the device's 64 KB chunks after its header, five sends a page to the
 // copy's two, each waking the unit's reader.
+// Three whole scripts/bench runs on an idle machine (load under 1): plain 81, 61 and 116 us a page
+// against the copy's 53, 48 and 84 us (1.53x, 1.26x, 1.37x), each side's CPU within 1% of its real
+// time: the sender does the work itself, its four 64 KB chunks (the device's largest transfer) and
+// header in five sends to the copy's two. The page's user-space work is some 14 K instructions
+// (callgrind), a few microseconds of the gap.
 #include "bench_home.h"
 #include "bench_main.h"
 

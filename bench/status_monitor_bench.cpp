@@ -39,6 +39,9 @@
 // force read under a lock are the rest: a round clock counting idle threads without a lock, with the
 // clock read without one, cost the same (1.57x against 1.55x). What is left is the thread per
 // device waking once a period, which gets one after the other on one thread do not pay.
+// Three whole scripts/bench runs on an idle machine (load under 1): the cycle 64, 60 and 67 us
+// against 45, 47 and 60 us one after the other (1.41x, 1.29x, 1.11x) and 88, 82 and 90 us side by
+// side (0.73-0.74x); four single runs of this benchmark alone before them, 1.04-1.17x.
 #include "bench_cpu.h"
 #include "bench_home.h"
 #include "gate_clock.h"
