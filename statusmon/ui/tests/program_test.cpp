@@ -996,6 +996,13 @@ TEST(ProgramRun, ButtonsDoWhatTheyShow)
     dlg.SwitchUIModeToDialog();
     ASSERT_TRUE(dlg.isVisible());
     auto button = [&](int id) { return static_cast<QAbstractButton*>(dlg.Control(id)); };
+    // The user start connects on its thread; Alert Settings is enabled once it has, and the engine
+    // is the window's alone from then on.
+    for (int i = 0; i < 500 && !button(1002)->isEnabled(); ++i) {
+        QApplication::processEvents();
+        usleep(10000);
+    }
+    ASSERT_TRUE(button(1002)->isEnabled());
     dlg.Engine().CheckUserGuideInstalled(L"QL-100");
     button(1000)->setEnabled(true);
     button(1000)->click();
@@ -1005,12 +1012,6 @@ TEST(ProgramRun, ButtonsDoWhatTheyShow)
     ASSERT_EQ(starts[0].args.size(), 1u);
     EXPECT_NE(starts[0].args[0].find("guide/guide.pdf"), std::string::npos) << starts[0].args[0];
 
-    // The user start connects on its thread; Alert Settings is enabled once it has.
-    for (int i = 0; i < 500 && !button(1002)->isEnabled(); ++i) {
-        QApplication::processEvents();
-        usleep(10000);
-    }
-    ASSERT_TRUE(button(1002)->isEnabled());
     button(1002)->click();
     EXPECT_EQ(settingsShown, 1) << "Alert Settings showed no settings dialog";
     DialogHook<CSettingsDlg>::Set({});
