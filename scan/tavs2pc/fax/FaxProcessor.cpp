@@ -34,6 +34,7 @@
 #include <cstring>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -407,6 +408,14 @@ fs::path CopyBeside(const fs::path& from, const fs::path& folder, std::string& w
 }
 
 } // namespace
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> FileIdentity(const fs::path& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return std::pair<std::uint64_t, std::uint64_t>(st.st_dev, st.st_ino);
+}
 
 bool MoveNoReplace(const fs::path& from, const fs::path& target, fs::path& placed, std::string& why)
 {
@@ -784,6 +793,7 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived(bool timedOut)
     bool stored = false;
     std::string why;
     fs::path placed;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> made; // the document's device and inode
     const std::vector<fax2pc::ListedPage> pages = fax2pc::ReadPageList(list);
     FaxJobInfo.TotalPageCnt = static_cast<std::uint16_t>(pages.size());
     std::vector<int> failed; // the list's numbers of the pages not stored
@@ -834,9 +844,15 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived(bool timedOut)
             why = storedPages == 0 ? "no page could be converted" : "the document cannot be completed";
         else if (const std::string fault = fax2pc::DocumentFault(temp, pdf, storedPages); !fault.empty())
             why = "the document made: " + fault;
+        else if (!(made = fax2pc::FileIdentity(temp)))
+            why = "the document made cannot be found";
         else if (!fax2pc::MoveNoReplace(temp, target, placed, why))
             why = "move: " + why;
-        else if (const std::string moved = fax2pc::DocumentFault(placed, pdf, storedPages); !moved.empty()) {
+        // The file linked under its name is the one read back; a copy to another file system is read.
+        else if (const std::string moved = fax2pc::FileIdentity(placed) == made
+                                               ? std::string()
+                                               : fax2pc::DocumentFault(placed, pdf, storedPages);
+                 !moved.empty()) {
             // Not whole where it stands: it is no stored fax, and the pages stay.
             why = "the document saved: " + moved;
             std::error_code gone;

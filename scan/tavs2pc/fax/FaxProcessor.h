@@ -20,8 +20,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 // True while a job the fax library accepted is in progress.
 extern bool g_bFaxToPCRunning;
@@ -119,6 +121,9 @@ std::vector<ListedPage> ReadPageList(const std::filesystem::path& list);
 // A name the device sent (sender number, date or time text) made safe as one path component:
 // separators and control characters become "_", and "." or ".." becomes "_".
 std::wstring SafeComponent(std::wstring_view text);
+
+// The file's device and inode; none when the path cannot be read.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> FileIdentity(const std::filesystem::path& path);
 
 // Moves `from` to `target`, or, when a file holds that name, to the first free one of the stem
 // with "_2", "_3", ... before the extension: never replacing a file. Creates the target's folder.
