@@ -16,6 +16,12 @@
 // page check and the conversion, libtiff's sorting of its tag table gone: 57 M instructions a fax to
 // 31 M (tiff2pdf 53 M), 16.4-18.6 ms against 17.3-18.1 ms (0.91x-1.06x, five runs at load 4-7,
 // interleaved). Of the 31 M, qpdf's document 24 M (its writer 14 M).
+// The check that a stored fax's document reads back whole before its pages go parsed the document
+// where it was made and again where it was placed (the same file when linked under its name), each
+// time resolving every page: 61 M instructions, and in three whole scripts/bench runs on an idle
+// machine 24.9-27.1 ms against tiff2pdf's 9.9-13.2 ms (2.05-2.52x). Now it reads the cross-reference
+// table, trailer and page count once, and again only for a copy to another file system: 37 M
+// (callgrind), 20.2-25.0 ms against 12.5-16.3 ms (1.52-1.76x, five runs at load 1-5).
 #include "FaxPageFile.h"
 #include "FaxProcessor.h"
 #include "JobFile.h"

@@ -175,6 +175,21 @@ int documentPages(const std::string& path)
     }
 }
 
+int writtenDocumentPages(const std::string& path)
+{
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processFile(path.c_str());
+        QPDFObjectHandle count = pdf.getRoot().getKey("/Pages").getKey("/Count");
+        if (pdf.anyWarnings() || !count.isInteger())
+            return -1;
+        return count.getIntValueAsInt();
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
 // The frame header's size and components, and a decoding of the whole file, before its data is taken.
 bool readJpeg(const std::string& path, JpegPage& page)
 {

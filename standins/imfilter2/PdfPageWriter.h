@@ -51,6 +51,9 @@ private:
 bool writeWhole(const std::string& path, std::string_view bytes, std::string& why);
 // The pages of a PDF file as read back; -1 when it does not read as a PDF.
 int documentPages(const std::string& path);
+// The page count a written PDF records, read back from the file with its cross-reference table and
+// trailer; -1 when it does not read as a PDF without repair (a file cut short or damaged).
+int writtenDocumentPages(const std::string& path);
 
 // Reads a JPEG file's size and components from its frame header; false when it is no 8-bit grey or
 // colour JPEG, or does not decode whole.

@@ -473,7 +473,7 @@ std::string DocumentFault(const fs::path& document, bool pdf, int pages)
     const std::uintmax_t size = fs::file_size(document, ec);
     if (ec || size == 0)
         return ec ? ec.message() : "an empty file";
-    const int read = pdf ? pdfpages::documentPages(document.string())
+    const int read = pdf ? pdfpages::writtenDocumentPages(document.string())
                          : static_cast<int>(imagecheck::ReadTiffDirectories(document, static_cast<std::size_t>(pages) + 1).size());
     if (read != pages)
         return "it reads back as " + std::to_string(std::max(read, 0)) + " of " + std::to_string(pages) + " pages";

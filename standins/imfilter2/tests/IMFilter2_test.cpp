@@ -1,6 +1,7 @@
 // The conversion library as a caller loads it: three group 4 pages to a PDF of CCITT images and to
 // a three-directory TIFF, the coded data carried over unchanged, and its failures.
 #include "FaxPageFile.h"
+#include "PdfPageWriter.h"
 #include "imfilter2.h"
 
 #include <plat/library.h>
@@ -17,6 +18,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -105,6 +108,41 @@ TEST_F(IMFilter2, PdfHoldsEachPageAsItsCcittDataSizedByResolution)
         QPDFObjectHandle box = page.getKey("/MediaBox");
         EXPECT_NEAR(box.getArrayItem(2).getNumericValue(), shapes[i].width * 72.0 / shapes[i].xdpi, 0.01);
         EXPECT_NEAR(box.getArrayItem(3).getNumericValue(), shapes[i].height * 72.0 / shapes[i].ydpi, 0.01);
+    }
+}
+
+// A written document's page count reads back from it whole; cut short, damaged or no PDF, it does not.
+TEST_F(IMFilter2, AWrittenDocumentReadsBackOnlyWhole)
+{
+    const fs::path out = dir / "whole.pdf";
+    const std::uint32_t h = open(out, "PDF");
+    ASSERT_NE(h, 0u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(sif.add(h, sourceText(pages[i], shapes[i]).c_str(), 0, 0), 0);
+    EXPECT_EQ(sif.close(h), 0);
+    EXPECT_EQ(pdfpages::writtenDocumentPages(out.string()), 3);
+    std::string bytes;
+    {
+        std::ifstream in(out, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t xref = bytes.rfind("xref");
+    ASSERT_NE(xref, std::string::npos);
+    std::string moved = bytes;
+    moved.insert(bytes.find(" obj") - 1, "0"); // every object after the first off its recorded offset
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"cut in its pages", bytes.substr(0, bytes.size() / 2)},
+        {"cut before its trailer", bytes.substr(0, xref)},
+        {"objects off their offsets", moved},
+        {"no PDF", "not a PDF at all"},
+    };
+    for (const auto& c : cases) {
+        const fs::path broken = dir / "broken.pdf";
+        std::ofstream(broken, std::ios::binary | std::ios::trunc) << c.bytes;
+        EXPECT_EQ(pdfpages::writtenDocumentPages(broken.string()), -1) << c.what;
     }
 }
 
