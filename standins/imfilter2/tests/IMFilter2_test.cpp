@@ -80,16 +80,21 @@ struct IMFilter2 : ::testing::Test {
         return sif.create(
             ("s_TargetFilename=\"" + target.string() + "\", id_TargetFileFormat=" + format).c_str(), 0);
     }
+    // The three pages through the library into one document.
+    void writeThreePages(const fs::path& target, const char* format)
+    {
+        const std::uint32_t h = open(target, format);
+        ASSERT_NE(h, 0u);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(sif.add(h, sourceText(pages[i], shapes[i]).c_str(), 0, 0), 0);
+        EXPECT_EQ(sif.close(h), 0);
+    }
 };
 
 TEST_F(IMFilter2, PdfHoldsEachPageAsItsCcittDataSizedByResolution)
 {
     const fs::path out = dir / "fax, one.pdf"; // a comma inside the quotes stays in the name
-    const std::uint32_t h = open(out, "PDF");
-    ASSERT_NE(h, 0u);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(sif.add(h, sourceText(pages[i], shapes[i]).c_str(), 0, 0), 0);
-    EXPECT_EQ(sif.close(h), 0);
+    writeThreePages(out, "PDF");
 
     EXPECT_EQ(std::system(("qpdf --check '" + out.string() + "' >/dev/null").c_str()), 0);
     QPDF pdf;
@@ -115,11 +120,7 @@ TEST_F(IMFilter2, PdfHoldsEachPageAsItsCcittDataSizedByResolution)
 TEST_F(IMFilter2, AWrittenDocumentReadsBackOnlyWhole)
 {
     const fs::path out = dir / "whole.pdf";
-    const std::uint32_t h = open(out, "PDF");
-    ASSERT_NE(h, 0u);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(sif.add(h, sourceText(pages[i], shapes[i]).c_str(), 0, 0), 0);
-    EXPECT_EQ(sif.close(h), 0);
+    writeThreePages(out, "PDF");
     EXPECT_EQ(pdfpages::writtenDocumentPages(out.string()), 3);
     std::string bytes;
     {
@@ -149,11 +150,7 @@ TEST_F(IMFilter2, AWrittenDocumentReadsBackOnlyWhole)
 TEST_F(IMFilter2, TiffHoldsOneGroup4DirectoryPerPageUnchanged)
 {
     const fs::path out = dir / "fax.tiff";
-    const std::uint32_t h = open(out, "TIFF");
-    ASSERT_NE(h, 0u);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(sif.add(h, sourceText(pages[i], shapes[i]).c_str(), 0, 0), 0);
-    EXPECT_EQ(sif.close(h), 0);
+    writeThreePages(out, "TIFF");
 
     TIFF* t = TIFFOpen(out.string().c_str(), "r");
     ASSERT_NE(t, nullptr);
