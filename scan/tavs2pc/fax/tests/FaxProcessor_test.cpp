@@ -520,6 +520,25 @@ TEST_F(FaxProcessor, ADocumentNotWholeKeepsThePagesAndTells)
     EXPECT_EQ(PdfPages(Expected("Fax_2013Y-04M-05D_06h_07m_08s.pdf")), 2);
 }
 
+// A save folder on another file system with room: the document is copied there, read back there
+// and stored whole, under a taken name too, and nothing else stays in the folder.
+TEST_F(FaxProcessor, ASaveFolderOnAnotherFileSystemGetsTheWholeDocument)
+{
+    qvrtest::SmallFolder other(save, 8 * 1024 * 1024);
+    if (!other.mounted())
+        QVRTEST_SKIP_UNLESS_CI(other.why());
+    for (int pages : {2, 3}) {
+        Job("pages=" + std::to_string(pages) + "\n");
+        ASSERT_TRUE(Run(Default()));
+    }
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(PdfPages(Expected("Fax_2013Y-04M-05D_06h_07m_08s.pdf")), 2);
+    EXPECT_EQ(PdfPages(Expected("Fax_2013Y-04M-05D_06h_07m_08s_2.pdf")), 3);
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(save, ec))
+        EXPECT_EQ(e.path().extension(), ".pdf") << "left in the save folder: " << e.path();
+}
+
 // A fax that came with no page is told, not passed over.
 TEST_F(FaxProcessor, AFaxOfNoPageIsTold)
 {
