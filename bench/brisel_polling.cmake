@@ -1,6 +1,7 @@
 # The status engine's job poll of 100 printers (one engine each, devsim on 100 loopback addresses,
 # their queues in a private cupsd) next to the same three SNMP gets per printer through the SNMP
-# library, both as process CPU time per poll.
+# library, and those gets with the scheduler's question through libcups, all as process CPU time per
+# poll.
 qvr_add_benchmark(brisel_polling_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/brisel_polling_bench.cpp
   LIBS briselcore devsim qvr_testing_cups)
 if(TARGET brisel_polling_bench)

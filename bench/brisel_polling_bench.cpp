@@ -38,6 +38,10 @@
 // within the runs' spread. Corking the question into one TCP segment, or asking over the
 // scheduler's local socket, left it there too. Three whole scripts/bench runs after it (idle
 // machine): 236, 292 and 239 us a poll against 134, 156 and 134 us (1.77x, 1.87x, 1.78x).
+// The poll's peers used bare, the three gets and the scheduler's question through libcups on one
+// kept connection, the request built anew each time, cost more than the poll
+// (idle machine, medians of five, three runs): 227-264 us a poll against 145-172 us for the gets
+// alone (1.53-1.70x) and 273-277 us for the gets and the question (0.82-0.96x).
 #include "bench_cpu.h"
 
 #include "devsim/device.h"
@@ -54,6 +58,7 @@
 #include "statusmon/StatusEngine.h"
 
 #include <benchmark/benchmark.h>
+#include <cups/cups.h>
 
 #include <memory>
 #include <vector>
@@ -184,5 +189,67 @@ static void BM_ThreeGets100(benchmark::State& state)
     state.counters["cpu_us_per_poll"] = cpu * 1e6 / (static_cast<double>(state.iterations()) * kPrinters);
 }
 BENCHMARK(BM_ThreeGets100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The same three gets and the question a poll asks the scheduler (Get-Printer-Attributes of the
+// queue's five attributes, through libcups on one kept connection): what a poll's peers cost
+// when the libraries are used bare.
+static void BM_ThreeGetsAndQueueQuestion100(benchmark::State& state)
+{
+    Lab& l = lab();
+    if (!l.ok) {
+        state.SkipWithError("the printers did not connect");
+        return;
+    }
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+    if (!http) {
+        state.SkipWithError("no connection to the scheduler");
+        return;
+    }
+    snmp::SNMPManager manager;
+    std::vector<snmp::Target> targets;
+    std::vector<std::string> uris;
+    for (int i = 0; i < kPrinters; ++i) {
+        snmp::Target t;
+        t.setAgentAddress(addressOf(i).c_str());
+        t.setReadCommunity("public");
+        t.setTimeout(1);
+        t.setRetryCount(0);
+        targets.push_back(t);
+        char uri[256];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/q%d", i);
+        uris.emplace_back(uri);
+    }
+    static const char* const wanted[] = {"printer-name", "device-uri", "printer-make-and-model", "printer-state",
+                                         "queued-job-count"};
+    const char* oids[] = {kDeviceIdOid, devsim::snmpoid::kStatus, kJobTableOid};
+    double cpu = 0;
+    int failed = 0;
+    for (auto _ : state) {
+        const double start = qvrbench::cpuSeconds();
+        for (int i = 0; i < kPrinters; ++i) {
+            for (const char* oid : oids) {
+                snmp::VarBind bind{snmp::OID(oid)};
+                snmp::ReqRespPDU pdu;
+                pdu.setVarBindList(&bind, 1);
+                benchmark::DoNotOptimize(manager.get(pdu, targets[static_cast<std::size_t>(i)]));
+            }
+            ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+            ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                         uris[static_cast<std::size_t>(i)].c_str());
+            ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 5, nullptr, wanted);
+            ipp_t* response = cupsDoRequest(http, request, "/");
+            failed += !response || ippGetStatusCode(response) > IPP_STATUS_OK_EVENTS_COMPLETE;
+            ippDelete(response);
+        }
+        const double spent = qvrbench::cpuSeconds() - start;
+        cpu += spent;
+        state.SetIterationTime(spent);
+    }
+    httpClose(http);
+    if (failed)
+        state.SkipWithError("a question failed");
+    state.counters["cpu_us_per_poll"] = cpu * 1e6 / (static_cast<double>(state.iterations()) * kPrinters);
+}
+BENCHMARK(BM_ThreeGetsAndQueueQuestion100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 BENCHMARK_MAIN();
