@@ -22,6 +22,8 @@
 // machine 24.9-27.1 ms against tiff2pdf's 9.9-13.2 ms (2.05-2.52x). Now it reads the cross-reference
 // table, trailer and page count once, and again only for a copy to another file system: 37 M
 // (callgrind), 20.2-25.0 ms against 12.5-16.3 ms (1.52-1.76x, five runs at load 1-5).
+// On the idle machine (load under 0.1, medians of five, four runs): 15.3-19.8 ms against tiff2pdf's
+// 10.9-13.9 ms (1.31x-1.42x), the step's CPU 13.4-17.0 ms of it.
 #include "FaxPageFile.h"
 #include "FaxProcessor.h"
 #include "JobFile.h"

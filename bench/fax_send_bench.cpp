@@ -40,6 +40,14 @@
 // time: the sender does the work itself, its four 64 KB chunks (the device's largest transfer) and
 // header in five sends to the copy's two. The page's user-space work is some 14 K instructions
 // (callgrind), a few microseconds of the gap.
+// Runs of this program one after the other on the idle machine: the copy itself takes either 52-60
+// or 75-115 us a page from run to run, and the session 66-113 us (0.80x-1.63x in three runs with
+// the copy measured first, 1.32-1.40x with it last, 0.98x-1.40x interleaved at random). The copy
+// cut into the session's 64 KB pieces, five sends a page, costs what the whole copy costs (59 us
+// against 59 us in one run), and the session's samples are the kernel's TCP send (perf: 97% of
+// sendDocument under sendmsg, five a page and no waits). Pinned to two processors the ratio is
+// 0.98x-1.40x by pair and run (0.99x on one pair, 1.62x on another): where the kernel puts the
+// sender and the unit's reader moves it more than the session's code does.
 #include "bench_home.h"
 #include "bench_main.h"
 
