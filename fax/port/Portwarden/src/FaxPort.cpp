@@ -280,8 +280,32 @@ BOOL FaxPort::StartJob(std::uint32_t jobId, faxspool::HANDLE printer, const std:
     const std::wstring user = context->user;
     CompoundRun& run = RunOf(user);
     {
+        // The job's record is ready in the moment it shows as printing: a cancel, an account or a
+        // device mode its owner sends once it is seen is this print's, never undone by its start.
         std::lock_guard<std::mutex> l(PortLock());
         current_ = std::move(context);
+        if (jobId != 0) {
+            PortJobRecord& record = FindOrAddJob(jobId);
+            // A cancel of an earlier print of the job is not this one's.
+            record.cancelRequested = false;
+            if (haveInfo) {
+                record.devMode = std::move(devMode);
+                record.owner = user;
+            }
+            // An account its owner gave before the job came.
+            for (auto it = earlyAccounts_.begin(); it != earlyAccounts_.end();) {
+                if (it->reportId != record.reportId) {
+                    ++it;
+                    continue;
+                }
+                if (!record.credentials && MayUseJob(faxpipe::PipeCaller{it->uid, 0, 0}, record)) {
+                    record.credentials = it->credentials;
+                    record.credentialsWithDomain = it->withDomain;
+                }
+                plat::wipeSecret(&it->credentials, sizeof it->credentials);
+                it = earlyAccounts_.erase(it);
+            }
+        }
     }
     run.block.fill(0);
     if (!run.compoundActive)
@@ -294,29 +318,6 @@ BOOL FaxPort::StartJob(std::uint32_t jobId, faxspool::HANDLE printer, const std:
         plat::tracef("Error code %08.8Xh. (0 is normal)\n", static_cast<unsigned>(hr));
     if (run.compoundActive && run.compoundName.empty())
         run.compoundName = document.substr(0, 260);
-    if (jobId != 0 && SUCCEEDED(hr)) {
-        std::lock_guard<std::mutex> l(PortLock());
-        PortJobRecord& record = FindOrAddJob(jobId);
-        // A cancel of an earlier print of the job is not this one's.
-        record.cancelRequested = false;
-        if (haveInfo) {
-            record.devMode = std::move(devMode);
-            record.owner = user;
-        }
-        // An account its owner gave before the job came.
-        for (auto it = earlyAccounts_.begin(); it != earlyAccounts_.end();) {
-            if (it->reportId != record.reportId) {
-                ++it;
-                continue;
-            }
-            if (!record.credentials && MayUseJob(faxpipe::PipeCaller{it->uid, 0, 0}, record)) {
-                record.credentials = it->credentials;
-                record.credentialsWithDomain = it->withDomain;
-            }
-            plat::wipeSecret(&it->credentials, sizeof it->credentials);
-            it = earlyAccounts_.erase(it);
-        }
-    }
     return SUCCEEDED(hr);
 }
 
