@@ -127,6 +127,34 @@ bool handUntil(plat::PipeConnection& backend, RelayPeer& peer, const std::wstrin
     return false;
 }
 
+// Real time that a test can move on at once. A wait of the port's own (for a fax monitor) runs out
+// when the test moves the clock past it, while every exchange with the spooler and the fax server
+// keeps its real time, however slow the machine's load makes their answers; under a fake clock that
+// every wait moves, those exchanges would run out in a moment too.
+class SteppedClock final : public plat::Clock {
+public:
+    std::uint64_t nowMs() override { return sinceStart() + ahead_.load(); }
+    std::int64_t wallMs() override
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+                   .count() +
+               static_cast<std::int64_t>(ahead_.load());
+    }
+    void sleepMs(std::uint64_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    void advance(std::uint64_t ms) { ahead_ += ms; }
+
+private:
+    std::uint64_t sinceStart() const
+    {
+        return 1'000'000 + static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                          std::chrono::steady_clock::now() - start_)
+                                                          .count());
+    }
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::atomic<std::uint64_t> ahead_{0};
+};
+
 class PortJobs : public ::testing::Test {
 protected:
     void SetUp() override
@@ -135,6 +163,42 @@ protected:
         ::setenv("CUPS_SERVER", (plat::tempDir() / "no-scheduler").c_str(), 1);
         ASSERT_TRUE(lab_.started());
         ASSERT_EQ(relay_.Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)), S_OK);
+    }
+    // A job printed with no fax monitor of its user watching: the port's wait for one, before it
+    // stores the fax, is run out by moving the clock on while the job is the port's current one with
+    // all its data given, until the fax server is asked to store its fax or the job ended.
+    SpoolerLab::Outcome printUnwatched(std::uint32_t id, const std::wstring& title,
+                                       const std::wstring& options)
+    {
+        const auto clock = std::make_shared<SteppedClock>();
+        const std::shared_ptr<plat::Clock> previous = plat::setClock(clock);
+        const auto stores = [this] {
+            const std::vector<std::uint32_t> c = peer_.commands();
+            return std::count(c.begin(), c.end(), faxpipe::FAXWATCH_CMD_PROCESS_JOB_2);
+        };
+        const auto before = stores();
+        std::atomic<bool> fed{false};
+        auto printed = std::async(std::launch::async, [&] {
+            return lab_.print(
+                id, title,
+                [&fed](int fd) {
+                    const std::string bytes = oneJob();
+                    std::size_t at = 0;
+                    for (ssize_t n = 0;
+                         at < bytes.size() && (n = ::write(fd, bytes.data() + at, bytes.size() - at)) > 0;)
+                        at += static_cast<std::size_t>(n);
+                    ::close(fd);
+                    fed = true;
+                },
+                options, kPort, L"root", false);
+        });
+        // The wait looks at its time every quarter of a second.
+        while (printed.wait_for(std::chrono::milliseconds(250)) != std::future_status::ready)
+            if (fed && lab_.port()->CurrentJobId() == id && stores() == before)
+                clock->advance(15000);
+        const SpoolerLab::Outcome o = printed.get();
+        plat::setClock(previous);
+        return o;
     }
     RelayPeer peer_;
     faxpipe::CPipeServerT<RelayPeer> relay_{peer_};
@@ -831,8 +895,7 @@ TEST_F(PortJobs, ACancelBeforeTheSendStartsSendsNothingAndDeletesTheFax)
 // in the journal; released with its send left to the port, that fax is sent, no second one stored.
 TEST_F(PortJobs, AnUnconfirmedJobWaitsInTheJournalAndItsReleaseSendsIt)
 {
-    qvrtest::ScopedFakeClock clock;
-    auto o = lab_.print(1, L"ask.pdf", oneJob(), L"FaxAskBeforeSend=True FaxNumber1=Custom.0123", false);
+    auto o = printUnwatched(1, L"ask.pdf", L"FaxAskBeforeSend=True FaxNumber1=Custom.0123");
     EXPECT_EQ(o.outcome, faxspool::kJobHeld);
     EXPECT_NE(o.why.find(L"No one was there to confirm the fax"), std::wstring::npos) << plat::toUtf8(o.why);
     ASSERT_EQ(peer_.commands(), (std::vector<std::uint32_t>{faxpipe::FAXWATCH_CMD_PROCESS_JOB_2,
@@ -858,7 +921,7 @@ TEST_F(PortJobs, AnUnconfirmedJobWaitsInTheJournalAndItsReleaseSendsIt)
         peer_.holdResult = E_OUTOFMEMORY;
         peer_.requests.clear();
     }
-    o = lab_.print(3, L"unheld.pdf", oneJob(), L"FaxAskBeforeSend=True FaxNumber1=Custom.0123", false);
+    o = printUnwatched(3, L"unheld.pdf", L"FaxAskBeforeSend=True FaxNumber1=Custom.0123");
     EXPECT_EQ(o.outcome, faxspool::kJobHeld);
     EXPECT_NE(o.why.find(L"did not hold the fax for its user"), std::wstring::npos) << plat::toUtf8(o.why);
     EXPECT_EQ(GetU32(peer_.last(faxpipe::FAXWATCH_CMD_DELETE_FAX), 4), peer_.nextFax) << "its fax stays";
@@ -866,7 +929,7 @@ TEST_F(PortJobs, AnUnconfirmedJobWaitsInTheJournalAndItsReleaseSendsIt)
         std::lock_guard<std::mutex> l(peer_.lock);
         peer_.holdResult = S_OK;
     }
-    o = lab_.print(3, L"unheld.pdf", oneJob(), L"FaxAskBeforeSend=True FaxNumber1=Custom.0123", false);
+    o = printUnwatched(3, L"unheld.pdf", L"FaxAskBeforeSend=True FaxNumber1=Custom.0123");
     EXPECT_EQ(o.outcome, faxspool::kJobHeld);
     const std::vector<std::uint32_t> unheld = peer_.commands();
     EXPECT_EQ(std::count(unheld.begin(), unheld.end(), faxpipe::FAXWATCH_CMD_PROCESS_JOB_2), 2) << "not handed anew";
@@ -878,8 +941,7 @@ TEST_F(PortJobs, AnUnconfirmedJobWaitsInTheJournalAndItsReleaseSendsIt)
         std::lock_guard<std::mutex> l(peer_.lock);
         peer_.requests.clear();
     }
-    o = lab_.print(2, L"again.pdf", oneJob(), L"FaxAskBeforeSend=True FaxNumber1=Custom.0123 job-uuid=urn:uuid:a",
-                   false);
+    o = printUnwatched(2, L"again.pdf", L"FaxAskBeforeSend=True FaxNumber1=Custom.0123 job-uuid=urn:uuid:a");
     EXPECT_EQ(o.outcome, faxspool::kJobHeld);
     {
         std::lock_guard<std::mutex> l(peer_.lock);
@@ -907,10 +969,7 @@ TEST_F(PortJobs, AReleasedFaxItsUserDoesNotSendEndsCancelled)
     for (const bool sends : {false, true}) {
         SCOPED_TRACE(sends ? "sent from Fax Options" : "not sent");
         const std::uint32_t id = sends ? 12 : 11;
-        {
-            qvrtest::ScopedFakeClock clock; // nobody confirms it at once
-            ASSERT_EQ(lab_.print(id, L"ask.pdf", oneJob(), ask, false).outcome, faxspool::kJobHeld);
-        }
+        ASSERT_EQ(printUnwatched(id, L"ask.pdf", ask).outcome, faxspool::kJobHeld);
         const std::uint32_t fax = peer_.nextFax;
         {
             std::lock_guard<std::mutex> l(peer_.lock);
