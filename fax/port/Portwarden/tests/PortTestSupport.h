@@ -235,6 +235,7 @@ public:
 
     // A job handed over as the backend hands it; the outcome and its reason.
     struct Outcome {
+        static constexpr std::uint32_t kNone = 0xFFFFFFFF;
         DWORD call = ERROR_SUCCESS;
         std::uint32_t outcome = faxspool::kJobHeld;
         std::wstring why;
@@ -294,6 +295,11 @@ public:
         faxspool::SpoolReader r(reply);
         o.outcome = r.u32();
         o.why = r.text();
+        // A submit that got no answer has no outcome, never one read as sent from an empty reply.
+        if (o.call != ERROR_SUCCESS || !r.ok()) {
+            o.outcome = Outcome::kNone;
+            o.why = L"faxportd gave the submit no answer (error " + std::to_wstring(o.call) + L")";
+        }
         return o;
     }
     Outcome print(std::uint32_t id, const std::wstring& title, const std::string& bytes,
