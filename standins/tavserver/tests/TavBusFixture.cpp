@@ -63,9 +63,12 @@ TavBusFixture::~TavBusFixture()
 {
     if (face_ && face_->running()) {
         ::kill(face_->pid(), SIGTERM);
-        if (face_->wait(5000) != plat::Process::WaitResult::Exited)
+        if (face_->wait(5000) != plat::Process::WaitResult::Exited) {
             face_->kill();
+            face_->wait(5000);
+        }
     }
+    faceWatch_.release();
     if (std::optional<std::uint32_t> pid = bus_.ownerPid(true, tavbus::ServerName().toStdString()))
         StopServer();
 }
@@ -77,7 +80,11 @@ bool TavBusFixture::StartFace(const std::filesystem::path& folder)
     plat::ProcessOptions o;
     o.stdoutFile = out / "face.out";
     o.stderrFile = out / "face.err";
+    o.ownProcessGroup = true;
     if (!face_->start(TAVFACE_PROGRAM, {}, o))
+        return false;
+    faceWatch_.release();
+    if (!faceWatch_.watch(face_->pid()))
         return false;
     return waitFor([&] {
         std::ifstream in(o.stdoutFile);
@@ -90,6 +97,7 @@ int TavBusFixture::WaitFaceEnded(std::uint32_t ms)
 {
     if (!face_ || face_->wait(ms) != plat::Process::WaitResult::Exited)
         return -1;
+    faceWatch_.release();
     return face_->exitCode();
 }
 

@@ -12,6 +12,7 @@
 #include "plat/guid.h"
 #include "plat/process.h"
 #include "plat/types.h"
+#include "qvrtest/child.h"
 #include "qvrtest/privatebus.h"
 
 namespace tavtest {
@@ -49,6 +50,8 @@ public:
 private:
     qvrtest::PrivateBus bus_;
     std::optional<plat::Process> face_;
+    // Ends the face's group should this process end without ending the face.
+    qvrtest::GroupWatch faceWatch_;
 };
 
 // The lines of a log once it has at least `count` of them (at most 10 s).

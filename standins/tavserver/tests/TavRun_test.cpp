@@ -1,5 +1,5 @@
 // The run's device-task server: what the programs of its buses leave behind when they end is reaped,
-// not kept as zombies for the rest of the run.
+// not kept as zombies for the rest of the run, and a killed run leaves none of its programs.
 #include "qvrtest/child.h"
 #include "qvrtest/home.h"
 
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -62,5 +63,23 @@ TEST(TavRun, WhatTheBusesProgramsLeaveBehindIsReaped)
         zombies = Zombies(run.pid());
     }
     EXPECT_EQ(zombies, 0);
+    // Killed as a time-out kills it, the run leaves neither its buses nor the server nor the face.
+    const std::vector<pid_t> started = qvrtest::descendants(run.pid());
+    EXPECT_GE(started.size(), 4u);
     run.kill();
+    auto left = [&] {
+        std::vector<pid_t> out;
+        for (pid_t pid : started)
+            if (!qvrtest::processEnded(pid))
+                out.push_back(pid);
+        return out;
+    };
+    for (int i = 0; i < 500 && !left().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (pid_t pid : left()) {
+        std::ifstream cmd("/proc/" + std::to_string(pid) + "/cmdline");
+        std::string line;
+        std::getline(cmd, line, '\0');
+        ADD_FAILURE() << "process " << pid << " (" << line << ") of the killed run is left";
+    }
 }

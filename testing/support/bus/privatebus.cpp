@@ -208,6 +208,11 @@ bool PrivateBus::startBus(const std::string& which, const std::string& config, p
         return false;
     }
     groups_.push_back(process.pid());
+    // Ended by a watcher as well, should this process end without ending it.
+    if (!watches_.emplace_back().watch(process.pid())) {
+        error_ = "no watcher for the " + which + " bus";
+        return false;
+    }
     for (int i = 0; i < 1000; ++i) {
         std::string text = readAll(o.stdoutFile);
         if (!text.empty() && text.back() == '\n')
@@ -238,7 +243,7 @@ PrivateBus::~PrivateBus()
     }
 }
 
-// Each bus by its pid, then what it started.
+// Each bus by its pid, then what it started; their watchers once nothing is left to them.
 void PrivateBus::stop()
 {
     for (plat::Process* p : {&system_, &session_})
@@ -246,6 +251,7 @@ void PrivateBus::stop()
     for (pid_t group : groups_)
         endGroup(group);
     groups_.clear();
+    watches_.clear();
 }
 
 // The session bus's process, stopped by its pid.

@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -247,6 +249,68 @@ bool processEnded(long pid)
     const std::size_t close = stat.rfind(')');
     return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z' ||
            stat[close + 2] == 'X';
+}
+
+std::vector<pid_t> descendants(pid_t pid)
+{
+    std::vector<pid_t> out;
+    std::set<pid_t> seen{pid};
+    std::vector<pid_t> todo{pid};
+    while (!todo.empty()) {
+        const pid_t parent = todo.back();
+        todo.pop_back();
+        std::error_code ec;
+        for (const fs::directory_entry& task :
+             fs::directory_iterator("/proc/" + std::to_string(parent) + "/task", ec)) {
+            std::ifstream in(task.path() / "children");
+            for (pid_t child = 0; in >> child;)
+                if (seen.insert(child).second) {
+                    out.push_back(child);
+                    todo.push_back(child);
+                }
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// The watcher: waits for the end of its standard input, then ends the group $1, asked first and
+// forced a second later.
+constexpr const char* kGroupWatcher =
+    "while read -r _; do :; done\n"
+    "kill -TERM -\"$1\" 2>/dev/null || exit 0\n"
+    "i=0\n"
+    "while [ $i -lt 20 ] && kill -0 -\"$1\" 2>/dev/null; do sleep 0.05; i=$((i + 1)); done\n"
+    "kill -KILL -\"$1\" 2>/dev/null\n"
+    "exit 0\n";
+
+} // namespace
+
+GroupWatch::~GroupWatch()
+{
+    release();
+}
+
+bool GroupWatch::watch(pid_t group)
+{
+    if (group <= 1 || watcher_.running())
+        return false;
+    plat::ProcessOptions o;
+    // Its own group, so that what ends the owner's group leaves it to do its work.
+    o.ownProcessGroup = true;
+    o.pipeStdin = true;
+    o.stdoutFile = "/dev/null";
+    o.stderrFile = "/dev/null";
+    return watcher_.start("/bin/sh", {"-c", kGroupWatcher, "groupwatch", std::to_string(group)}, o);
+}
+
+void GroupWatch::release()
+{
+    if (watcher_.running()) {
+        watcher_.kill();
+        watcher_.wait(plat::Process::kInfinite);
+    }
 }
 
 } // namespace qvrtest

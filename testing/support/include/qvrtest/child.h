@@ -128,6 +128,33 @@ std::string leftoverAfterKill(const std::string& testName);
 // start is left to the test process, which reaps it only when the buses end).
 bool processEnded(long pid);
 
+// The processes a process started and those they started in turn, read from /proc (children of
+// every thread, zombies included); the process itself is not among them.
+std::vector<pid_t> descendants(pid_t pid);
+
+// Ends a process group (by its id) once this process has ended without ending it: killed (by a
+// test's time-out too), crashed or left through _exit. A watcher leading a group of its own reads a
+// pipe whose other end only this process holds; at its end of file it sends the group SIGTERM and,
+// to what is left of it a second later, SIGKILL. An owner that ends the group itself releases the
+// watch afterwards, which kills the watcher by its pid.
+class GroupWatch {
+public:
+    GroupWatch() = default;
+    ~GroupWatch(); // release()
+    GroupWatch(GroupWatch&&) noexcept = default;
+    GroupWatch& operator=(GroupWatch&&) = delete;
+    GroupWatch(const GroupWatch&) = delete;
+    GroupWatch& operator=(const GroupWatch&) = delete;
+
+    // Starts watching the group; false when the watcher could not be started (or one runs).
+    bool watch(pid_t group);
+    // Stops the watcher (SIGKILL to its pid) and reaps it; nothing when none runs.
+    void release();
+
+private:
+    plat::Process watcher_;
+};
+
 } // namespace qvrtest
 
 // Skips the current test unless it runs as a child in the given role.

@@ -2,7 +2,9 @@
 // from configuration files of our own, listening in a folder of the test's own, with both
 // addresses set in the environment while the object lives (the programs the buses start see the
 // test's home). Both are stopped by their pids at the end, and with them what they started: each
-// bus leads a process group of its own, and the test's process reaps what is left of it.
+// bus leads a process group of its own, and the test's process reaps what is left of it. A test
+// process that ends without that (killed by a time-out, crashed, _exit) leaves nothing either: a
+// watcher of each group ends it then (qvrtest::GroupWatch).
 //
 //   qvrtest::PrivateBus bus;
 //   ASSERT_TRUE(bus.started()) << bus.error();
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "plat/process.h"
+#include "qvrtest/child.h"
 
 #include <sys/types.h>
 
@@ -76,8 +79,9 @@ private:
     std::string systemAddress_;
     std::string sessionAddress_;
     std::map<std::string, std::optional<std::string>> saved_;
-    // The buses' process groups (their first pids).
+    // The buses' process groups (their first pids), and their watchers.
     std::vector<pid_t> groups_;
+    std::vector<GroupWatch> watches_;
     bool started_ = false;
     std::string error_;
 };
