@@ -208,8 +208,10 @@ bool PrivateBus::startBus(const std::string& which, const std::string& config, p
         return false;
     }
     groups_.push_back(process.pid());
-    // Ended by a watcher as well, should this process end without ending it.
-    if (!watches_.emplace_back().watch(process.pid())) {
+    // Ended by a watcher as well, should this process end without ending it, and the folder with it
+    // (as the end of this object removes it).
+    const bool keep = std::getenv("QVR_KEEP_TEST_HOME") != nullptr;
+    if (!watches_.emplace_back().watch(process.pid(), keep ? fs::path() : folder_)) {
         error_ = "no watcher for the " + which + " bus";
         return false;
     }

@@ -276,13 +276,15 @@ std::vector<pid_t> descendants(pid_t pid)
 namespace {
 
 // The watcher: waits for the end of its standard input, then ends the group $1, asked first and
-// forced a second later.
+// forced a second later, and removes the folder $2 when one is given.
 constexpr const char* kGroupWatcher =
     "while read -r _; do :; done\n"
-    "kill -TERM -\"$1\" 2>/dev/null || exit 0\n"
-    "i=0\n"
-    "while [ $i -lt 20 ] && kill -0 -\"$1\" 2>/dev/null; do sleep 0.05; i=$((i + 1)); done\n"
-    "kill -KILL -\"$1\" 2>/dev/null\n"
+    "if kill -TERM -\"$1\" 2>/dev/null; then\n"
+    "  i=0\n"
+    "  while [ $i -lt 20 ] && kill -0 -\"$1\" 2>/dev/null; do sleep 0.05; i=$((i + 1)); done\n"
+    "  kill -KILL -\"$1\" 2>/dev/null\n"
+    "fi\n"
+    "[ -z \"$2\" ] || rm -rf -- \"$2\"\n"
     "exit 0\n";
 
 } // namespace
@@ -292,7 +294,7 @@ GroupWatch::~GroupWatch()
     release();
 }
 
-bool GroupWatch::watch(pid_t group)
+bool GroupWatch::watch(pid_t group, const fs::path& folder)
 {
     if (group <= 1 || watcher_.running())
         return false;
@@ -302,7 +304,8 @@ bool GroupWatch::watch(pid_t group)
     o.pipeStdin = true;
     o.stdoutFile = "/dev/null";
     o.stderrFile = "/dev/null";
-    return watcher_.start("/bin/sh", {"-c", kGroupWatcher, "groupwatch", std::to_string(group)}, o);
+    return watcher_.start("/bin/sh",
+                          {"-c", kGroupWatcher, "groupwatch", std::to_string(group), folder.string()}, o);
 }
 
 void GroupWatch::release()

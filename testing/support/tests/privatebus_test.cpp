@@ -109,18 +109,22 @@ TEST(PrivateBusChild, DISABLED_KilledWithItsBuses)
     qvrtest::PrivateBus bus;
     ASSERT_TRUE(bus.started()) << bus.error();
     ASSERT_EQ(startLingering(bus).size(), 4u);
-    qvrtest::childSay("buses ready");
+    qvrtest::childSay("buses ready in " + bus.folder().string());
     std::this_thread::sleep_for(std::chrono::seconds(60));
 }
 
 // A test process killed mid-test, as a time-out kills it, runs no destructor: its buses and what
-// they started end all the same, within seconds.
+// they started end all the same, within seconds, and their folder goes.
 TEST(PrivateBus, ATestKilledMidTestLeavesNoProcess)
 {
     qvrtest::Child child;
     ASSERT_TRUE(
         child.startSelf("PrivateBusChild.DISABLED_KilledWithItsBuses", {{qvrtest::kChildRoleVar, "killed"}}));
-    ASSERT_TRUE(child.waitForOutput("buses ready", 30000)) << child.kill().describe();
+    ASSERT_TRUE(child.waitForOutput("buses ready in ", 30000)) << child.kill().describe();
+    const std::string out = child.output();
+    const std::size_t at = out.find("buses ready in ") + 15;
+    const fs::path folder = out.substr(at, out.find('\n', at) - at);
+    ASSERT_TRUE(fs::is_directory(folder)) << folder;
     // Two buses, their watchers and four lingering processes.
     const std::vector<pid_t> started = qvrtest::descendants(child.pid());
     EXPECT_GE(started.size(), 8u);
@@ -131,12 +135,13 @@ TEST(PrivateBus, ATestKilledMidTestLeavesNoProcess)
             ::waitpid(pid, nullptr, WNOHANG); // what came to this process, should it reap orphans
             left = left || !qvrtest::processEnded(pid);
         }
-        if (!left)
+        if (!left && !fs::exists(folder))
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     for (pid_t pid : started)
         EXPECT_TRUE(qvrtest::processEnded(pid)) << "process " << pid << " of the killed test is left";
+    EXPECT_FALSE(fs::exists(folder)) << folder;
 }
 
 } // namespace

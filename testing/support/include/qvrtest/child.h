@@ -135,8 +135,9 @@ std::vector<pid_t> descendants(pid_t pid);
 // Ends a process group (by its id) once this process has ended without ending it: killed (by a
 // test's time-out too), crashed or left through _exit. A watcher leading a group of its own reads a
 // pipe whose other end only this process holds; at its end of file it sends the group SIGTERM and,
-// to what is left of it a second later, SIGKILL. An owner that ends the group itself releases the
-// watch afterwards, which kills the watcher by its pid.
+// to what is left of it a second later, SIGKILL; then it removes the folder it was given, where
+// what the group used is left. An owner that ends the group itself releases the watch afterwards,
+// which kills the watcher by its pid.
 class GroupWatch {
 public:
     GroupWatch() = default;
@@ -146,8 +147,9 @@ public:
     GroupWatch(const GroupWatch&) = delete;
     GroupWatch& operator=(const GroupWatch&) = delete;
 
-    // Starts watching the group; false when the watcher could not be started (or one runs).
-    bool watch(pid_t group);
+    // Starts watching the group, and `folder` (none when empty) to remove after it; false when the
+    // watcher could not be started (or one runs).
+    bool watch(pid_t group, const std::filesystem::path& folder = {});
     // Stops the watcher (SIGKILL to its pid) and reaps it; nothing when none runs.
     void release();
 

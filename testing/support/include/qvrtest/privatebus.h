@@ -4,7 +4,7 @@
 // test's home). Both are stopped by their pids at the end, and with them what they started: each
 // bus leads a process group of its own, and the test's process reaps what is left of it. A test
 // process that ends without that (killed by a time-out, crashed, _exit) leaves nothing either: a
-// watcher of each group ends it then (qvrtest::GroupWatch).
+// watcher of each group ends it then and removes the folder (qvrtest::GroupWatch).
 //
 //   qvrtest::PrivateBus bus;
 //   ASSERT_TRUE(bus.started()) << bus.error();
