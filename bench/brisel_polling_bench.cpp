@@ -126,6 +126,21 @@ Lab& lab()
     return l;
 }
 
+// Each printer's SNMP target, asked once with no retry.
+std::vector<snmp::Target> printerTargets()
+{
+    std::vector<snmp::Target> targets;
+    for (int i = 0; i < kPrinters; ++i) {
+        snmp::Target t;
+        t.setAgentAddress(addressOf(i).c_str());
+        t.setReadCommunity("public");
+        t.setTimeout(1);
+        t.setRetryCount(0);
+        targets.push_back(t);
+    }
+    return targets;
+}
+
 } // namespace
 
 // One job poll of every printer by its engine.
@@ -161,15 +176,7 @@ static void BM_ThreeGets100(benchmark::State& state)
         return;
     }
     snmp::SNMPManager manager;
-    std::vector<snmp::Target> targets;
-    for (int i = 0; i < kPrinters; ++i) {
-        snmp::Target t;
-        t.setAgentAddress(addressOf(i).c_str());
-        t.setReadCommunity("public");
-        t.setTimeout(1);
-        t.setRetryCount(0);
-        targets.push_back(t);
-    }
+    std::vector<snmp::Target> targets = printerTargets();
     const char* oids[] = {kDeviceIdOid, devsim::snmpoid::kStatus, kJobTableOid};
     double cpu = 0;
     for (auto _ : state) {
@@ -206,15 +213,9 @@ static void BM_ThreeGetsAndQueueQuestion100(benchmark::State& state)
         return;
     }
     snmp::SNMPManager manager;
-    std::vector<snmp::Target> targets;
+    std::vector<snmp::Target> targets = printerTargets();
     std::vector<std::string> uris;
     for (int i = 0; i < kPrinters; ++i) {
-        snmp::Target t;
-        t.setAgentAddress(addressOf(i).c_str());
-        t.setReadCommunity("public");
-        t.setTimeout(1);
-        t.setRetryCount(0);
-        targets.push_back(t);
         char uri[256];
         httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/q%d", i);
         uris.emplace_back(uri);
