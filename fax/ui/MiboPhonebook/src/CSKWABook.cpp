@@ -51,12 +51,14 @@ std::string uidOf(EContact* contact)
     return uid ? uid : "";
 }
 
-// Logs and drops a failure.
-bool failed(GError* error, const char* what)
+// Logs and drops a failure; one of an attempt given up (its cancellable cancelled) is dropped
+// without a line, as whoever gave it up told of it, and the attempt may outlive its caller.
+bool failed(GError* error, const char* what, GCancellable* givenUp = nullptr)
 {
     if (!error)
         return false;
-    plat::trace(std::string("CSKWABook: ") + what + ": " + error->message);
+    if (!givenUp || !g_cancellable_is_cancelled(givenUp))
+        plat::trace(std::string("CSKWABook: ") + what + ": " + error->message);
     g_error_free(error);
     return true;
 }
@@ -72,12 +74,12 @@ ESourceRegistry* sourceRegistry(GCancellable* cancel)
         GError* error = nullptr;
         // The session bus going away must not end the host program (GLib's default raises SIGTERM).
         GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, cancel, &error);
-        if (failed(error, "no session bus") || !bus)
+        if (failed(error, "no session bus", cancel) || !bus)
             return nullptr;
         g_dbus_connection_set_exit_on_close(bus, FALSE);
         registry = e_source_registry_new_sync(cancel, &error);
         g_object_unref(bus); // the registry holds the connection from here
-        if (failed(error, "no source registry"))
+        if (failed(error, "no source registry", cancel))
             registry = nullptr;
     }
     return registry;
@@ -149,7 +151,7 @@ void CSKWABook::Connect()
             client = source ? e_book_client_connect_sync(source, kConnectSeconds, attempt->cancel, &error) : nullptr;
             if (source)
                 g_object_unref(source);
-            failed(error, "no address book");
+            failed(error, "no address book", attempt->cancel);
         }
         std::lock_guard<std::mutex> l(attempt->lock);
         attempt->client = client;
