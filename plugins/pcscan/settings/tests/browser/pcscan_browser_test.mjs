@@ -179,7 +179,11 @@ export default async function (t) {
   await main.click('#changeuser');
   await main.waitForFunction(() => document.body.dataset.userchanged !== undefined, null, { timeout: 20000 });
   assert.equal(await main.textContent('#userid'), 'YOU', output());
-  const changes = output().match(/^registered: .*$/gm).slice(registered);
+  // The device's lines reach the program's output as it reads them, maybe after the page shows.
+  const newLines = () => (output().match(/^registered: .*$/gm) || []).slice(registered);
+  const linesBy = Date.now() + 10000;
+  while (newLines().length < 2 && Date.now() < linesBy) await t.sleep(50);
+  const changes = newLines();
   assert.equal(changes.length, 2, changes.join('\n'));
   assert.match(changes[0], /RegiType="DELETE"/);
   assert.match(changes[1], /RegiType="ADD"/);
