@@ -110,7 +110,8 @@ protected:
         // A delete handed over unawaited reaches the server once it answers again.
         for (int i = 0; i < 500 && !deleteArrives && deletedAt.load() == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_GT(deletedAt.load(), std::stoll(back)) << "the fax was kept until the Close, then deleted";
+        // Milliseconds: a Close right after the options came back may delete within the same one.
+        EXPECT_GE(deletedAt.load(), std::stoll(back)) << "the fax was kept until the Close, then deleted";
         const long long closed = First(seen, "closed");
         ASSERT_NE(closed, 0);
         EXPECT_LT(endedAt - closed, kEndsWithinMs) << "the program ended at the Close";
