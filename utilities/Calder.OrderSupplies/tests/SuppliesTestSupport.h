@@ -9,6 +9,7 @@
 #include "alertbase/UIConfigMgr.h"
 #include "common/FileUtil.h"
 #include "devsim/device.h"
+#include "ordersupply/GetDevImgHandler.h"
 #include "ordersupply/OrderSupplies.h"
 #include "plat/text.h"
 #include "plat/usb_ports.h"
@@ -215,6 +216,9 @@ protected:
     }
     void TearDown() override
     {
+        // A USB device's listing starts a picture fetch; its workers end before the device and home go.
+        OrderSupply::GetDevImgHandler::StopFetches();
+        OrderSupply::GetDevImgHandler::SetProgramCompletion({});
         Alert::UIConfigMgr::DestroyInstance();
         Alert::Localize::DestroyInstance();
         config_.reset();

@@ -72,7 +72,6 @@ protected:
     void TearDown() override
     {
         GetDevImgHandler::StopFetches();
-        GetDevImgHandler::SetProgramCompletion({});
         plat::setClock(nullptr);
         SuppliesHome::TearDown();
     }
