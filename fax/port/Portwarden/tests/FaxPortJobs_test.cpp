@@ -155,6 +155,58 @@ private:
     std::atomic<std::uint64_t> ahead_{0};
 };
 
+// The port's clock in a test: it moves when the port waits in its own steps (its waits for a fax
+// monitor, a send's progress or the journal look at their time every quarter of a second), each of
+// which ends at once, and when the test moves it. The shorter steps of a wait on the spooler's or the
+// fax server's pipe take their real time and move nothing, so a peer that the machine's load makes
+// slow is waited for as under the real clock, however fast the port's own waits run; a step of a
+// second, which such a wait takes only once its peer is silent for that long, moves the clock by its
+// real length, so a silent peer is still given up at its real deadline.
+class PortStepClock final : public plat::Clock {
+public:
+    static constexpr std::uint64_t kPortStepMs = 250;
+    std::uint64_t nowMs() override { return now_.load(); }
+    std::int64_t wallMs() override { return wallAtStart_ + static_cast<std::int64_t>(now_.load() - kStartMs); }
+    void sleepMs(std::uint64_t ms) override
+    {
+        {
+            std::lock_guard<std::mutex> l(lock_);
+            sleeps_.push_back(ms);
+        }
+        if (ms != kPortStepMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        if (ms == kPortStepMs || ms >= 1000)
+            now_ += ms;
+    }
+    void advance(std::uint64_t ms) { now_ += ms; }
+    std::vector<std::uint64_t> sleeps() const
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        return sleeps_;
+    }
+
+private:
+    static constexpr std::uint64_t kStartMs = 1'000'000;
+    std::atomic<std::uint64_t> now_{kStartMs};
+    const std::int64_t wallAtStart_ = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count();
+    mutable std::mutex lock_;
+    std::vector<std::uint64_t> sleeps_;
+};
+
+// Puts a PortStepClock in force for the scope's life.
+class ScopedPortStepClock {
+public:
+    ScopedPortStepClock() : previous_(plat::setClock(clock_)) {}
+    ~ScopedPortStepClock() { plat::setClock(previous_); }
+    PortStepClock* operator->() { return clock_.get(); }
+
+private:
+    const std::shared_ptr<PortStepClock> clock_ = std::make_shared<PortStepClock>();
+    const std::shared_ptr<plat::Clock> previous_;
+};
+
 class PortJobs : public ::testing::Test {
 protected:
     void SetUp() override
@@ -473,7 +525,7 @@ TEST_F(PortJobs, HandOffsAndThePortsOwnSend)
 // no state of its own), after the states the device will still change.
 TEST_F(PortJobs, APortSendEndsAsTheJournalTellsItsJobs)
 {
-    qvrtest::ScopedFakeClock clock;
+    ScopedPortStepClock clock;
     const struct {
         std::uint32_t state;
         std::uint8_t code;
@@ -492,18 +544,8 @@ TEST_F(PortJobs, APortSendEndsAsTheJournalTellsItsJobs)
         peer_.resultText = std::to_string(id) + "\t0123456\r\n";
         // Tried again by the device first, then its end.
         peer_.journal = {{id, 0, JS_NO_ANSWER | JS_NOT_COMPLETED, L"0123456", 0}};
-        std::thread end([&, id] {
-            for (int i = 0; i < 500; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                const std::vector<std::uint32_t> commands = peer_.commands();
-                if (std::count(commands.begin(), commands.end(), faxpipe::FAXWATCH_CMD_GET_JOURNAL) > 0)
-                    break;
-            }
-            std::lock_guard<std::mutex> l(peer_.lock);
-            peer_.journal = {{id, 0, c.state, L"0123456", c.code}};
-        });
+        peer_.journalAfterRead = {{id, 0, c.state, L"0123456", c.code}};
         const auto o = lab_.print(id, L"d.pdf", oneJob(), kPortSends);
-        end.join();
         if (c.state == JS_SENT) {
             EXPECT_EQ(o.outcome, faxspool::kJobSent) << plat::toUtf8(o.why);
         } else {

@@ -116,6 +116,8 @@ struct RelayPeer {
     std::vector<JournalJob> journal;
     // The journal once a send starts, when given.
     std::vector<JournalJob> journalOnStart;
+    // The journal once a read of it was answered, when given.
+    std::vector<JournalJob> journalAfterRead;
     // A send that runs until it is cancelled, then ends with this journal state of its jobs.
     bool runsUntilCancel = false;
     std::uint32_t cancelledState = 26;
@@ -190,6 +192,9 @@ struct RelayPeer {
                 std::memcpy(e.Recipient, text.data(), std::min<std::size_t>(text.size(), 49) * 2);
                 out.append(reinterpret_cast<const char*>(&e), sizeof e);
             }
+            if (!journalAfterRead.empty())
+                journal = std::move(journalAfterRead);
+            journalAfterRead.clear();
             reply.set(std::move(out));
             return S_OK;
         }
