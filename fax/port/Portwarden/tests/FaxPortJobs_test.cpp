@@ -561,7 +561,7 @@ TEST_F(PortJobs, APortSendEndsAsTheJournalTellsItsJobs)
 // long, is held as not known, never told sent.
 TEST_F(PortJobs, AnOutcomeNotKnownIsNeverToldSent)
 {
-    qvrtest::ScopedFakeClock clock;
+    ScopedPortStepClock clock;
     enum class Then { Ends, Vanishes, Unreadable };
     const struct {
         const char* what;
@@ -580,7 +580,7 @@ TEST_F(PortJobs, AnOutcomeNotKnownIsNeverToldSent)
         const std::uint64_t begun = clock->nowMs();
         std::thread later([&, id] {
             // 20 minutes of the port's clock in the journal's pending state, then the change.
-            for (int i = 0; i < 3000 && clock->nowMs() - begun < 20 * 60 * 1000; ++i)
+            for (int i = 0; i < 15000 && clock->nowMs() - begun < 20 * 60 * 1000; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             std::lock_guard<std::mutex> l(peer_.lock);
             if (c.then == Then::Ends)
