@@ -462,7 +462,7 @@ TEST_F(PortJobs, PortPipeStatesSettingsDeviceModesAndCallers)
 
 TEST_F(PortJobs, HandOffsAndThePortsOwnSend)
 {
-    qvrtest::ScopedFakeClock clock;
+    ScopedPortStepClock clock;
     // Flags bit 1 set: 26 only.
     ASSERT_EQ(lab_.print(1, L"a.pdf", oneJob(), kDialogSends).outcome, faxspool::kJobSent);
     EXPECT_EQ(peer_.commands(), std::vector<std::uint32_t>{faxpipe::FAXWATCH_CMD_PROCESS_JOB_2});
@@ -496,7 +496,7 @@ TEST_F(PortJobs, HandOffsAndThePortsOwnSend)
     EXPECT_FALSE(rec.credentials);
     EXPECT_EQ(std::string(rec.devMode.begin() + 1724, rec.devMode.begin() + 2108), std::string(384, '\0'));
     // Two waits of 2 s, each in steps of 250 ms that look for the job's cancel, never one sleep of
-    // 2 s. The fake clock is the process's: another thread's sleep may take some steps' place.
+    // 2 s. The test clock is the process's: another thread's steps may take some steps' place.
     int steps = 0;
     std::uint64_t longest = 0;
     for (std::uint64_t s : clock->sleeps()) {
@@ -514,7 +514,7 @@ TEST_F(PortJobs, HandOffsAndThePortsOwnSend)
     int progress = 0;
     for (std::uint32_t c : peer_.commands())
         progress += c == faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS;
-    // Every 2 s for 180 s (the exchanges' own waits take time on the test clock too).
+    // Every 2 s for 180 s (an exchange waited on for a second or more moves the test clock too).
     EXPECT_GT(progress - 3, 45);
     EXPECT_LE(progress - 3, 91);
     EXPECT_EQ(recordOf(lab_.port(), 3).result, S_OK);
