@@ -612,7 +612,7 @@ TEST_F(PortJobs, AnOutcomeNotKnownIsNeverToldSent)
 // job had none, as asking for one that is not set; an account given before the job came is its.
 TEST_F(PortJobs, AnAccountRefusedOrNoneSet)
 {
-    qvrtest::ScopedFakeClock clock;
+    ScopedPortStepClock clock;
     peer_.sendResult = E_FE_MFP_AUTH_FAILED;
     auto o = lab_.print(1, L"a.pdf", oneJob(), kPortSends);
     EXPECT_EQ(o.outcome, faxspool::kJobHeld);
