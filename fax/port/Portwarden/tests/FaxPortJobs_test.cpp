@@ -127,34 +127,6 @@ bool handUntil(plat::PipeConnection& backend, RelayPeer& peer, const std::wstrin
     return false;
 }
 
-// Real time that a test can move on at once. A wait of the port's own (for a fax monitor) runs out
-// when the test moves the clock past it, while every exchange with the spooler and the fax server
-// keeps its real time, however slow the machine's load makes their answers; under a fake clock that
-// every wait moves, those exchanges would run out in a moment too.
-class SteppedClock final : public plat::Clock {
-public:
-    std::uint64_t nowMs() override { return sinceStart() + ahead_.load(); }
-    std::int64_t wallMs() override
-    {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::system_clock::now().time_since_epoch())
-                   .count() +
-               static_cast<std::int64_t>(ahead_.load());
-    }
-    void sleepMs(std::uint64_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-    void advance(std::uint64_t ms) { ahead_ += ms; }
-
-private:
-    std::uint64_t sinceStart() const
-    {
-        return 1'000'000 + static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                          std::chrono::steady_clock::now() - start_)
-                                                          .count());
-    }
-    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-    std::atomic<std::uint64_t> ahead_{0};
-};
-
 // The port's clock in a test: it moves when the port waits in its own steps (its waits for a fax
 // monitor, a send's progress or the journal look at their time every quarter of a second), each of
 // which ends at once, and when the test moves it. The shorter steps of a wait on the spooler's or the
@@ -217,40 +189,13 @@ protected:
         ASSERT_EQ(relay_.Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)), S_OK);
     }
     // A job printed with no fax monitor of its user watching: the port's wait for one, before it
-    // stores the fax, is run out by moving the clock on while the job is the port's current one with
-    // all its data given, until the fax server is asked to store its fax or the job ended.
+    // stores the fax, runs out at once, while its exchanges with faxportd and the fax server keep
+    // their real time.
     SpoolerLab::Outcome printUnwatched(std::uint32_t id, const std::wstring& title,
                                        const std::wstring& options)
     {
-        const auto clock = std::make_shared<SteppedClock>();
-        const std::shared_ptr<plat::Clock> previous = plat::setClock(clock);
-        const auto stores = [this] {
-            const std::vector<std::uint32_t> c = peer_.commands();
-            return std::count(c.begin(), c.end(), faxpipe::FAXWATCH_CMD_PROCESS_JOB_2);
-        };
-        const auto before = stores();
-        std::atomic<bool> fed{false};
-        auto printed = std::async(std::launch::async, [&] {
-            return lab_.print(
-                id, title,
-                [&fed](int fd) {
-                    const std::string bytes = oneJob();
-                    std::size_t at = 0;
-                    for (ssize_t n = 0;
-                         at < bytes.size() && (n = ::write(fd, bytes.data() + at, bytes.size() - at)) > 0;)
-                        at += static_cast<std::size_t>(n);
-                    ::close(fd);
-                    fed = true;
-                },
-                options, kPort, L"root", false);
-        });
-        // The wait looks at its time every quarter of a second.
-        while (printed.wait_for(std::chrono::milliseconds(250)) != std::future_status::ready)
-            if (fed && lab_.port()->CurrentJobId() == id && stores() == before)
-                clock->advance(15000);
-        const SpoolerLab::Outcome o = printed.get();
-        plat::setClock(previous);
-        return o;
+        ScopedPortStepClock clock;
+        return lab_.print(id, title, oneJob(), options, false);
     }
     RelayPeer peer_;
     faxpipe::CPipeServerT<RelayPeer> relay_{peer_};
