@@ -145,7 +145,16 @@ TEST_F(FaxRelayRequests, RequestsRefusedAsTheyShouldBe)
 
 TEST_F(FaxRelayRequests, TaskIdsOfOneMillisecondDifferAndTracesHoldNoAccount)
 {
-    qvrtest::ScopedFakeClock clock; // the tick stands still
+    {
+        // The tick stands still while two tasks are queued. No exchange runs meanwhile: under a test
+        // clock a pipe's wait passes its time-out within a few real milliseconds, which a loaded
+        // machine's peer thread may not get.
+        qvrtest::ScopedFakeClock clock;
+        const std::uint32_t first = module_.QueueTask({});
+        const std::uint32_t second = module_.QueueTask({});
+        EXPECT_NE(first, 0u);
+        EXPECT_NE(first, second);
+    }
     plat::RegKey key;
     ASSERT_EQ(key.create(HKEY_LOCAL_MACHINE, kSettingsKey), ERROR_SUCCESS);
     ASSERT_EQ(key.setDword(L"TraceMessages", 1), ERROR_SUCCESS);
