@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -29,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -276,7 +278,9 @@ inline void Poll(CFaxSendDlg& d)
 // modal window to the steps in turn. A step waits until that window has its object name and its
 // condition holds, then acts once, from a queued call (so an act that opens a window's loop leaves
 // this timer running). The longest time the loops went without serving the timer is noted, from the
-// first tick to the last step. Steps left after 20 s fail the test and end the modal windows.
+// first tick to the last step, leaving out the pause that holds a window's first paint (a fresh
+// process loads its fonts there: the window's own work, over 100 ms on a loaded machine under the
+// thread checker). Steps left after 20 s fail the test and end the modal windows.
 class ModalUser {
 public:
     using Ready = std::function<bool(QWidget&)>;
@@ -286,6 +290,7 @@ public:
     {
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+        qApp->installEventFilter(&paints_);
     }
     // A step on the window of that object name (any window for none): once `ready` holds, `act`.
     ModalUser& Then(const char* window, Ready ready, Act act)
@@ -311,9 +316,25 @@ public:
     void StopTiming() { timing_ = false; }
     // Leaves out the time since the last tick (a step's own work, a screenshot).
     void Skip() { last_ = std::chrono::steady_clock::now(); }
-    ~ModalUser() { timer_.stop(); }
+    ~ModalUser()
+    {
+        qApp->removeEventFilter(&paints_);
+        timer_.stop();
+    }
 
 private:
+    // Notes each window's first paint.
+    struct FirstPaints : QObject {
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && o->isWidgetType())
+                seen |= windows.insert(static_cast<QWidget*>(o)->window()).second;
+            return false;
+        }
+        std::set<const QWidget*> windows;
+        bool seen = false; // since the last tick
+    };
+
     struct Step {
         QString window;
         Ready ready;
@@ -323,9 +344,10 @@ private:
     void Tick()
     {
         const auto now = std::chrono::steady_clock::now();
-        if (timing_ && last_ != std::chrono::steady_clock::time_point{})
+        if (timing_ && last_ != std::chrono::steady_clock::time_point{} && !paints_.seen)
             longest_ = std::max(longest_, std::chrono::duration_cast<std::chrono::milliseconds>(now - last_));
         last_ = now;
+        paints_.seen = false;
         if (Done()) {
             timer_.stop();
             return;
@@ -352,6 +374,7 @@ private:
         });
     }
 
+    FirstPaints paints_;
     QTimer timer_;
     std::vector<Step> steps_;
     std::size_t next_ = 0;
