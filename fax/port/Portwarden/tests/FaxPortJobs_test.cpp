@@ -127,13 +127,11 @@ bool handUntil(plat::PipeConnection& backend, RelayPeer& peer, const std::wstrin
     return false;
 }
 
-// The port's clock in a test: it moves when the port waits in its own steps (its waits for a fax
-// monitor, a send's progress or the journal look at their time every quarter of a second), each of
-// which ends at once, and when the test moves it. The shorter steps of a wait on the spooler's or the
-// fax server's pipe take their real time and move nothing, so a peer that the machine's load makes
-// slow is waited for as under the real clock, however fast the port's own waits run; a step of a
-// second, which such a wait takes only once its peer is silent for that long, moves the clock by its
-// real length, so a silent peer is still given up at its real deadline.
+// The port's clock in a test: it moves at once when the port waits in its own steps (its waits for
+// a fax monitor, a send's progress or the journal look at their time every quarter of a second).
+// Every other sleep, the slices of a wait on the spooler's or the fax
+// server's pipe, takes its real time and moves the clock by just that, so a peer that the machine's
+// load makes slow keeps the real time of its deadline, however fast the port's own waits run.
 class PortStepClock final : public plat::Clock {
 public:
     static constexpr std::uint64_t kPortStepMs = 250;
@@ -147,10 +145,8 @@ public:
         }
         if (ms != kPortStepMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        if (ms == kPortStepMs || ms >= 1000)
-            now_ += ms;
+        now_ += ms;
     }
-    void advance(std::uint64_t ms) { now_ += ms; }
     std::vector<std::uint64_t> sleeps() const
     {
         std::lock_guard<std::mutex> l(lock_);
