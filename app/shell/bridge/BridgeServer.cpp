@@ -166,7 +166,10 @@ void BridgeServer::Navigate(const QString& view, const std::wstring& target)
     if (it == views_.end())
         return;
     QString url = UrlFor(view, target);
+    if (url != it->second.page)
+        it->second.pageLoadsDue = 0;
     it->second.page = url;
+    ++it->second.pageLoadsDue;
     if (it->second.socket) {
         it->second.socket->sendTextMessage(QString::fromUtf8(BridgeMessage::Navigate(url)));
     } else if (it->second.hooks.load) {
@@ -263,10 +266,18 @@ bool BridgeServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
         return true;
     }
     View& v = views_[view];
-    if (request.value("sec-fetch-mode") == "navigate" &&
-        !(v.hooks.takeNavigation && v.hooks.takeNavigation())) {
-        Respond(request, socket, Status::NoContent);
-        return true;
+    if (request.value("sec-fetch-mode") == "navigate") {
+        // Every navigation takes the one-shot permission, but a load of the page the program sent the
+        // view to is served, once for each time it was sent: a navigation the browser gave up for the
+        // program's next one may have taken the permission first, and the page would stay where it was.
+        const bool permitted = v.hooks.takeNavigation && v.hooks.takeNavigation();
+        const bool sent = v.pageLoadsDue > 0 && IsViewPage(v, view, rest, request.url());
+        if (sent)
+            --v.pageLoadsDue;
+        if (!permitted && !sent) {
+            Respond(request, socket, Status::NoContent);
+            return true;
+        }
     }
     std::optional<fs::path> file;
     if (rest[0] == QLatin1String("file") && rest.size() > 1) {
@@ -453,6 +464,19 @@ void BridgeServer::DropSocket(const QString& view, QWebSocket* socket)
     // A socket the page closed has nothing to send a close frame on.
     if (socket->state() == QAbstractSocket::ConnectedState)
         socket->close();
+}
+
+// Whether the request is for the view's page as the program last sent it, query included.
+bool BridgeServer::IsViewPage(const View& v, const QString& view, const std::vector<QString>& rest,
+                              const QUrl& url) const
+{
+    if (v.page.isEmpty())
+        return false;
+    const QUrl page(v.page);
+    QString pageView;
+    std::vector<QString> pageRest;
+    return SplitPath(page.path(QUrl::FullyEncoded).toLatin1(), pageView, pageRest) && pageView == view &&
+           pageRest == rest && page.query(QUrl::FullyDecoded) == url.query(QUrl::FullyDecoded);
 }
 
 // "/<token>/<view>/..." with the token compared whole.

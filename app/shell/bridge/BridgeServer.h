@@ -52,7 +52,8 @@ public:
     // The bridge address of a page: a page path under the page folder, a full file path (or file:
     // URL), or one of our own addresses; other addresses are kept as they are.
     QString UrlFor(const QString& view, const std::wstring& target) const;
-    // Navigates the view's page, or loads it when no page is connected.
+    // Navigates the view's page, or loads it when no page is connected; each such navigation serves
+    // one load of that page without the view's permission.
     void Navigate(const QString& view, const std::wstring& target);
     // Calls a function of the view's page and waits for its answer, serving the other views.
     IHtmlView::ScriptCall CallScript(const QString& view, const std::wstring& method, DISPPARAMS* params,
@@ -82,6 +83,8 @@ private:
         std::deque<BridgeMessage> queue;
         std::map<qint64, PendingScript*> pending;
         QString page;
+        // The navigations to `page` the program sent in a row whose loads have not come yet.
+        int pageLoadsDue = 0;
         int width = 0;
         int height = 0;
     };
@@ -94,6 +97,10 @@ private:
     void RunCalls(const QString& view);
     // Ends the waits on a page that went away.
     void DropSocket(const QString& view, QWebSocket* socket);
+    // Whether the request (view and rest split, with the URL's query) is for the page the program
+    // last sent the view to.
+    bool IsViewPage(const View& v, const QString& view, const std::vector<QString>& rest,
+                    const QUrl& url) const;
     // Splits "/<token>/<view>/<rest...>" when the token is ours; the rest is decoded segments.
     bool SplitPath(const QByteArray& encodedPath, QString& view, std::vector<QString>& rest) const;
     // Writes a whole answer with the headers every answer carries.

@@ -238,6 +238,48 @@ TEST_F(BridgeTest, TopLevelNavigationNeedsOneShotPermission)
     EXPECT_EQ(get(page("index.html"), {}, "Sec-Fetch-Mode: no-cors\r\n").status, 200);
 }
 
+TEST_F(BridgeTest, ProgramsPageLoadsWhenAGivenUpNavigationTookThePermission)
+{
+    const QByteArray navigate = "Sec-Fetch-Mode: navigate\r\n";
+    write(pages / "other.html", "<html><body>other</body></html>");
+    // The program sends the page on, each time with the permission; the browser's requests for the
+    // earlier ones, given up for the last, take it. The last page loads once for each time it was sent.
+    struct Case {
+        const char* what;
+        std::vector<const wchar_t*> sent;
+        std::vector<QByteArray> givenUp;
+        QByteArray last;
+    };
+    const Case cases[] = {
+        {"another page first",
+         {L"other.html", L"index.html?screen=a#top"},
+         {page("other.html")},
+         page("index.html?screen=a")},
+        {"the same page twice",
+         {L"index.html?screen=a", L"index.html?screen=a"},
+         {page("index.html?screen=a")},
+         page("index.html?screen=a")},
+    };
+    for (const Case& c : cases) {
+        for (const wchar_t* target : c.sent) {
+            allowed = true;
+            server->Navigate("main", target);
+        }
+        for (const QByteArray& earlier : c.givenUp)
+            EXPECT_EQ(get(earlier, {}, navigate).status, 200) << c.what;
+        EXPECT_EQ(get(c.last, {}, navigate).status, 200) << c.what;
+        // Once loaded, it and anywhere else the page goes by itself need the permission.
+        for (const QByteArray& elsewhere :
+             {c.last, page("other.html"), page("index.html"), page("index.html?screen=b")})
+            EXPECT_EQ(get(elsewhere, {}, navigate).status, 204) << c.what << ": " << elsewhere.constData();
+        allowed = true;
+        EXPECT_EQ(get(page("other.html"), {}, navigate).status, 200) << c.what;
+        EXPECT_FALSE(allowed) << c.what;
+        server->Navigate("main", L"other.html");
+        EXPECT_EQ(get(page("other.html"), {}, navigate).status, 200) << c.what;
+    }
+}
+
 TEST_F(BridgeTest, TransformsXmlByItsStylesheetInsideTheRoot)
 {
     const std::string sheet =
