@@ -128,10 +128,10 @@ bool handUntil(plat::PipeConnection& backend, RelayPeer& peer, const std::wstrin
 }
 
 // The port's clock in a test: it moves at once when the port waits in its own steps (its waits for
-// a fax monitor, a send's progress or the journal look at their time every quarter of a second).
-// Every other sleep, the slices of a wait on the spooler's or the fax
-// server's pipe, takes its real time and moves the clock by just that, so a peer that the machine's
-// load makes slow keeps the real time of its deadline, however fast the port's own waits run.
+// a fax monitor, a send's progress or the journal look at their time every quarter of a second), and
+// when the test moves it. Every other sleep, the slices of a wait on the spooler's or the fax server's
+// pipe, takes its real time and moves the clock by just that, so a peer that the machine's load makes
+// slow keeps the real time of its deadline, however fast the port's own waits run.
 class PortStepClock final : public plat::Clock {
 public:
     static constexpr std::uint64_t kPortStepMs = 250;
@@ -147,6 +147,7 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         now_ += ms;
     }
+    void advance(std::uint64_t ms) { now_ += ms; }
     std::vector<std::uint64_t> sleeps() const
     {
         std::lock_guard<std::mutex> l(lock_);
@@ -1259,7 +1260,7 @@ TEST(PortGoneJobs, AJobGoneFromTheSchedulerLeavesNothingBehind)
         return std::filesystem::exists(file("handoffs", id)) || std::filesystem::exists(file("runs", id)) ||
                std::filesystem::exists(file("outcomes", id));
     };
-    qvrtest::ScopedFakeClock clock;
+    ScopedPortStepClock clock;
     const auto deleted = [&] {
         std::set<std::uint32_t> faxes;
         std::lock_guard<std::mutex> l(peer.lock);
