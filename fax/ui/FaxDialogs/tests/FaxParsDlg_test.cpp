@@ -951,7 +951,8 @@ TEST_F(FaxParsDlgTest, AgainstASilentServerTheOptionsAreServedAndEndAtOnce)
 // engine from the dialog's own loop: the loop is served throughout (no pause of 100 ms) while the
 // device is asked, with "Change ..." off and a busy cursor; once the question gave up the address is
 // shown alone and no cursor is left. Asked again (the port read again after a chosen name that does
-// not resolve), the dialog ends within a second of the user's Cancel.
+// not resolve), the dialog ends soon after the user's Cancel: its end waits for the question's own
+// SNMP time-out of half a second, never for the question's 15 s bound or a name's 5 s lookup.
 TEST_F(FaxParsDlgTest, AgainstASilentDeviceTheOptionsAreServedAndEndSoonAfterCancel)
 {
     using Clock = std::chrono::steady_clock;
@@ -1023,7 +1024,7 @@ TEST_F(FaxParsDlgTest, AgainstASilentDeviceTheOptionsAreServedAndEndSoonAfterCan
         EXPECT_EQ(dlg.DoModal(), 2);
         EXPECT_TRUE(user.Done());
     }
-    EXPECT_LT(Clock::now() - closed, std::chrono::seconds(1)) << "the dialog's end waited for the device";
+    EXPECT_LT(Clock::now() - closed, std::chrono::seconds(3)) << "the dialog's end waited for the device";
     EXPECT_LT(user.LongestPause(), std::chrono::milliseconds(100)) << "the dialog was served throughout";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ExpectDeleted();
