@@ -456,7 +456,7 @@ TEST_F(PortJobs, HandOffsAndThePortsOwnSend)
     int progress = 0;
     for (std::uint32_t c : peer_.commands())
         progress += c == faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS;
-    // Every 2 s for 180 s (an exchange waited on for a second or more moves the test clock too).
+    // Every 2 s for 180 s (the real time the exchanges wait moves the test clock too).
     EXPECT_GT(progress - 3, 45);
     EXPECT_LE(progress - 3, 91);
     EXPECT_EQ(recordOf(lab_.port(), 3).result, S_OK);
