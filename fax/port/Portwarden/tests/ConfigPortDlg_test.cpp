@@ -9,12 +9,12 @@
 
 #include "controls/QVRMessageBox.h"
 #include "controls/UserHook.h"
+#include "qvrtest/loopwatch.h"
 #include "qvrtest/pumpuntil.h"
 #include "qvrtest/qtapp.h"
 
 #include <plat/resolve.h>
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -233,12 +233,7 @@ TEST_F(ConfigPortDlgTest, AHostNameIsCheckedOffTheDialogsThread)
         std::wstring note;
         std::chrono::steady_clock::time_point closed;
         QTimer::singleShot(0, &d, [&] {
-            QElapsedTimer since;
-            since.start();
-            QTimer watch;
-            QObject::connect(&watch, &QTimer::timeout,
-                             [&] { longestGap = std::max(longestGap, since.restart()); });
-            watch.start(5);
+            qvrtest::LoopWatch watch;
             auto* edit = d.findChild<QLineEdit*>("206");
             edit->setFocus();
             QTest::keyClicks(edit, "fax.lab");
@@ -248,10 +243,10 @@ TEST_F(ConfigPortDlgTest, AHostNameIsCheckedOffTheDialogsThread)
             EXPECT_TRUE(shown->isVisible());
             note = shown->text().toStdWString();
             EXPECT_FALSE(Enabled(d, "1")) << "no second OK while checking";
-            longestGap = std::max(longestGap, since.restart()); // the screenshot is the test's own time
+            watch.Longest();
             d.grab().save(
                 QString::fromStdString(std::string(QVR_SCREENSHOTS) + "/portwarden-setup-port-checking.png"));
-            since.restart();
+            watch.Skip(); // the screenshot is the test's own time
             EXPECT_TRUE(qvrtest::PumpUntil([&] { return !d.Checking(); }, 10));
             EXPECT_EQ(boxes.size(), 1u) << "the name not found";
             EXPECT_TRUE(d.isVisible());
@@ -266,7 +261,7 @@ TEST_F(ConfigPortDlgTest, AHostNameIsCheckedOffTheDialogsThread)
                 EXPECT_TRUE(d.Checking());
                 Click(d, "2");
             }
-            longestGap = std::max(longestGap, since.elapsed());
+            longestGap = watch.Longest().count();
             closed = std::chrono::steady_clock::now();
         });
         EXPECT_EQ(d.DoModal(), c.result) << c.thenTyped;

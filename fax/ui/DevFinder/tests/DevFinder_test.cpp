@@ -17,6 +17,7 @@
 #include <plat/library.h>
 #include <plat/registry.h>
 #include <plat/resolve.h>
+#include <qvrtest/loopwatch.h>
 #include <qvrtest/netlab.h>
 #include <qvrtest/qtapp.h>
 
@@ -174,28 +175,6 @@ bool WaitFor(const std::function<bool()>& condition)
     }
     return true;
 }
-
-// How long the GUI loop went unserved at most while it watched: the longest gap between the ticks of
-// a 5 ms timer.
-class LoopWatch {
-public:
-    LoopWatch()
-    {
-        since_.start();
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout,
-                         [this] { longest_ = std::max(longest_, since_.restart()); });
-        timer_.start();
-    }
-    qint64 LongestGapMs() const { return std::max(longest_, since_.elapsed()); }
-    // Leaves out the time since the last tick (the test's own work, a screenshot).
-    void Skip() { since_.restart(); }
-
-private:
-    QTimer timer_;
-    QElapsedTimer since_;
-    qint64 longest_ = 0;
-};
 
 class DevFinderTest : public ::testing::Test {
 protected:
@@ -791,7 +770,7 @@ TEST(DevFinderSilentPeers, TheBrowserAnswersThroughoutAndEndsSoonAfterItsClose)
     {
         CDevFinderDlg d(L"", L"");
         QTimer::singleShot(0, &d, [&] {
-            LoopWatch watch;
+            qvrtest::LoopWatch watch;
             const auto note = [&] {
                 return d.LookupNote()->isVisible() ? d.LookupNote()->text().toStdWString() : L"";
             };
@@ -826,7 +805,7 @@ TEST(DevFinderSilentPeers, TheBrowserAnswersThroughoutAndEndsSoonAfterItsClose)
             EXPECT_TRUE(d.SearchButton()->isEnabled());
             Click(d.SearchButton());
             EXPECT_TRUE(d.Querying());
-            longestGap = watch.LongestGapMs();
+            longestGap = watch.Longest().count();
             closed = std::chrono::steady_clock::now();
             Click(d.CancelButton());
         });

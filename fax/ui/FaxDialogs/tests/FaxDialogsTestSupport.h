@@ -11,6 +11,7 @@
 #include <faxcommon/PipeClient.h>
 #include <faxcommon/PipeServer.h>
 
+#include <qvrtest/loopwatch.h>
 #include <qvrtest/qtapp.h>
 
 #include <QApplication>
@@ -277,10 +278,11 @@ inline void Poll(CFaxSendDlg& d)
 // The user of windows that run their real exec(): a timer of whichever loop runs hands the active
 // modal window to the steps in turn. A step waits until that window has its object name and its
 // condition holds, then acts once, from a queued call (so an act that opens a window's loop leaves
-// this timer running). The longest time the loops went without serving the timer is noted, from the
-// first tick to the last step, leaving out the pause that holds a window's first paint (a fresh
-// process loads its fonts there: the window's own work, over 100 ms on a loaded machine under the
-// thread checker). Steps left after 20 s fail the test and end the modal windows.
+// this timer running). The longest time the loops went without serving the timer, blocked, is noted
+// from the first tick to the last step (qvrtest::BlockedTime), leaving out the pause that holds a
+// window's first paint (a fresh process loads its fonts there: the window's own work, over 100 ms on a
+// loaded machine under the thread checker). Steps left after 20 s fail the test and end the modal
+// windows.
 class ModalUser {
 public:
     using Ready = std::function<bool(QWidget&)>;
@@ -310,12 +312,12 @@ public:
     }
     // Whether every step has acted.
     bool Done() const { return next_ == steps_.size(); }
-    // The longest the loops went without serving the timer.
+    // The longest the loops went without serving the timer, blocked.
     std::chrono::milliseconds LongestPause() const { return longest_; }
     // Stops noting pauses (the windows' own end comes next).
     void StopTiming() { timing_ = false; }
     // Leaves out the time since the last tick (a step's own work, a screenshot).
-    void Skip() { last_ = std::chrono::steady_clock::now(); }
+    void Skip() { blocked_.Mark(); }
     ~ModalUser()
     {
         qApp->removeEventFilter(&paints_);
@@ -344,9 +346,10 @@ private:
     void Tick()
     {
         const auto now = std::chrono::steady_clock::now();
-        if (timing_ && last_ != std::chrono::steady_clock::time_point{} && !paints_.seen)
-            longest_ = std::max(longest_, std::chrono::duration_cast<std::chrono::milliseconds>(now - last_));
-        last_ = now;
+        const std::chrono::milliseconds blocked = blocked_.Mark();
+        if (timing_ && ticked_ && !paints_.seen)
+            longest_ = std::max(longest_, blocked);
+        ticked_ = true;
         paints_.seen = false;
         if (Done()) {
             timer_.stop();
@@ -379,7 +382,9 @@ private:
     std::vector<Step> steps_;
     std::size_t next_ = 0;
     bool timing_ = true;
-    std::chrono::steady_clock::time_point begun_, last_;
+    bool ticked_ = false;
+    qvrtest::BlockedTime blocked_;
+    std::chrono::steady_clock::time_point begun_;
     std::chrono::milliseconds longest_{0};
 };
 
