@@ -14,6 +14,7 @@
 #include <chrono>
 #include <map>
 #include <random>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -141,13 +142,14 @@ TEST(SnmpRequest, SilentTargetsAndRetriesAnsweredLate)
     SSNMP snmp(L"public");
     std::vector<SSNMPOidDesc> name{{L"1.3.6.1.2.1.1.5.0", SSNMPOidDesc::String}};
 
-    // Each try's answer comes after the next try went out: the first answer ends the request.
-    responder.agent.delayAnswers(150);
+    // Each try's answer comes after the next try went out: the first answer ends the request, at
+    // 500 ms of its 1000 (tries at 0, 333 and 666 ms).
+    responder.agent.delayAnswers(500);
     Hosts late;
     auto t0 = std::chrono::steady_clock::now();
-    EXPECT_TRUE(snmp.requestAsync(false, ip.c_str(), name, late, 300));
+    EXPECT_TRUE(snmp.requestAsync(false, ip.c_str(), name, late, 1000));
     EXPECT_EQ(late.hosts.size(), 1u) << "a retry's answer reaches the functor no more";
-    EXPECT_LT(elapsedMs(t0), 290);
+    EXPECT_LT(elapsedMs(t0), 950);
 
     responder.agent.delayAnswers(0);
     responder.agent.dropNext(100);
@@ -155,8 +157,13 @@ TEST(SnmpRequest, SilentTargetsAndRetriesAnsweredLate)
     t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(snmp.requestAsync(false, ip.c_str(), name, silent, 300));
     EXPECT_GE(elapsedMs(t0), 280);
-    EXPECT_EQ(responder.agent.requestCount(), 2 + 3) << "two tries before the late answer, three unanswered";
     EXPECT_TRUE(silent.hosts.empty());
+    // The agent reads the three tries once it has answered the first request's second.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (responder.agent.requestCount() < 2 + 3 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(responder.agent.requestCount(), 2 + 3) << "two tries before the late answer, three unanswered";
 }
 
 TEST(FaxNotifyReport, NetworkTableRecordsAndAddressTexts)
