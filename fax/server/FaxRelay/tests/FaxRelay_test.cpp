@@ -28,6 +28,7 @@
 #include <fstream>
 #include <thread>
 #include <sstream>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -563,14 +564,16 @@ TEST(FaxRelayProgram, ACrashLeavesABacktraceAndSaysWhere)
     for (int i = 0; i < 400 && !std::filesystem::exists(socket); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     ASSERT_TRUE(std::filesystem::exists(socket));
-    ::kill(relay.pid(), SIGSEGV);
+    // To the main thread: the thread checker's build cannot take the signal on a thread that is just
+    // starting or ending.
+    ::syscall(SYS_tgkill, relay.pid(), relay.pid(), SIGSEGV);
     const auto done = relay.finish(10000);
     EXPECT_TRUE(done.signaled) << done.describe();
     const std::filesystem::path folder = plat::tempDir() / "CALDER PC Fax";
     std::vector<std::filesystem::path> dumps;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         dumps.push_back(entry.path());
-    ASSERT_EQ(dumps.size(), 1u);
+    ASSERT_EQ(dumps.size(), 1u) << done.describe();
     EXPECT_EQ(dumps[0].filename().string().rfind("FaxRelay--", 0), 0u) << dumps[0];
     EXPECT_GT(std::filesystem::file_size(dumps[0]), 0u);
     const std::string lines = "\nATTENTION!!!  GPF occured in module\n" +
