@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -131,7 +132,21 @@ TEST(ZeloImageProcessor, MethodContracts)
     EXPECT_EQ(p->SetUpProcessing(L"print('Scan:OK')\n", BSTR(), 0), S_OK);
     EXPECT_EQ(p->StartProcessing(), E_INVALIDARG); // no completion string
     ASSERT_EQ(p->SetUpProcessing(L"print('Scan:OK')\n", L"Scan", 4535), S_OK);
+    // No pass, but the script went: its run ends as IsCompleted tells (a second run could find its
+    // step already taken off the queue, and nothing prepared).
     EXPECT_EQ(p->PerformProcessing(-100), E_PENDING);
+    LONG complete = 0;
+    HRESULT ended = E_PENDING;
+    for (int i = 0; i < 500 && !complete; ++i) {
+        ended = p->IsCompleted(&complete);
+        if (!complete)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(complete, 1);
+    EXPECT_EQ(ended, S_OK);
+    BSTR first;
+    EXPECT_EQ(p->GetOutput(&first), S_OK);
+    ASSERT_EQ(p->SetUpProcessing(L"print('Scan:OK')\n", L"Scan", 4535), S_OK);
     ASSERT_EQ(p->PerformProcessing(5000), S_OK);
     // Output present and an empty queue: complete.
     BSTR given(L"mine");
