@@ -277,9 +277,22 @@ async function main() {
       // Saves a picture of the page (or of a buffer) as <screenshots>/<test>-<name>.png.
       async screenshot(page, name, options = {}) {
         const file = path.join(opts.screenshots, opts.name + '-' + name + '.png');
-        if (Buffer.isBuffer(page)) fs.writeFileSync(file, page);
-        else await page.screenshot({ path: file, ...options });
-        return file;
+        if (Buffer.isBuffer(page)) {
+          fs.writeFileSync(file, page);
+          return file;
+        }
+        for (let attempt = 1; ; ++attempt) {
+          try {
+            await page.screenshot({ path: file, ...options });
+            return file;
+          } catch (e) {
+            // A page between two of its documents (a reload of its own) has none to take: again once
+            // it has loaded.
+            if (attempt >= 3 || page.isClosed() || !/Not attached to an active page/.test(String(e && e.message)))
+              throw e;
+            await page.waitForLoadState('load', { timeout: 10000 }).catch(() => {});
+          }
+        }
       },
       program: { pid: program.child.pid, output: () => program.output, exited: () => program.exited,
         write: (text) => program.child.stdin.write(text) },
