@@ -617,8 +617,11 @@ TEST_F(FaxQueueToDevice, TheSchedulersCancelMidSendCancelsTheFax)
     qvrtest::CupsLab& lab = lab_;
     const int job = print(greyPdf(12, "Twelve.pdf"));
     ASSERT_GT(job, 0) << lab.log();
+    // The scheduler's filter, the port and the fax server take half a minute under the thread
+    // checker, minutes on a loaded machine.
     bool atSecond = false;
-    for (int i = 0; i < 3000 && !(atSecond = device.fax()->records().pages.size() >= 2); ++i)
+    const auto by = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+    while (!(atSecond = device.fax()->records().pages.size() >= 2) && std::chrono::steady_clock::now() < by)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(atSecond) << lab.log();
     const auto cancel = qvrtest::runChild("/usr/bin/cancel", {"-h", lab.server(), std::to_string(job)}, {}, 20000);
