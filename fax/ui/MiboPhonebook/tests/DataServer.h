@@ -1,9 +1,11 @@
 // The desktop's data server for a test: its source registry and address-book factory on the
 // test's own session bus.
 #pragma once
+#include "CSKWABook.h"
 #include "plat/folders.h"
 #include "qvrtest/privatebus.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +29,18 @@ struct DataServer {
                 << "[D-BUS Service]\nName=org.gnome.evolution.dataserver." << name << "\nExec=" << exec
                 << "\n";
         bus = std::make_unique<qvrtest::PrivateBus>();
+    }
+    // Whether the address book answered a connection within 90 s. Its first start (registry,
+    // factory, book back end) can take a loaded machine longer than one connection's bound.
+    bool WaitUntilServing() const
+    {
+        const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (std::chrono::steady_clock::now() < by) {
+            CSKWABook probe;
+            if (probe.IsUsable())
+                return true;
+        }
+        return false;
     }
     ~DataServer()
     {

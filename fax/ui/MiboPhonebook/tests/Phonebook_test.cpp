@@ -447,6 +447,7 @@ TEST(PhonebookOverSystemBook, WithoutAContactsFolderTheSystemBookIsListedAndFoll
     std::ofstream(plat::userDataDir() / "Contacts") << "a file where the folder would be";
     DataServer server;
     ASSERT_TRUE(server.bus->started()) << server.bus->error();
+    ASSERT_TRUE(server.WaitUntilServing());
     auto add = [](const wchar_t* name, const wchar_t* fax) {
         CSKWABook other;
         PhonebookEntry e;

@@ -42,6 +42,7 @@ TEST(SystemBook, AddReadUpdateRemoveAndAnotherClientsChanges)
     qvrtest::busApp();
     DataServer server;
     ASSERT_TRUE(server.bus->started()) << server.bus->error();
+    ASSERT_TRUE(server.WaitUntilServing());
     CSKWABook book;
     ASSERT_TRUE(book.IsUsable());
     PhonebookEntryArray start;
