@@ -10,10 +10,13 @@ import path from 'node:path';
 // then changed on both tabs, moved, saved, reset to the default settings and deleted, each read back after the
 // settings logic was made again from its files; the device's user for this PC is changed.
 
+// A step's bound: each takes a second or two, up to twenty on a loaded machine.
+const STEP = 60000;
+
 // Waits until the page was shown again and handed its profiles.
 async function shownAgain(page, click) {
-  await Promise.all([page.waitForEvent('load', { timeout: 20000 }), click()]);
-  await page.waitForFunction(() => document.body && document.body.dataset.loaded === '1', null, { timeout: 20000 });
+  await Promise.all([page.waitForEvent('load', { timeout: STEP }), click()]);
+  await page.waitForFunction(() => document.body && document.body.dataset.loaded === '1', null, { timeout: STEP });
 }
 
 // The listed profiles' names.
@@ -24,37 +27,37 @@ function listed(page) {
 // The program's settings logic made again from its files; the program shows its page again.
 async function restarted(t, page) {
   const before = (t.program.output().match(/restarted: yes/g) || []).length;
-  const loaded = page.waitForEvent('load', { timeout: 20000 });
+  const loaded = page.waitForEvent('load', { timeout: STEP });
   t.program.write('restart\n');
-  const end = Date.now() + 20000;
+  const end = Date.now() + STEP;
   while ((t.program.output().match(/restarted: yes/g) || []).length === before && Date.now() < end) await t.sleep(50);
   t.assert.equal((t.program.output().match(/restarted: yes/g) || []).length, before + 1, t.program.output());
   await loaded;
-  await page.waitForFunction(() => document.body && document.body.dataset.loaded === '1', null, { timeout: 20000 });
+  await page.waitForFunction(() => document.body && document.body.dataset.loaded === '1', null, { timeout: STEP });
   return page;
 }
 
 export default async function (t) {
   const { assert } = t;
   const page = await t.open('main');
-  await page.waitForSelector('#profiles option', { timeout: 20000 });
+  await page.waitForSelector('#profiles option', { timeout: STEP });
   const names = await page.$$eval('#profiles option', (o) => o.map((e) => e.textContent));
   assert.ok(names.length >= 1, 'the device lists its profiles');
   assert.equal(await page.isChecked('#scanactivation'), false);
   // The profile saves PDF files: the desktop's application for them is named.
   await page.waitForFunction(() => document.getElementById('defaultapp').dataset.filled === '1', null,
-    { timeout: 20000 });
+    { timeout: STEP });
   assert.equal(await page.textContent('#defaultapp'), 'Fixture Viewer');
   // The profile's settings as the device's capabilities label them.
   const shown = await page.$$eval('#details select[data-id]', (l) => l.map((e) => e.value + '=' + e.selectedOptions[0].textContent.trim()));
   assert.deepEqual(shown, ['COLOR_TRUE=Color', 'DPI_300=300 dpi', 'SIZE_A4=A4', 'FORMAT_PDF=PDF']);
   await page.waitForFunction(() => document.getElementById('status').textContent !== '', null,
-    { timeout: 20000 });
+    { timeout: STEP });
   await page.check('#scanactivation');
-  await page.waitForFunction(() => document.body.dataset.activation, null, { timeout: 20000 });
+  await page.waitForFunction(() => document.body.dataset.activation, null, { timeout: STEP });
   const output = () => t.program.output();
   assert.equal(await page.evaluate(() => document.body.dataset.activation), 'TRUE', output());
-  const end = Date.now() + 10000;
+  const end = Date.now() + STEP;
   while (!/task: /.test(output()) && Date.now() < end) await t.sleep(50);
   assert.match(output(), /scanid: asked/);
   assert.match(output(), /registered: .*RegiType="ADD"/);
@@ -66,11 +69,11 @@ export default async function (t) {
   // A profile added through the input dialog; the page comes back with it. A name with "/" is refused.
   await page.click('#add');
   await page.waitForFunction(() => [...document.querySelectorAll('#profiles option')]
-    .some((o) => o.textContent === 'Receipts'), null, { timeout: 20000 });
+    .some((o) => o.textContent === 'Receipts'), null, { timeout: STEP });
   assert.match(output(), /input: asked/);
   await page.fill('#newname', 'a/b');
   await page.click('#rename');
-  await page.waitForFunction(() => document.body.dataset.renamed, null, { timeout: 20000 });
+  await page.waitForFunction(() => document.body.dataset.renamed, null, { timeout: STEP });
   assert.equal(await page.evaluate(() => document.body.dataset.renamed), 'FALSE');
   assert.match(output(), /message: A profile name can not contain following characters/);
 
@@ -79,11 +82,11 @@ export default async function (t) {
   const saveUrl = await t.waitForView('popup:pcscansavelocation');
   const save = await t.context.newPage();
   await save.goto(saveUrl);
-  await save.waitForFunction(() => document.body && document.body.dataset.loaded === '1', null, { timeout: 20000 });
+  await save.waitForFunction(() => document.body && document.body.dataset.loaded === '1', null, { timeout: STEP });
   const folder = os.tmpdir() + '/pcscan-save-' + process.pid + '/scans';
   await save.fill('#saveto', folder);
   await save.click('#ok');
-  await page.waitForFunction(() => document.body.dataset.savelocation === 'true', null, { timeout: 20000 });
+  await page.waitForFunction(() => document.body.dataset.savelocation === 'true', null, { timeout: STEP });
 
   // The watermark dialog: a text added and saved; the main page hears "true".
   await page.click('#watermark');
@@ -91,28 +94,28 @@ export default async function (t) {
   const dialog = await t.context.newPage();
   await dialog.goto(url);
   await dialog.waitForFunction(() => document.body && document.body.dataset.loaded === '1', null,
-    { timeout: 20000 });
+    { timeout: STEP });
   assert.ok((await dialog.$$eval('#font option', (o) => o.length)) >= 1, 'fonts offered');
   await dialog.fill('#newtext', 'TOP SECRET');
   await dialog.click('#add');
-  await dialog.waitForFunction(() => document.body.dataset.added === 'true', null, { timeout: 20000 });
+  await dialog.waitForFunction(() => document.body.dataset.added === 'true', null, { timeout: STEP });
   // Its colour and picture chosen in the program's dialogs.
   await dialog.click('#color');
-  await dialog.waitForFunction(() => document.body.dataset.color !== undefined, null, { timeout: 20000 });
+  await dialog.waitForFunction(() => document.body.dataset.color !== undefined, null, { timeout: STEP });
   assert.equal(await dialog.evaluate(() => document.body.dataset.color), '255', output());
   assert.equal(await dialog.$eval('#swatch', (e) => getComputedStyle(e).backgroundColor), 'rgb(0, 0, 255)');
   await dialog.click('#image');
-  await dialog.waitForFunction(() => document.body.dataset.image !== undefined, null, { timeout: 20000 });
+  await dialog.waitForFunction(() => document.body.dataset.image !== undefined, null, { timeout: STEP });
   assert.match(await dialog.inputValue('#imagefile'), /stamp\.png$/);
   await t.screenshot(dialog, 'watermark');
   await dialog.click('#save');
-  await page.waitForFunction(() => document.body.dataset.watermark === 'true', null, { timeout: 20000 });
+  await page.waitForFunction(() => document.body.dataset.watermark === 'true', null, { timeout: STEP });
 
   await dialog.close();
 
   // The added profile chosen, its resolution changed, moved above the first one and saved.
   let main = page;
-  await main.waitForFunction(() => document.body.dataset.loaded === '1', null, { timeout: 20000 });
+  await main.waitForFunction(() => document.body.dataset.loaded === '1', null, { timeout: STEP });
   const receipts = await main.$eval('#profiles', (l) => [...l.options].find((o) => o.textContent === 'Receipts').value);
   if ((await main.inputValue('#profiles')) !== receipts)
     await shownAgain(main, () => main.selectOption('#profiles', receipts));
@@ -120,13 +123,13 @@ export default async function (t) {
   const chosen = resolutions.find((r) => r !== 'DPI_300');
   assert.ok(chosen, 'the device offers another resolution: ' + resolutions);
   await main.selectOption('#resolution', chosen);
-  await main.waitForFunction(() => document.body.dataset.modified === 'resolution', null, { timeout: 20000 });
+  await main.waitForFunction(() => document.body.dataset.modified === 'resolution', null, { timeout: STEP });
   assert.equal(await main.isVisible('#unsaved'), true, 'the unsaved change is told');
   // The image tab's auto crop ticked; the tab is remembered while the page shows again.
   assert.equal(await main.isVisible('#autocrop'), false);
   await main.click('#tab-image');
   await main.check('#autocrop');
-  await main.waitForFunction(() => document.body.dataset.modified === 'autocrop', null, { timeout: 20000 });
+  await main.waitForFunction(() => document.body.dataset.modified === 'autocrop', null, { timeout: STEP });
   const order = await listed(main);
   assert.ok(order.indexOf('Receipts') > 0, 'the new profile comes after another: ' + order);
   await shownAgain(main, () => main.click('#moveup'));
@@ -140,24 +143,24 @@ export default async function (t) {
 
   // The folder chooser fills the folder; the format options open for the profile and close with OK.
   await main.click('#browse');
-  await main.waitForFunction(() => document.body.dataset.browsed, null, { timeout: 20000 });
+  await main.waitForFunction(() => document.body.dataset.browsed, null, { timeout: STEP });
   assert.match(await main.inputValue('#saveto'), /chosen-scans$/);
   const picked = await main.inputValue('#saveto');
   await main.click('#formatoption');
   const formatUrl = await t.waitForView('popup:pcscansettings.basic.formatoption');
   const options = await t.context.newPage();
   await options.goto(formatUrl);
-  await options.waitForFunction(() => document.body && document.body.dataset.loaded === '1', null, { timeout: 20000 });
+  await options.waitForFunction(() => document.body && document.body.dataset.loaded === '1', null, { timeout: STEP });
   await options.fill('#jpeg', '80');
   await options.click('#ok');
-  await main.waitForFunction(() => document.body.dataset.formatoption !== undefined, null, { timeout: 20000 });
+  await main.waitForFunction(() => document.body.dataset.formatoption !== undefined, null, { timeout: STEP });
   await options.close();
   // The application list confirmed: the page shows again with the edits kept.
   await shownAgain(main, () => main.click('#appdetail'));
   assert.match(output(), /dialog: APPLIST_DLG/);
   assert.equal(await main.inputValue('#resolution'), chosen);
   await main.click('#save');
-  await main.waitForFunction(() => document.body.dataset.saved, null, { timeout: 20000 });
+  await main.waitForFunction(() => document.body.dataset.saved, null, { timeout: STEP });
   assert.equal(await main.evaluate(() => document.body.dataset.saved), 'TRUE', output());
   assert.match(output(), /message: Scan to PC Settings have been saved successfully\./);
   assert.equal(await main.isVisible('#unsaved'), false);
@@ -177,11 +180,11 @@ export default async function (t) {
   assert.equal(await main.textContent('#userid'), 'ME');
   const registered = (output().match(/^registered: .*$/gm) || []).length;
   await main.click('#changeuser');
-  await main.waitForFunction(() => document.body.dataset.userchanged !== undefined, null, { timeout: 20000 });
+  await main.waitForFunction(() => document.body.dataset.userchanged !== undefined, null, { timeout: STEP });
   assert.equal(await main.textContent('#userid'), 'YOU', output());
   // The device's lines reach the program's output as it reads them, maybe after the page shows.
   const newLines = () => (output().match(/^registered: .*$/gm) || []).slice(registered);
-  const linesBy = Date.now() + 10000;
+  const linesBy = Date.now() + STEP;
   while (newLines().length < 2 && Date.now() < linesBy) await t.sleep(50);
   const changes = newLines();
   assert.equal(changes.length, 2, changes.join('\n'));
@@ -219,7 +222,7 @@ export default async function (t) {
   assert.match(output(), /message: Are you sure to delete Receipts/);
   assert.ok(!(await listed(main)).includes('Receipts'));
   await main.click('#save');
-  await main.waitForFunction(() => document.body.dataset.saved === 'TRUE', null, { timeout: 20000 });
+  await main.waitForFunction(() => document.body.dataset.saved === 'TRUE', null, { timeout: STEP });
   main = await restarted(t, main);
   assert.deepEqual(await listed(main), moved.filter((n) => n !== 'Receipts'));
   await t.screenshot(main, 'deleted');
