@@ -297,10 +297,10 @@ bool CupsLab::lpadmin(std::vector<std::string> args)
     return qvrtest::runChild("/usr/sbin/lpadmin", args, {}, 20000).exitCode == 0;
 }
 
-// Waits up to 10 s for the scheduler to accept connections.
+// Waits up to 30 s for the scheduler to accept connections (a few seconds on a loaded machine).
 bool CupsLab::waitListening()
 {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 600; ++i) {
         int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
