@@ -48,8 +48,12 @@ LocalUser::LocalUser(const char* stem, bool system) : name_(stem + std::to_strin
 // Groups first, while the process may still set them.
 bool LocalUser::become() const
 {
-    return made_ && ::setgroups(0, nullptr) == 0 && ::setresgid(gid_, gid_, gid_) == 0 &&
-           ::setresuid(uid_, uid_, uid_) == 0;
+    return made_ && become(uid_, gid_);
+}
+
+bool LocalUser::become(uid_t uid, gid_t gid)
+{
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 && ::setresuid(uid, uid, uid) == 0;
 }
 
 // Removes the user it made.

@@ -5,6 +5,7 @@
 
 #include <devsim/device.h>
 #include <devsim/scan2pc.h>
+#include <qvrtest/child.h>
 #include <qvrtest/fakeclock.h>
 #include <qvrtest/home.h>
 #include <qvrtest/localuser.h>
@@ -13,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -177,39 +180,55 @@ TEST_F(UsbDevice, AnotherUsersFilesAtSharedPortNamesStopNothing)
     std::vector<std::string> squatted;
     for (const wchar_t* name : {L"Global\\orveldevm.port.153", L"Global\\orveldevm.port.128"})
         squatted.push_back("/dev/shm" + plat::namedObjectPath('m', name));
-    auto asUser = [](const qvrtest::LocalUser& who, const std::function<int()>& run) {
-        const pid_t pid = ::fork();
-        if (pid == 0)
-            ::_exit(who.become() ? run() : 2);
-        int status = -1;
-        return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // Each user's part runs in a child test of its own: a fork of this process, whose device
+    // threads run, could wait forever on a lock one of them held at the fork.
+    const auto asUser = [](const qvrtest::LocalUser& who, const char* role, std::map<std::string, std::string> env) {
+        env[qvrtest::kChildRoleVar] = role;
+        env["QVR_AS_UID"] = std::to_string(who.uid());
+        env["QVR_AS_GID"] = std::to_string(who.gid());
+        return qvrtest::runSelf("UsbDeviceChild.DISABLED_AsUser", env, 60000);
     };
-    EXPECT_EQ(asUser(other,
-                     [&] {
-                         for (const std::string& file : squatted) {
-                             const int fd = ::open(file.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
-                             if (fd < 0)
-                                 return 3;
-                             ::close(fd);
-                         }
-                         return 0;
-                     }),
-              0);
-    EXPECT_EQ(asUser(user,
-                     [&] {
-                         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-                         ::setenv("QVR_USB_BACKEND", ("loopback:" + shared.string()).c_str(), 1);
-                         USBApplicationList usb;
-                         usb.SetDeviceName("QVR M300");
-                         return usb.SendApplicationList("list") == 0 ? 0 : 3;
-                     }),
-              0);
+    std::string files;
+    for (const std::string& file : squatted)
+        files += file + "\n";
+    const qvrtest::ChildResult squat = asUser(other, "squat", {{"QVR_SQUAT", files}});
+    EXPECT_TRUE(squat.ok()) << squat.describe();
+    const qvrtest::ChildResult sent = asUser(
+        user, "send", {{"QVR_AS_RUNTIME", runtime.string()}, {"QVR_USB_BACKEND", "loopback:" + shared.string()}});
+    EXPECT_TRUE(sent.ok()) << sent.describe();
     EXPECT_EQ(appList->appList(), "list");
     device.stop();
     for (const std::string& file : squatted)
         ::unlink(file.c_str());
     std::error_code ec;
     std::filesystem::remove_all(base, ec);
+}
+
+// The child side of a user's part, as the user of QVR_AS_UID and QVR_AS_GID: "squat" makes the files
+// QVR_SQUAT lists, one a line, first; "send" sends the device an application list from its own
+// runtime folder (QVR_AS_RUNTIME).
+TEST(UsbDeviceChild, DISABLED_AsUser)
+{
+    const std::string role = qvrtest::childRole();
+    ASSERT_TRUE(role == "squat" || role == "send") << role;
+    const char* uid = std::getenv("QVR_AS_UID");
+    const char* gid = std::getenv("QVR_AS_GID");
+    ASSERT_TRUE(uid && gid);
+    s2pc::SetProgramFolder(std::filesystem::path(ORVELDEVM_LIBRARY).parent_path());
+    ASSERT_TRUE(qvrtest::LocalUser::become(static_cast<uid_t>(std::stoul(uid)), static_cast<gid_t>(std::stoul(gid))));
+    if (role == "squat") {
+        std::istringstream files(std::getenv("QVR_SQUAT") ? std::getenv("QVR_SQUAT") : "");
+        for (std::string file; std::getline(files, file);) {
+            const int fd = ::open(file.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
+            ASSERT_GE(fd, 0) << file;
+            ::close(fd);
+        }
+        return;
+    }
+    ::setenv("XDG_RUNTIME_DIR", std::getenv("QVR_AS_RUNTIME"), 1);
+    USBApplicationList usb;
+    usb.SetDeviceName("QVR M300");
+    EXPECT_EQ(usb.SendApplicationList("list"), 0);
 }
 
 } // namespace

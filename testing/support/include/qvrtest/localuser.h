@@ -23,6 +23,8 @@ public:
     // Makes this process the user for good (no other groups): for a forked child. False when it
     // could not.
     bool become() const;
+    // The same for the user of these ids (a child test that was handed them).
+    static bool become(uid_t uid, gid_t gid);
 
 private:
     std::string name_;
