@@ -132,48 +132,18 @@ bool handUntil(plat::PipeConnection& backend, RelayPeer& peer, const std::wstrin
 // when the test moves it. Every other sleep, the slices of a wait on the spooler's or the fax server's
 // pipe, takes its real time and moves the clock by just that, so a peer that the machine's load makes
 // slow keeps the real time of its deadline, however fast the port's own waits run.
-class PortStepClock final : public plat::Clock {
-public:
-    static constexpr std::uint64_t kPortStepMs = 250;
-    std::uint64_t nowMs() override { return now_.load(); }
-    std::int64_t wallMs() override { return wallAtStart_ + static_cast<std::int64_t>(now_.load() - kStartMs); }
-    void sleepMs(std::uint64_t ms) override
-    {
-        {
-            std::lock_guard<std::mutex> l(lock_);
-            sleeps_.push_back(ms);
-        }
-        if (ms != kPortStepMs)
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        now_ += ms;
-    }
-    void advance(std::uint64_t ms) { now_ += ms; }
-    std::vector<std::uint64_t> sleeps() const
-    {
-        std::lock_guard<std::mutex> l(lock_);
-        return sleeps_;
-    }
-
-private:
-    static constexpr std::uint64_t kStartMs = 1'000'000;
-    std::atomic<std::uint64_t> now_{kStartMs};
-    const std::int64_t wallAtStart_ = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::system_clock::now().time_since_epoch())
-                                          .count();
-    mutable std::mutex lock_;
-    std::vector<std::uint64_t> sleeps_;
-};
-
-// Puts a PortStepClock in force for the scope's life.
 class ScopedPortStepClock {
 public:
-    ScopedPortStepClock() : previous_(plat::setClock(clock_)) {}
-    ~ScopedPortStepClock() { plat::setClock(previous_); }
-    PortStepClock* operator->() { return clock_.get(); }
+    static constexpr std::uint64_t kPortStepMs = 250;
+    ScopedPortStepClock()
+    {
+        clock_->realSleepsExcept(kPortStepMs);
+        clock_->wallFromNow();
+    }
+    qvrtest::FakeClock* operator->() { return clock_.operator->(); }
 
 private:
-    const std::shared_ptr<PortStepClock> clock_ = std::make_shared<PortStepClock>();
-    const std::shared_ptr<plat::Clock> previous_;
+    qvrtest::ScopedFakeClock clock_;
 };
 
 class PortJobs : public ::testing::Test {

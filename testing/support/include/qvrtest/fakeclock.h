@@ -4,8 +4,10 @@
 #include "plat/clock.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace qvrtest {
@@ -15,16 +17,34 @@ public:
     explicit FakeClock(std::uint64_t startMs = 1'000'000) : now_(startMs), wall_(1'700'000'000'000) {}
     std::uint64_t nowMs() override { return now_.load(); }
     std::int64_t wallMs() override { return wall_.load() + static_cast<std::int64_t>(now_.load()); }
-    // A sleep moves the clock forward at once and is recorded.
+    // A sleep moves the clock forward at once and is recorded; after realSleepsExcept, every sleep of
+    // another length takes its real time first.
     void sleepMs(std::uint64_t ms) override
     {
         {
             std::lock_guard<std::mutex> l(lock_);
             sleeps_.push_back(ms);
         }
+        if (realSleeps_.load() && ms != instantMs_.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         now_ += ms;
     }
     void advance(std::uint64_t ms) { now_ += ms; }
+    // Only sleeps of `instantMs` (a waiting loop's own step) pass at once: a wait on a real peer keeps
+    // its real deadline.
+    void realSleepsExcept(std::uint64_t instantMs)
+    {
+        instantMs_ = instantMs;
+        realSleeps_ = true;
+    }
+    // The wall clock from now on is the real one's, moved as this clock moves.
+    void wallFromNow()
+    {
+        wall_ = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::system_clock::now().time_since_epoch())
+                    .count() -
+                static_cast<std::int64_t>(now_.load());
+    }
     std::vector<std::uint64_t> sleeps() const
     {
         std::lock_guard<std::mutex> l(lock_);
@@ -34,6 +54,8 @@ public:
 private:
     std::atomic<std::uint64_t> now_;
     std::atomic<std::int64_t> wall_;
+    std::atomic<bool> realSleeps_{false};
+    std::atomic<std::uint64_t> instantMs_{0};
     mutable std::mutex lock_;
     std::vector<std::uint64_t> sleeps_;
 };
