@@ -2,7 +2,9 @@
 #include "qvrtest/snmpdlab.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +25,13 @@ const unsigned char kUpTimeProbe[] = {0x30, 0x26, 0x02, 0x01, 0x00, 0x04, 0x06, 
 
 } // namespace
 
+SnmpdLab::Folder::~Folder()
+{
+    std::error_code ec;
+    if (!path.empty())
+        std::filesystem::remove_all(path, ec);
+}
+
 // Makes the bridge and starts one snmpd in each agent member.
 bool SnmpdLab::start(const std::vector<std::string>& agentConfigs, std::size_t plainMembers, bool ipv6)
 {
@@ -31,9 +40,14 @@ bool SnmpdLab::start(const std::vector<std::string>& agentConfigs, std::size_t p
         return false;
     }
     const char* tmp = std::getenv("TMPDIR");
-    const std::filesystem::path base = std::filesystem::path(tmp && *tmp ? tmp : "/tmp");
+    std::string base = (std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / "qvr-snmpdlab-XXXXXX").string();
+    if (!::mkdtemp(base.data())) {
+        error_ = "cannot make the agents' folder under " + base + ": " + std::strerror(errno);
+        return false;
+    }
+    folder_.path = base;
     for (std::size_t i = 0; i < agentConfigs.size(); ++i) {
-        const std::filesystem::path dir = base / net_.member(i);
+        const std::filesystem::path dir = folder_.path / net_.member(i);
         std::filesystem::create_directories(dir / "persist");
         {
             std::ofstream conf(dir / "snmpd.conf");

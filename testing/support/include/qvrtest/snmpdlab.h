@@ -11,6 +11,7 @@
 
 #include "qvrtest/netlab.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,6 +38,12 @@ public:
     static std::string agentIp(std::size_t i) { return NetLab::memberIp(i); }
 
 private:
+    // The agents' files, in a folder of the lab's own under TMPDIR; removed after net_ has stopped
+    // the agents (members go in the reverse of their order here).
+    struct Folder {
+        std::filesystem::path path;
+        ~Folder();
+    } folder_;
     NetLab net_;
     std::size_t agents_ = 0;
     std::string error_;
