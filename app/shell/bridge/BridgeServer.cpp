@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QWebSocket>
 #include <QtHttpServer/QHttpServerRequest>
 #include <QtHttpServer/QHttpServerResponder>
@@ -170,8 +171,11 @@ void BridgeServer::Navigate(const QString& view, const std::wstring& target)
         it->second.pageLoadsDue = 0;
     it->second.page = url;
     ++it->second.pageLoadsDue;
+    it->second.sentOnSocket.clear();
     if (it->second.socket) {
         it->second.socket->sendTextMessage(QString::fromUtf8(BridgeMessage::Navigate(url)));
+        it->second.sentOnSocket = url;
+        it->second.resent = false;
     } else if (it->second.hooks.load) {
         it->second.hooks.load(QUrl(url));
     }
@@ -271,7 +275,7 @@ bool BridgeServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
         // view to is served, once for each time it was sent: a navigation the browser gave up for the
         // program's next one may have taken the permission first, and the page would stay where it was.
         const bool permitted = v.hooks.takeNavigation && v.hooks.takeNavigation();
-        const bool sent = v.pageLoadsDue > 0 && IsViewPage(v, view, rest, request.url());
+        const bool sent = v.pageLoadsDue > 0 && IsPage(v.page, view, rest, request.url());
         if (sent)
             --v.pageLoadsDue;
         if (!permitted && !sent) {
@@ -345,7 +349,20 @@ void BridgeServer::AcceptSockets()
             DropSocket(view, socket);
             socket->deleteLater();
         });
-        if (v.hooks.connected) {
+        // The page the program last sent on the old page's socket, when this page shows another: the
+        // old page had gone before the message came.
+        const QString shown = QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("page"), QUrl::FullyDecoded);
+        bool lost = false;
+        if (!v.sentOnSocket.isEmpty() && !shown.isEmpty()) {
+            lost = !v.resent && !IsSamePage(view, v.sentOnSocket, shown);
+            if (lost) {
+                socket->sendTextMessage(QString::fromUtf8(BridgeMessage::Navigate(v.sentOnSocket)));
+                v.resent = true;
+            } else {
+                v.sentOnSocket.clear();
+            }
+        }
+        if (!lost && v.hooks.connected) {
             QPointer<QWebSocket> page(socket);
             QMetaObject::invokeMethod(
                 this,
@@ -466,17 +483,27 @@ void BridgeServer::DropSocket(const QString& view, QWebSocket* socket)
         socket->close();
 }
 
-// Whether the request is for the view's page as the program last sent it, query included.
-bool BridgeServer::IsViewPage(const View& v, const QString& view, const std::vector<QString>& rest,
-                              const QUrl& url) const
+// Whether the request is for the page, query included; the fragment does not count.
+bool BridgeServer::IsPage(const QString& page, const QString& view, const std::vector<QString>& rest,
+                          const QUrl& url) const
 {
-    if (v.page.isEmpty())
+    if (page.isEmpty())
         return false;
-    const QUrl page(v.page);
+    const QUrl address(page);
     QString pageView;
     std::vector<QString> pageRest;
-    return SplitPath(page.path(QUrl::FullyEncoded).toLatin1(), pageView, pageRest) && pageView == view &&
-           pageRest == rest && page.query(QUrl::FullyDecoded) == url.query(QUrl::FullyDecoded);
+    return SplitPath(address.path(QUrl::FullyEncoded).toLatin1(), pageView, pageRest) && pageView == view &&
+           pageRest == rest && address.query(QUrl::FullyDecoded) == url.query(QUrl::FullyDecoded);
+}
+
+// Both pages of the view, the same one.
+bool BridgeServer::IsSamePage(const QString& view, const QString& a, const QString& b) const
+{
+    const QUrl second(b);
+    QString secondView;
+    std::vector<QString> secondRest;
+    return SplitPath(second.path(QUrl::FullyEncoded).toLatin1(), secondView, secondRest) && secondView == view &&
+           IsPage(a, view, secondRest, second);
 }
 
 // "/<token>/<view>/..." with the token compared whole.

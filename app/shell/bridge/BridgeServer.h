@@ -85,6 +85,10 @@ private:
         QString page;
         // The navigations to `page` the program sent in a row whose loads have not come yet.
         int pageLoadsDue = 0;
+        // The page last sent on a page's socket, until a page connects: one showing another page was
+        // committed before the message reached the old page, which lost it; it is sent again once.
+        QString sentOnSocket;
+        bool resent = false;
         int width = 0;
         int height = 0;
     };
@@ -97,10 +101,10 @@ private:
     void RunCalls(const QString& view);
     // Ends the waits on a page that went away.
     void DropSocket(const QString& view, QWebSocket* socket);
-    // Whether the request (view and rest split, with the URL's query) is for the page the program
-    // last sent the view to.
-    bool IsViewPage(const View& v, const QString& view, const std::vector<QString>& rest,
-                    const QUrl& url) const;
+    // Whether the request (view and rest split, with the URL's query) is for `page`, an address of ours.
+    bool IsPage(const QString& page, const QString& view, const std::vector<QString>& rest, const QUrl& url) const;
+    // Whether two of our addresses name the same page of the view, query included.
+    bool IsSamePage(const QString& view, const QString& a, const QString& b) const;
     // Splits "/<token>/<view>/<rest...>" when the token is ours; the rest is decoded segments.
     bool SplitPath(const QByteArray& encodedPath, QString& view, std::vector<QString>& rest) const;
     // Writes a whole answer with the headers every answer carries.

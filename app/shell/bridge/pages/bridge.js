@@ -4,7 +4,8 @@
   'use strict';
   const parts = location.pathname.split('/');
   const base = '/' + parts[1] + '/' + parts[2] + '/';
-  const socket = new WebSocket('ws://' + location.host + base + 'socket');
+  // The page's address tells the program which page connected.
+  const socket = new WebSocket('ws://' + location.host + base + 'socket?page=' + encodeURIComponent(location.href));
   const outbox = [];
   const calls = [];
   let current = null;

@@ -338,14 +338,62 @@ TEST_F(BridgeTest, TransformsXmlByItsStylesheetInsideTheRoot)
 struct PageSocket {
     QWebSocket socket;
     QStringList received;
-    // Opens the view's socket with the Origin given.
-    PageSocket(BridgeServer& server, const QString& origin, const QString& view = "main") : socket(origin)
+    // Opens the view's socket with the Origin given, as the page at `shown` (an address of the
+    // bridge's) when one is given.
+    PageSocket(BridgeServer& server, const QString& origin, const QString& view = "main", const QString& shown = {})
+        : socket(origin)
     {
         QObject::connect(&socket, &QWebSocket::textMessageReceived,
                          [this](const QString& t) { received << t; });
-        socket.open(QUrl(server.BaseUrl().replace("http:", "ws:") + view + "/socket"));
+        QUrl url(server.BaseUrl().replace("http:", "ws:") + view + "/socket");
+        if (!shown.isEmpty())
+            url.setQuery("page=" + QString::fromLatin1(QUrl::toPercentEncoding(shown)));
+        socket.open(url);
     }
 };
+
+TEST_F(BridgeTest, ANavigationThatReachedAPageAlreadyGoneIsSentToTheNextPage)
+{
+    write(pages / "other.html", "<html><body>other</body></html>");
+    const QString own = "http://" + QString::fromLatin1(host);
+    const QString base = server->BaseUrl() + "main/";
+    const auto connectAs = [&](PageSocket& p) {
+        return spinUntil([&] { return p.socket.state() == QAbstractSocket::ConnectedState; });
+    };
+    const auto navigation = [](const QString& url) { return QString::fromUtf8(BridgeMessage::Navigate(url)); };
+    PageSocket first(*server, own, "main", base + "index.html");
+    ASSERT_TRUE(connectAs(first));
+    // The first page goes on to the other page; the program's next navigation comes on the first
+    // page's socket after the browser committed the other page, and is lost with the first page.
+    server->Navigate("main", L"other.html");
+    server->Navigate("main", L"index.html?screen=b");
+    ASSERT_TRUE(spinUntil([&] { return first.received.size() == 2; }));
+    PageSocket other(*server, own, "main", base + "other.html#top");
+    ASSERT_TRUE(connectAs(other));
+    ASSERT_TRUE(spinUntil([&] { return !other.received.empty(); }));
+    EXPECT_EQ(other.received, QStringList{navigation(base + "index.html?screen=b")});
+    // Once: a page showing another again is left where it is.
+    PageSocket again(*server, own, "main", base + "other.html");
+    ASSERT_TRUE(connectAs(again));
+    // A page that is the one the program sent, its query written otherwise, gets nothing; nor does one
+    // that does not say which page it is, nor the page the program then sent on its socket.
+    PageSocket sent(*server, own, "main", base + "index.html?screen=%62");
+    ASSERT_TRUE(connectAs(sent));
+    server->Navigate("main", L"other.html");
+    ASSERT_TRUE(spinUntil([&] { return sent.received.size() == 1; }));
+    PageSocket unnamed(*server, own);
+    ASSERT_TRUE(connectAs(unnamed));
+    server->Navigate("main", L"index.html");
+    ASSERT_TRUE(spinUntil([&] { return unnamed.received.size() == 1; }));
+    PageSocket arrived(*server, own, "main", base + "index.html");
+    ASSERT_TRUE(connectAs(arrived));
+    // A round of the loop for any message on its way.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(again.received.empty()) << again.received.join(' ').toStdString();
+    EXPECT_EQ(unnamed.received, QStringList{navigation(base + "index.html")});
+    EXPECT_TRUE(arrived.received.empty()) << arrived.received.join(' ').toStdString();
+}
 
 TEST_F(BridgeTest, SocketsOfOtherOriginsAreClosed)
 {
