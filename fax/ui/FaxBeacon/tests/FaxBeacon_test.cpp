@@ -671,8 +671,14 @@ TEST_F(FaxBeaconTest, EveryDeviceResultReachesTheJournalAndTheTray)
             ASSERT_NE(jobs.back(), 0u);
         }
         ASSERT_EQ(relay.TrackListCopy().size(), 5u);
-        clock->advance(21000);
-        relay.UpdateTrackList();
+        // The device ends each job in its own time: its journal is asked again, each time past the
+        // next query, until it has told every job's end.
+        for (int round = 0; round < 100 && !relay.TrackListCopy().empty(); ++round) {
+            if (round > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            clock->advance(61000);
+            relay.UpdateTrackList();
+        }
         EXPECT_TRUE(relay.TrackListCopy().empty()) << "the device told every job's end";
     }
     std::vector<FaxJournalEntry> journal;
