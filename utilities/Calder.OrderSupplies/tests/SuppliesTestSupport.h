@@ -144,7 +144,12 @@ public:
         description.usb.chunked[0x0D].bytes = readFile(QVR_DEVSIM_FIXTURES "/sm.xml");
         description.usb.vendor[0x02u << 16] = std::string("\x04\0\0\0\x0C\x22\x38\x4E", 8);
     }
-    ~UsbPrinter() { ::unsetenv("QVR_USB_BACKEND"); }
+    // A listing's picture fetch reads the device and the environment: it ends before either goes.
+    ~UsbPrinter()
+    {
+        OrderSupply::GetDevImgHandler::StopFetches();
+        ::unsetenv("QVR_USB_BACKEND");
+    }
     // Starts the device and its queue; false (with the reason) when the scheduler does not take it.
     ::testing::AssertionResult start()
     {
