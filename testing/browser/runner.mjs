@@ -84,7 +84,8 @@ function makeHome(name) {
 
 // The program under test with its output kept for the report.
 function startProgram(opts, home) {
-  const env = { ...process.env, ...home.env };
+  // The test's time, which a program that the end of its input did not end stops at.
+  const env = { ...process.env, ...home.env, QVR_BROWSER_TEST_SECONDS: String(opts.timeout) };
   for (const kv of opts.env) {
     const at = kv.indexOf('=');
     env[kv.slice(0, at)] = kv.slice(at + 1).replaceAll('@HOME@', home.root);

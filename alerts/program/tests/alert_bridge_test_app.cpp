@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     wchar_t result[1024] = {};
     ui->ShowModelessDlg(L"<dlgdata><screenid>AlertListLogicClass</screenid></dlgdata>", result);
     auto input = qvrtest::onStdinLines(app, [](const std::string&) {});
-    QTimer::singleShot(120000, &app, &QApplication::quit);
+    QTimer::singleShot(qvrtest::browserTestMs(120000), &app, &QApplication::quit);
     int rc = app.exec();
     ui->DestroyModelessPopup();
     ui->UnRegisterLogicClass(Alert::UIManager::kAlertListScreen);

@@ -148,7 +148,7 @@ int main(int argc, char** argv)
             f.Control("Fire", {static_cast<uint>(tick), 0u});
         }
     });
-    QTimer::singleShot(180000, &app, &QCoreApplication::quit);
+    QTimer::singleShot(qvrtest::browserTestMs(180000), &app, &QCoreApplication::quit);
     const int rc = app.exec();
 
     // The program told to quit through the face, and waited for.

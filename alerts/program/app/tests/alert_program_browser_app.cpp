@@ -265,7 +265,7 @@ int main(int argc, char** argv)
             exec.ShowAlertList(1, 0, 1);
         }
     });
-    QTimer::singleShot(180000, &app, [&app] { app.exit(0); }); // a window may refuse quit()
+    QTimer::singleShot(qvrtest::browserTestMs(180000), &app, [&app] { app.exit(0); }); // a window may refuse quit()
     int rc = app.exec();
     theApp.ExitInstance();
     ViewHost::DestroyInstance();

@@ -224,7 +224,7 @@ int main(int argc, char** argv)
             record("device", line);
         }
     });
-    QTimer::singleShot(120000, &app, &QCoreApplication::quit);
+    QTimer::singleShot(qvrtest::browserTestMs(120000), &app, &QCoreApplication::quit);
     int rc = app.exec();
     ui->RegisterHtmlView(nullptr);
     ui->SetPopupFactory({});

@@ -111,7 +111,7 @@ int main(int argc, char** argv)
             });
         }
     });
-    QTimer::singleShot(120000, &app, &QApplication::quit);
+    QTimer::singleShot(qvrtest::browserTestMs(120000), &app, &QApplication::quit);
     int rc = app.exec();
     ui->UnInitialize(0);
     ViewHost::DestroyInstance();

@@ -185,7 +185,7 @@ int main(int argc, char** argv)
             QCoreApplication::sendEvent(frame.get(), &e);
         }
     });
-    QTimer::singleShot(120000, &app, &QApplication::quit);
+    QTimer::singleShot(qvrtest::browserTestMs(120000), &app, &QApplication::quit);
     int rc = app.exec();
     frame.reset();
     ui->UnInitialize(0);

@@ -125,7 +125,7 @@ int main(int argc, char** argv)
     manager->NaviageToUrl(page);
 
     auto input = qvrtest::onStdinLines(app, [](const std::string&) {});
-    QTimer::singleShot(120000, &app, &QCoreApplication::quit);
+    QTimer::singleShot(qvrtest::browserTestMs(120000), &app, &QCoreApplication::quit);
     int rc = app.exec();
     test.unInitLogicClass();
     JobAccountingLogic::Instance()->unInitLogicClass();

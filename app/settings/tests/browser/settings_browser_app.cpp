@@ -198,7 +198,7 @@ int main(int argc, char** argv)
     // The loading dialog runs as it would, named once it is up; "stop" clicks its Stop.
     qvrtest::LoadingStop loading;
     auto input = qvrtest::onStdinLines(app, [&loading](const std::string& line) { loading.Handle(line); });
-    QTimer::singleShot(120000, &app, &QCoreApplication::quit);
+    QTimer::singleShot(qvrtest::browserTestMs(120000), &app, &QCoreApplication::quit);
     int rc = app.exec();
     ui->RegisterHtmlView(nullptr);
     ui->SetPopupFactory({});

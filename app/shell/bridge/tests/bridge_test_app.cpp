@@ -130,7 +130,7 @@ int main(int argc, char** argv)
     manager->NaviageToUrl(L"index.html");
     // The test closes stdin when it is done.
     auto input = qvrtest::onStdinLines(app, [](const std::string&) {});
-    QTimer::singleShot(120000, &app, &QApplication::quit);
+    QTimer::singleShot(qvrtest::browserTestMs(120000), &app, &QApplication::quit);
     int rc = app.exec();
     manager->RegisterHtmlView(nullptr);
     manager->UnRegisterLogicClass(L"testscreen");

@@ -48,7 +48,7 @@ int main(int argc, char** argv)
     manager->RegisterHtmlView(&view);
     manager->NaviageToUrl(L"index.html");
     auto input = qvrtest::onStdinLines(app, [](const std::string&) {});
-    QTimer::singleShot(120000, &app, &QCoreApplication::quit);
+    QTimer::singleShot(qvrtest::browserTestMs(120000), &app, &QCoreApplication::quit);
     int rc = app.exec();
     manager->RegisterHtmlView(nullptr);
     log->unInitLogicClass();

@@ -7,11 +7,21 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace qvrtest {
+
+// A browser test program's own bound, a safety net only (the end of its input ends it): the test's
+// time the runner gives (QVR_BROWSER_TEST_SECONDS), or `otherwiseMs` without it.
+inline int browserTestMs(int otherwiseMs)
+{
+    const char* seconds = std::getenv("QVR_BROWSER_TEST_SECONDS");
+    const long s = seconds ? std::strtol(seconds, nullptr, 10) : 0;
+    return s > 0 && s < 24 * 3600 ? static_cast<int>(s * 1000) : otherwiseMs;
+}
 
 // Hands every complete line read from standard input to `handle`; keep the notifier while the loop runs.
 inline std::unique_ptr<QSocketNotifier> onStdinLines(QCoreApplication& app,

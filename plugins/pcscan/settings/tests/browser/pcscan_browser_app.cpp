@@ -255,7 +255,7 @@ int main(int argc, char** argv)
         record("restarted", logic->initialize(L"pcscansettings", page.data()) == 1 ? "yes" : "no");
         ui->NaviageToUrl(L"pcscansettings.xml");
     });
-    QTimer::singleShot(120000, &app, &QCoreApplication::quit);
+    QTimer::singleShot(qvrtest::browserTestMs(120000), &app, &QCoreApplication::quit);
     int rc = app.exec();
     poll.stop();
     ui->RegisterHtmlView(nullptr);
