@@ -9,6 +9,7 @@
 
 #include <plat/text.h>
 #include <plat/trace.h>
+#include <qvrtest/home.h>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,14 @@ TEST(ScanToPCMonitorCredentials, PluginsListsPinsAndRequests)
     EXPECT_NE(entry.password, PinDigest(L"0123456789012345678901234567890123456789"));
 
     EXPECT_TRUE(trace.contains("Loaded cred info for device = 10.0.0.7"));
+    // The lines without the test's folder, whose name holds the process id and so any four digits.
+    const std::string home = qvrtest::currentHome().root().string();
+    std::string seen;
+    for (std::string line : trace.lines()) {
+        for (std::size_t at; (at = line.find(home)) != std::string::npos;)
+            line.erase(at, home.size());
+        seen += line + "\n";
+    }
     for (const char* secret : {"1234", "81dc9bdb", "4321", "d93591bd"})
-        EXPECT_FALSE(trace.contains(secret)) << secret;
+        EXPECT_EQ(seen.find(secret), std::string::npos) << secret << " in\n" << seen;
 }
