@@ -103,7 +103,7 @@ try {
 
   if (await scan.isChecked('#scanactivation')) throw new Error('scan to PC is active before the run activated it');
   await scan.check('#scanactivation');
-  await scan.waitForFunction(() => document.body.dataset.activation, null, { timeout: 60000 });
+  await scan.waitForFunction(() => document.body && document.body.dataset.activation, null, { timeout: 60000 });
   const activation = await scan.evaluate(() => document.body.dataset.activation);
   if (activation !== 'TRUE') throw new Error('the scan-to-PC activation answered ' + activation);
   step('scan to PC activated');

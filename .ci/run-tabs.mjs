@@ -38,7 +38,7 @@ try {
   await scan.waitForSelector('#profiles option', { timeout: 60000 });
   if (await scan.isChecked('#scanactivation')) throw new Error('scan to PC is active before the run activated it');
   await scan.check('#scanactivation');
-  await scan.waitForFunction(() => document.body.dataset.activation, null, { timeout: 60000 });
+  await scan.waitForFunction(() => document.body && document.body.dataset.activation, null, { timeout: 60000 });
   const activation = await scan.evaluate(() => document.body.dataset.activation);
   if (activation !== 'TRUE') throw new Error('the scan-to-PC activation answered ' + activation);
   await run.until(() => /dialog: Account Information for Scan/.test(run.output), 'the scan account dialog', 60);

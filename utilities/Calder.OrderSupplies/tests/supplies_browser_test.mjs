@@ -14,7 +14,7 @@ export default async function (t) {
   assert.deepEqual(await names(), ['Lab', 'x200usb', 'Gone (not answering)']);
 
   // "/m:" and "/p:" reach the page; the port chooses the USB device, whose levels then show.
-  await page.waitForFunction(() => document.body.dataset.asked !== undefined);
+  await page.waitForFunction(() => document.body && document.body.dataset.asked !== undefined);
   const asked = await page.evaluate(() => document.body.dataset.asked);
   assert.ok(/^X100\|USB\d{3}$/.test(asked), 'selectDevice was asked ' + asked);
   await page.waitForFunction(() => document.querySelector('#toners .level') &&
@@ -24,7 +24,7 @@ export default async function (t) {
   // Its document's link is a script: the page offers the OEM's web address in its place.
   assert.equal(await page.getAttribute('#order', 'href'), 'https://supplies.calder.example/order');
   // Its picture comes in the background and reaches the page.
-  await page.waitForFunction(() => /\/IMG_DB\/USB\d{3}\.gif$/.test(document.body.dataset.updated || ''),
+  await page.waitForFunction(() => /\/IMG_DB\/USB\d{3}\.gif$/.test(document.body && document.body.dataset.updated || ''),
     null, { timeout: 20000 });
   // Whether the page redrew before or after the picture came, it shows the device's own picture.
   await page.waitForFunction(() => {
@@ -37,7 +37,7 @@ export default async function (t) {
   const reloads = () => page.evaluate(() => Number(document.body.dataset.reloads || 0));
   let before = await reloads();
   assert.equal(await page.evaluate(() => selectDevice('X100', '')), true);
-  await page.waitForFunction((n) => Number(document.body.dataset.reloads || 0) > n, before);
+  await page.waitForFunction((n) => Number(document.body && document.body.dataset.reloads || 0) > n, before);
   assert.deepEqual(await levels(), ['10', '20', '30', '40']);
   assert.deepEqual(await page.$$eval('#toners th', (c) => c.map((e) => e.textContent)),
     ['Black', 'Cyan', 'Magenta', 'Yellow']);
@@ -49,11 +49,11 @@ export default async function (t) {
   // Emptiest toner first: the USB device's 5 before the network device's 10.
   before = await reloads();
   await page.click('#sorttoner');
-  await page.waitForFunction((n) => Number(document.body.dataset.reloads || 0) > n, before);
+  await page.waitForFunction((n) => Number(document.body && document.body.dataset.reloads || 0) > n, before);
   assert.deepEqual(await names(), ['x200usb', 'Lab', 'Gone (not answering)']);
   before = await reloads();
   await page.click('#sortname');
-  await page.waitForFunction((n) => Number(document.body.dataset.reloads || 0) > n, before);
+  await page.waitForFunction((n) => Number(document.body && document.body.dataset.reloads || 0) > n, before);
   assert.deepEqual(await names(), ['Lab', 'x200usb', 'Gone (not answering)']);
 
   // The order link opens in a new window.
@@ -66,7 +66,7 @@ export default async function (t) {
   // The silent device chosen after it: no toners and no link of the device before, and the reason.
   before = await reloads();
   await page.selectOption('#devicelist', { label: 'Gone (not answering)' });
-  await page.waitForFunction((n) => Number(document.body.dataset.reloads || 0) > n, before, { timeout: 30000 });
+  await page.waitForFunction((n) => Number(document.body && document.body.dataset.reloads || 0) > n, before, { timeout: 30000 });
   assert.deepEqual(await levels(), []);
   assert.equal(await page.getAttribute('#order', 'href'), null);
   assert.equal(await page.getAttribute('#order', 'aria-disabled'), 'true');

@@ -9,7 +9,7 @@ export default async function (t) {
   const main = await t.open('main');
   await dialogUp(1);
   t.program.write('stop\n');
-  await main.waitForFunction(() => document.body.dataset.stopped === '1' &&
+  await main.waitForFunction(() => document.body && document.body.dataset.stopped === '1' &&
     !document.getElementById('stopped').hidden, null, { timeout: 20000 });
   assert.equal(await main.textContent('#statustext'), 'Reading the device was stopped.');
   assert.equal(await main.$$eval('#supplies tbody tr', (rows) => rows.length), 0);
@@ -18,7 +18,7 @@ export default async function (t) {
   t.program.write('fast\n');
   await main.click('#readagain');
   await dialogUp(2);
-  await main.waitForFunction(() => document.body.dataset.loaded === '1', null, { timeout: 30000 });
+  await main.waitForFunction(() => document.body && document.body.dataset.loaded === '1', null, { timeout: 30000 });
   assert.ok(await main.isHidden('#stopped'));
   assert.ok((await main.$$eval('#supplies tbody tr', (rows) => rows.length)) > 0);
   assert.equal(await main.$$eval('#trays tbody tr', (rows) => rows.length), 3);

@@ -26,7 +26,7 @@ export default async function (t) {
   const ids = await main.$$eval('#devices li', (l) => l.map((e) => e.dataset.id));
 
   // The status pass pushes every device in list order: two answer, one is silent.
-  await main.waitForFunction(() => (document.body.dataset.updates || '').split(';').length > 3, null,
+  await main.waitForFunction(() => (document.body && document.body.dataset.updates || '').split(';').length > 3, null,
     { timeout: 30000 });
   assert.equal(await main.evaluate(() => document.body.dataset.updates), `${ids[0]}=;${ids[1]}=;${ids[2]}=na;`);
   const statuses = await main.$$eval('#devices li', (l) => l.map((e) => e.dataset.status));

@@ -73,7 +73,7 @@ export default async function (t) {
   await pcl.p.check('#macros tr[data-id="5"] .mark');
   await pcl.p.click('#macro-delete');
   await pcl.p.waitForFunction(() => !document.querySelector('#macros tr[data-id="5"]') &&
-    document.body.dataset.ready === '1', null, { timeout: 20000 });
+    document.body && document.body.dataset.ready === '1', null, { timeout: 20000 });
   assert.deepEqual(await ids(pcl.p, 'macros'), ['7']);
   assert.match(t.program.output(), /message: Are you sure you want to delete the macro\?/);
   await pcl.p.click('#close');

@@ -51,7 +51,7 @@ export default async function (t) {
 
   await page.evaluate(() => { window.beforeSave = true; });
   await page.click('#save');
-  await page.waitForFunction(() => !window.beforeSave && document.body.dataset.ready === '1' &&
+  await page.waitForFunction(() => !window.beforeSave && document.body && document.body.dataset.ready === '1' &&
     document.body.dataset.page === 'PaperSettings', null, { timeout: 20000 });
   const end = Date.now() + 5000;
   while (!/saved: /.test(output()) && Date.now() < end) await t.sleep(50);

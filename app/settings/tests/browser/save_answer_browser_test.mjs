@@ -27,7 +27,7 @@ export default async function (t) {
     assert.deepEqual(output().split('\n').filter((l) => l.startsWith('saved: ')),
       ['saved: <?xml version="1.0" encoding="UTF-8" ?><root><PrinterSettingsInfo><Setting>' +
         '<JobTimeout CURRENT="45"/></Setting></PrinterSettingsInfo></root>']);
-    await page.waitForFunction(() => !window.beforeSave && document.body.dataset.ready === '1' &&
+    await page.waitForFunction(() => !window.beforeSave && document.body && document.body.dataset.ready === '1' &&
       document.body.dataset.page === 'MachineSettings', null, { timeout: 20000 });
     assert.equal(await page.inputValue('#s-JobTimeout'), '45', 'the device took the value');
     await t.screenshot(page, 'legacy-machine');
@@ -80,7 +80,7 @@ export default async function (t) {
   await waitFor(/saved: /);
   assert.deepEqual(output().split('\n').filter((l) => l.startsWith('saved: ')),
     ['saved: <?xml version="1.0" encoding="UTF-8" ?><root><QVRInfo><Copy><Darkness CURRENT="4"/></Copy></QVRInfo></root>']);
-  await page.waitForFunction(() => !window.beforeSave && document.body.dataset.ready === '1' &&
+  await page.waitForFunction(() => !window.beforeSave && document.body && document.body.dataset.ready === '1' &&
     document.body.dataset.page === 'CopySettings', null, { timeout: 20000 });
   assert.equal(await page.inputValue('#s-Collate'), 'ON');
 
@@ -93,7 +93,7 @@ export default async function (t) {
   assert.deepEqual(output().split('\n').filter((l) => l.startsWith('saved: ')).slice(1),
     ['saved: <?xml version="1.0" encoding="UTF-8" ?><root><QVRInfo><Copy><Darkness CURRENT="3"/>' +
       '<Copies CURRENT="1"/></Copy></QVRInfo></root>']);
-  await page.waitForFunction(() => !window.beforeSave && document.body.dataset.ready === '1' &&
+  await page.waitForFunction(() => !window.beforeSave && document.body && document.body.dataset.ready === '1' &&
     document.body.dataset.page === 'CopySettings', null, { timeout: 20000 });
   assert.equal(await page.inputValue('#s-Collate'), 'ON');
 
@@ -118,7 +118,7 @@ export default async function (t) {
   const saved = output().split('\n').filter((l) => l.startsWith('saved: ')).slice(2);
   assert.deepEqual(saved, ['saved: <?xml version="1.0" encoding="UTF-8" ?><root><QVRInfo><Eco>' +
     '<EcoModeSelect CURRENT="Eco_On"/></Eco></QVRInfo></root>']);
-  await page.waitForFunction(() => !window.beforeSave && document.body.dataset.ready === '1' &&
+  await page.waitForFunction(() => !window.beforeSave && document.body && document.body.dataset.ready === '1' &&
     document.body.dataset.page === 'EcoSettings', null, { timeout: 20000 });
   assert.equal(await page.inputValue('#s-EcoModeSelect'), 'Eco_On', 'the device took the value');
   await t.screenshot(page, 'eco');

@@ -22,7 +22,7 @@ export default async function (t) {
   await page.selectOption('#s-Resolution', 'R150');
   await page.evaluate(() => { window.beforeSave = true; });
   await page.click('#save');
-  await page.waitForFunction(() => !window.beforeSave && document.body.dataset.ready === '1' &&
+  await page.waitForFunction(() => !window.beforeSave && document.body && document.body.dataset.ready === '1' &&
     document.querySelector('#s-Resolution') && document.querySelector('#s-Resolution').value === 'R150',
     null, { timeout: 20000 });
   const end = Date.now() + 5000;

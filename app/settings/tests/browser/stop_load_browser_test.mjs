@@ -7,7 +7,7 @@ import { loadingDialogUp } from '../../../../testing/browser/loadingdialog.mjs';
 export default async function (t) {
   const { assert } = t;
   const dialogUp = (n) => loadingDialogUp(t, 'DEVICESETTING_INFO_PROGRESS', n);
-  const stopped = (n) => page.waitForFunction((n) => document.body.dataset.stopped === String(n) &&
+  const stopped = (n) => page.waitForFunction((n) => document.body && document.body.dataset.stopped === String(n) &&
     !document.getElementById('stopped').hidden && document.getElementById('loading').hidden, n, { timeout: 20000 });
 
   const page = await t.open('main');

@@ -114,7 +114,7 @@ export default async function (t) {
   await t.screenshot(page, 'email');
 
   await page.click('#testemail');
-  await page.waitForFunction(() => document.body.dataset.tested === '1', null, { timeout: 60000 });
+  await page.waitForFunction(() => document.body && document.body.dataset.tested === '1', null, { timeout: 60000 });
   assert.match(t.program.output(), /messagebox: A test mail has been sent successfully \./);
   const mails = path.join(t.home, 'mail');
   await until(t, () => fs.existsSync(path.join(mails, '1.eml')), 'the test mail');
@@ -124,7 +124,7 @@ export default async function (t) {
   assert.match(fs.readFileSync(path.join(mails, '1.env'), 'utf8'), /^auth 1$/m);
 
   await page.click('#save');
-  await page.waitForFunction(() => document.body.dataset.saved, null, { timeout: 60000 });
+  await page.waitForFunction(() => document.body && document.body.dataset.saved, null, { timeout: 60000 });
   assert.equal(await page.getAttribute('body', 'data-saved'), 'FALSE', t.program.output());
   assert.match(t.program.output(), /messagebox: Changed settings are saved successfully/);
   const setting = fs.readFileSync(path.join(data, 'AlertSetting', 'setting.xml'), 'utf8');
@@ -144,14 +144,14 @@ export default async function (t) {
   // greyed; saved, the library's setting holds them off and the summary says so.
   await page.click('.tab[data-tab="printer"]');
   await page.uncheck('#alerts-on');
-  await page.waitForFunction(() => document.body.dataset.alerts !== '', null, { timeout: 20000 });
+  await page.waitForFunction(() => document.body && document.body.dataset.alerts !== '', null, { timeout: 20000 });
   assert.equal(await page.getAttribute('body', 'data-alerts'), '0');
   for (const id of ['#when-printing', '#when-warning', '#when-error', '#email-on'])
     assert.equal(await page.isChecked(id), false, id + ' is off with the printer alerts');
   assert.ok(await page.isDisabled('#when-warning'), 'the choices are greyed while alerts are off');
   await t.screenshot(page, 'alerts-off');
   await page.click('#save');
-  await page.waitForFunction(() => document.body.dataset.saved, null, { timeout: 60000 });
+  await page.waitForFunction(() => document.body && document.body.dataset.saved, null, { timeout: 60000 });
   assert.equal(await page.getAttribute('body', 'data-saved'), 'FALSE', t.program.output());
   const off = fs.readFileSync(path.join(data, 'AlertSetting', 'setting.xml'), 'utf8');
   assert.match(off, /onwarning(>|&gt;)0/, off);
@@ -160,7 +160,7 @@ export default async function (t) {
   assert.equal(await page.evaluate(() => window.external.OnEvent('alertsettings.summary', 'get', '')), '[Disabled]');
   // Switched on again, the choices take clicks.
   await page.check('#alerts-on');
-  await page.waitForFunction(() => document.body.dataset.alerts !== '', null, { timeout: 20000 });
+  await page.waitForFunction(() => document.body && document.body.dataset.alerts !== '', null, { timeout: 20000 });
   assert.ok(await page.isEnabled('#when-warning'), 'the choices take clicks with alerts on');
 
   // The export through the file browser.
@@ -178,7 +178,7 @@ export default async function (t) {
   await t.screenshot(browser, 'export');
   await browser.click('#open');
   await exported;
-  await page.waitForFunction(() => document.body.dataset.exported, null, { timeout: 20000 });
+  await page.waitForFunction(() => document.body && document.body.dataset.exported, null, { timeout: 20000 });
   assert.equal(await page.getAttribute('body', 'data-exported'), file);
   const bytes = fs.readFileSync(file);
   assert.equal(bytes[0], 0xff);

@@ -52,7 +52,7 @@ export default async function (t) {
   await prefs.fill('#advanced-userid', 'admin');
   await prefs.fill('#advanced-password', 'Q&<');
   await prefs.click('#save');
-  await prefs.waitForFunction(() => document.body.dataset.saved === 'ERROR');
+  await prefs.waitForFunction(() => document.body && document.body.dataset.saved === 'ERROR');
   assert.match(t.program.output(), /messagebox: Advanced Log-In Password should be atleast 4 characters long !/);
   assert.equal(read(preferences), before, 'a refused save leaves the file as it was');
 

@@ -54,7 +54,7 @@ export default async function (t) {
   await page.waitForFunction(() => document.getElementById('status').textContent !== '', null,
     { timeout: STEP });
   await page.check('#scanactivation');
-  await page.waitForFunction(() => document.body.dataset.activation, null, { timeout: STEP });
+  await page.waitForFunction(() => document.body && document.body.dataset.activation, null, { timeout: STEP });
   const output = () => t.program.output();
   assert.equal(await page.evaluate(() => document.body.dataset.activation), 'TRUE', output());
   const end = Date.now() + STEP;
@@ -73,7 +73,7 @@ export default async function (t) {
   assert.match(output(), /input: asked/);
   await page.fill('#newname', 'a/b');
   await page.click('#rename');
-  await page.waitForFunction(() => document.body.dataset.renamed, null, { timeout: STEP });
+  await page.waitForFunction(() => document.body && document.body.dataset.renamed, null, { timeout: STEP });
   assert.equal(await page.evaluate(() => document.body.dataset.renamed), 'FALSE');
   assert.match(output(), /message: A profile name can not contain following characters/);
 
@@ -86,7 +86,7 @@ export default async function (t) {
   const folder = os.tmpdir() + '/pcscan-save-' + process.pid + '/scans';
   await save.fill('#saveto', folder);
   await save.click('#ok');
-  await page.waitForFunction(() => document.body.dataset.savelocation === 'true', null, { timeout: STEP });
+  await page.waitForFunction(() => document.body && document.body.dataset.savelocation === 'true', null, { timeout: STEP });
 
   // The watermark dialog: a text added and saved; the main page hears "true".
   await page.click('#watermark');
@@ -98,24 +98,24 @@ export default async function (t) {
   assert.ok((await dialog.$$eval('#font option', (o) => o.length)) >= 1, 'fonts offered');
   await dialog.fill('#newtext', 'TOP SECRET');
   await dialog.click('#add');
-  await dialog.waitForFunction(() => document.body.dataset.added === 'true', null, { timeout: STEP });
+  await dialog.waitForFunction(() => document.body && document.body.dataset.added === 'true', null, { timeout: STEP });
   // Its colour and picture chosen in the program's dialogs.
   await dialog.click('#color');
-  await dialog.waitForFunction(() => document.body.dataset.color !== undefined, null, { timeout: STEP });
+  await dialog.waitForFunction(() => document.body && document.body.dataset.color !== undefined, null, { timeout: STEP });
   assert.equal(await dialog.evaluate(() => document.body.dataset.color), '255', output());
   assert.equal(await dialog.$eval('#swatch', (e) => getComputedStyle(e).backgroundColor), 'rgb(0, 0, 255)');
   await dialog.click('#image');
-  await dialog.waitForFunction(() => document.body.dataset.image !== undefined, null, { timeout: STEP });
+  await dialog.waitForFunction(() => document.body && document.body.dataset.image !== undefined, null, { timeout: STEP });
   assert.match(await dialog.inputValue('#imagefile'), /stamp\.png$/);
   await t.screenshot(dialog, 'watermark');
   await dialog.click('#save');
-  await page.waitForFunction(() => document.body.dataset.watermark === 'true', null, { timeout: STEP });
+  await page.waitForFunction(() => document.body && document.body.dataset.watermark === 'true', null, { timeout: STEP });
 
   await dialog.close();
 
   // The added profile chosen, its resolution changed, moved above the first one and saved.
   let main = page;
-  await main.waitForFunction(() => document.body.dataset.loaded === '1', null, { timeout: STEP });
+  await main.waitForFunction(() => document.body && document.body.dataset.loaded === '1', null, { timeout: STEP });
   const receipts = await main.$eval('#profiles', (l) => [...l.options].find((o) => o.textContent === 'Receipts').value);
   if ((await main.inputValue('#profiles')) !== receipts)
     await shownAgain(main, () => main.selectOption('#profiles', receipts));
@@ -123,13 +123,13 @@ export default async function (t) {
   const chosen = resolutions.find((r) => r !== 'DPI_300');
   assert.ok(chosen, 'the device offers another resolution: ' + resolutions);
   await main.selectOption('#resolution', chosen);
-  await main.waitForFunction(() => document.body.dataset.modified === 'resolution', null, { timeout: STEP });
+  await main.waitForFunction(() => document.body && document.body.dataset.modified === 'resolution', null, { timeout: STEP });
   assert.equal(await main.isVisible('#unsaved'), true, 'the unsaved change is told');
   // The image tab's auto crop ticked; the tab is remembered while the page shows again.
   assert.equal(await main.isVisible('#autocrop'), false);
   await main.click('#tab-image');
   await main.check('#autocrop');
-  await main.waitForFunction(() => document.body.dataset.modified === 'autocrop', null, { timeout: STEP });
+  await main.waitForFunction(() => document.body && document.body.dataset.modified === 'autocrop', null, { timeout: STEP });
   const order = await listed(main);
   assert.ok(order.indexOf('Receipts') > 0, 'the new profile comes after another: ' + order);
   await shownAgain(main, () => main.click('#moveup'));
@@ -143,7 +143,7 @@ export default async function (t) {
 
   // The folder chooser fills the folder; the format options open for the profile and close with OK.
   await main.click('#browse');
-  await main.waitForFunction(() => document.body.dataset.browsed, null, { timeout: STEP });
+  await main.waitForFunction(() => document.body && document.body.dataset.browsed, null, { timeout: STEP });
   assert.match(await main.inputValue('#saveto'), /chosen-scans$/);
   const picked = await main.inputValue('#saveto');
   await main.click('#formatoption');
@@ -153,14 +153,14 @@ export default async function (t) {
   await options.waitForFunction(() => document.body && document.body.dataset.loaded === '1', null, { timeout: STEP });
   await options.fill('#jpeg', '80');
   await options.click('#ok');
-  await main.waitForFunction(() => document.body.dataset.formatoption !== undefined, null, { timeout: STEP });
+  await main.waitForFunction(() => document.body && document.body.dataset.formatoption !== undefined, null, { timeout: STEP });
   await options.close();
   // The application list confirmed: the page shows again with the edits kept.
   await shownAgain(main, () => main.click('#appdetail'));
   assert.match(output(), /dialog: APPLIST_DLG/);
   assert.equal(await main.inputValue('#resolution'), chosen);
   await main.click('#save');
-  await main.waitForFunction(() => document.body.dataset.saved, null, { timeout: STEP });
+  await main.waitForFunction(() => document.body && document.body.dataset.saved, null, { timeout: STEP });
   assert.equal(await main.evaluate(() => document.body.dataset.saved), 'TRUE', output());
   assert.match(output(), /message: Scan to PC Settings have been saved successfully\./);
   assert.equal(await main.isVisible('#unsaved'), false);
@@ -180,7 +180,7 @@ export default async function (t) {
   assert.equal(await main.textContent('#userid'), 'ME');
   const registered = (output().match(/^registered: .*$/gm) || []).length;
   await main.click('#changeuser');
-  await main.waitForFunction(() => document.body.dataset.userchanged !== undefined, null, { timeout: STEP });
+  await main.waitForFunction(() => document.body && document.body.dataset.userchanged !== undefined, null, { timeout: STEP });
   assert.equal(await main.textContent('#userid'), 'YOU', output());
   // The device's lines reach the program's output as it reads them, maybe after the page shows.
   const newLines = () => (output().match(/^registered: .*$/gm) || []).slice(registered);
@@ -222,7 +222,7 @@ export default async function (t) {
   assert.match(output(), /message: Are you sure to delete Receipts/);
   assert.ok(!(await listed(main)).includes('Receipts'));
   await main.click('#save');
-  await main.waitForFunction(() => document.body.dataset.saved === 'TRUE', null, { timeout: STEP });
+  await main.waitForFunction(() => document.body && document.body.dataset.saved === 'TRUE', null, { timeout: STEP });
   main = await restarted(t, main);
   assert.deepEqual(await listed(main), moved.filter((n) => n !== 'Receipts'));
   await t.screenshot(main, 'deleted');
