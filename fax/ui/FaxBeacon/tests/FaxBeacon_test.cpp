@@ -45,6 +45,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -272,13 +273,18 @@ protected:
         return *window_;
     }
     CTrayManagerWindow& Tray() { return *window_->Tray(); }
-    // Hands over the job and waits until the window took it.
+    // Hands over the job and waits until the window took it: it is listed, or a round of the
+    // window's own timer has already ended a job (the count of jobs alone can stay the same then).
     void Hand(std::uint32_t job, const std::wstring& printer)
     {
-        const std::size_t before = Tray().Jobs().size();
+        const std::size_t told = Tray().Notifications().size();
         std::string reply;
         ASSERT_EQ(Send(AddJob(job, printer), reply), S_OK);
-        ASSERT_TRUE(spinUntil([&] { return Tray().Jobs().size() > before; }));
+        const auto listed = [&] {
+            const TrackedJobList& jobs = Tray().Jobs();
+            return std::any_of(jobs.begin(), jobs.end(), [&](const auto& j) { return j.second.JobID == job; });
+        };
+        ASSERT_TRUE(spinUntil([&] { return listed() || Tray().Notifications().size() > told; }, 30000));
     }
     // One tick and the round of the journals it started, then the balloon events it caused. A round
     // the window's own timer started (a slow run passes its 3 s) ends first, so this one asks for
