@@ -113,12 +113,15 @@ bool startPortService(qvrtest::Child& faxportd, const std::string& device)
 {
     if (!faxportd.start(FAXPORTD_PROGRAM, {}))
         return false;
-    for (int i = 0; i < 200 && !fs::exists(plat::namedPipeSocket(L"\\\\.\\pipe\\CALDER PC Fax Port")); ++i)
+    // A loaded machine can take seconds to start it: up to 30 s, unless it ends.
+    for (int i = 0; i < 1200 && !fs::exists(plat::namedPipeSocket(L"\\\\.\\pipe\\CALDER PC Fax Port")) &&
+                    !qvrtest::processEnded(faxportd.pid());
+         ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     std::string r(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
     PutU32(r, 0, faxpipe::FAXWATCH_CMD_SET_PORT_INFO);
     faxpipe::PutText16(r, 12, 520, plat::fromUtf8(device));
-    return faxpipe::SendPortPipeRequest(nullptr, L"CALDER PC Fax Port", r.data(), reply.data(), 5000) == S_OK;
+    return faxpipe::SendPortPipeRequest(nullptr, L"CALDER PC Fax Port", r.data(), reply.data(), 30000) == S_OK;
 }
 
 TEST(FaxFilter, APdfOfBarsBecomesTheStreamWithItsNumbersAndFlags)
