@@ -351,7 +351,8 @@ void BridgeServer::AcceptSockets()
         });
         // The page the program last sent on the old page's socket, when this page shows another: the
         // old page had gone before the message came.
-        const QString shown = QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("page"), QUrl::FullyDecoded);
+        const QString shown =
+            QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("page"), QUrl::FullyDecoded);
         bool lost = false;
         if (!v.sentOnSocket.isEmpty() && !shown.isEmpty()) {
             lost = !v.resent && !IsSamePage(view, v.sentOnSocket, shown);
@@ -502,8 +503,8 @@ bool BridgeServer::IsSamePage(const QString& view, const QString& a, const QStri
     const QUrl second(b);
     QString secondView;
     std::vector<QString> secondRest;
-    return SplitPath(second.path(QUrl::FullyEncoded).toLatin1(), secondView, secondRest) && secondView == view &&
-           IsPage(a, view, secondRest, second);
+    return SplitPath(second.path(QUrl::FullyEncoded).toLatin1(), secondView, secondRest) &&
+           secondView == view && IsPage(a, view, secondRest, second);
 }
 
 // "/<token>/<view>/..." with the token compared whole.

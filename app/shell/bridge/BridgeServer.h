@@ -102,7 +102,8 @@ private:
     // Ends the waits on a page that went away.
     void DropSocket(const QString& view, QWebSocket* socket);
     // Whether the request (view and rest split, with the URL's query) is for `page`, an address of ours.
-    bool IsPage(const QString& page, const QString& view, const std::vector<QString>& rest, const QUrl& url) const;
+    bool IsPage(const QString& page, const QString& view, const std::vector<QString>& rest,
+                const QUrl& url) const;
     // Whether two of our addresses name the same page of the view, query included.
     bool IsSamePage(const QString& view, const QString& a, const QString& b) const;
     // Splits "/<token>/<view>/<rest...>" when the token is ours; the rest is decoded segments.

@@ -265,7 +265,8 @@ int main(int argc, char** argv)
             exec.ShowAlertList(1, 0, 1);
         }
     });
-    QTimer::singleShot(qvrtest::browserTestMs(180000), &app, [&app] { app.exit(0); }); // a window may refuse quit()
+    // exit() rather than quit(): a window may refuse quit().
+    QTimer::singleShot(qvrtest::browserTestMs(180000), &app, [&app] { app.exit(0); });
     int rc = app.exec();
     theApp.ExitInstance();
     ViewHost::DestroyInstance();

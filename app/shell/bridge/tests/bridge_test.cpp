@@ -340,7 +340,8 @@ struct PageSocket {
     QStringList received;
     // Opens the view's socket with the Origin given, as the page at `shown` (an address of the
     // bridge's) when one is given.
-    PageSocket(BridgeServer& server, const QString& origin, const QString& view = "main", const QString& shown = {})
+    PageSocket(BridgeServer& server, const QString& origin, const QString& view = "main",
+               const QString& shown = {})
         : socket(origin)
     {
         QObject::connect(&socket, &QWebSocket::textMessageReceived,
@@ -360,7 +361,9 @@ TEST_F(BridgeTest, ANavigationThatReachedAPageAlreadyGoneIsSentToTheNextPage)
     const auto connectAs = [&](PageSocket& p) {
         return spinUntil([&] { return p.socket.state() == QAbstractSocket::ConnectedState; });
     };
-    const auto navigation = [](const QString& url) { return QString::fromUtf8(BridgeMessage::Navigate(url)); };
+    const auto navigation = [](const QString& url) {
+        return QString::fromUtf8(BridgeMessage::Navigate(url));
+    };
     PageSocket first(*server, own, "main", base + "index.html");
     ASSERT_TRUE(connectAs(first));
     // The first page goes on to the other page; the program's next navigation comes on the first

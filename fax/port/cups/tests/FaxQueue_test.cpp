@@ -121,7 +121,8 @@ bool startPortService(qvrtest::Child& faxportd, const std::string& device)
     std::string r(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
     PutU32(r, 0, faxpipe::FAXWATCH_CMD_SET_PORT_INFO);
     faxpipe::PutText16(r, 12, 520, plat::fromUtf8(device));
-    return faxpipe::SendPortPipeRequest(nullptr, L"CALDER PC Fax Port", r.data(), reply.data(), 30000) == S_OK;
+    return faxpipe::SendPortPipeRequest(nullptr, L"CALDER PC Fax Port", r.data(), reply.data(), 30000) ==
+           S_OK;
 }
 
 TEST(FaxFilter, APdfOfBarsBecomesTheStreamWithItsNumbersAndFlags)

@@ -282,7 +282,8 @@ protected:
         ASSERT_EQ(Send(AddJob(job, printer), reply), S_OK);
         const auto listed = [&] {
             const TrackedJobList& jobs = Tray().Jobs();
-            return std::any_of(jobs.begin(), jobs.end(), [&](const auto& j) { return j.second.JobID == job; });
+            return std::any_of(jobs.begin(), jobs.end(),
+                               [&](const auto& j) { return j.second.JobID == job; });
         };
         ASSERT_TRUE(spinUntil([&] { return listed() || Tray().Notifications().size() > told; }, 30000));
     }
