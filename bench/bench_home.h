@@ -1,5 +1,5 @@
-// A temporary home for a benchmark program: the user's and the shared folders and the named-object
-// namespace point into a fresh temporary folder, removed at exit.
+// A temporary home for a benchmark program: the user's and the shared folders, the temporary folder and
+// the named-object namespace point into a fresh temporary folder, removed at exit.
 #pragma once
 
 #include <cstdlib>
@@ -31,6 +31,8 @@ inline void useTemporaryHome()
     setenv("QVR_MACHINE_DATA_DIR", (removeAtExit + "/machine").c_str(), 1);
     std::filesystem::create_directories(removeAtExit + "/machine-runtime");
     setenv("QVR_MACHINE_RUNTIME_DIR", (removeAtExit + "/machine-runtime").c_str(), 1);
+    std::filesystem::create_directories(removeAtExit + "/tmp");
+    setenv("TMPDIR", (removeAtExit + "/tmp").c_str(), 1);
     setenv("QVR_OBJECT_NAMESPACE", ("bench" + std::to_string(getpid())).c_str(), 1);
 }
 

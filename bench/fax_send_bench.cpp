@@ -48,6 +48,11 @@
 // sendDocument under sendmsg, five a page and no waits). Pinned to two processors the ratio is
 // 0.98x-1.40x by pair and run (0.99x on one pair, 1.62x on another): where the kernel puts the
 // sender and the unit's reader moves it more than the session's code does.
+// So the session and the copy are also measured side by side, a page of each in turn on their own
+// connections to the one unit (BM_SendDocumentBesideCopy), with a third side: the copy cut into the
+// pieces the session must hand its port (64 KiB at most a call). Six runs on a machine at load 2-4:
+// the session 1.10-1.30x of the whole copy and 0.88-0.96x of the copy in pieces: what it costs beyond
+// the whole copy is the sends the pieces take, not its own code.
 #include "bench_home.h"
 #include "bench_main.h"
 
@@ -163,7 +168,9 @@ void drain(devsim::Device& d, std::size_t pages)
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < until) {
         auto r = d.fax()->records();
-        if (r.pages.size() >= pages && (r.pages.empty() || r.pages.back().complete))
+        // Pages of two connections can end in either order: every one has ended.
+        if (r.pages.size() >= pages &&
+            std::all_of(r.pages.begin(), r.pages.end(), [](const auto& p) { return p.complete; }))
             break;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -171,23 +178,47 @@ void drain(devsim::Device& d, std::size_t pages)
     d.records().clear();
 }
 
+// A fax session on its own connection to the unit, a job of kPagesPerJob pages checked.
+class JobSession {
+public:
+    explicit JobSession(devsim::Device& d)
+        : info_(std::wstring(d.ip().begin(), d.ip().end()).c_str(), d.rawPort())
+    {
+        opened_ = dev_.open(info_) == Common::SDeviceRes::SUCCESS;
+        if (!opened_)
+            return;
+        FaxSDK::createFaxSession(session_, &dev_, nullptr);
+        job_.pageCount = kPagesPerJob;
+        job_.addressees.push_back({1, SWString(L"123")});
+        session_.checkConnection(job_);
+    }
+    bool opened() const { return opened_; }
+    bool sendPage()
+    {
+        return session_.sendDocument(kPage, reinterpret_cast<const std::uint8_t*>(page().data())) ==
+               FaxSDK::SUCCESS;
+    }
+    // Checks the next job once the last has ended.
+    void nextJob() { session_.checkConnection(job_); }
+    void endJob() { session_.endJob(); }
+
+private:
+    Common::Net::STCPDeviceInfo info_;
+    Common::SDevice dev_;
+    FaxSDK::SFaxSessionPtr session_;
+    FaxSDK::SFaxJobInfo job_;
+    bool opened_ = false;
+};
+
 void sendDocument(benchmark::State& state, devsim::Device& d)
 {
     qvrtest::ScopedFakeClock clock;
-    Common::Net::STCPDeviceInfo info(std::wstring(d.ip().begin(), d.ip().end()).c_str(), d.rawPort());
-    Common::SDevice dev;
-    if (dev.open(info) != Common::SDeviceRes::SUCCESS) {
+    JobSession session(d);
+    if (!session.opened()) {
         state.SkipWithError("cannot open the device");
         return;
     }
-    FaxSDK::SFaxSessionPtr session;
-    FaxSDK::createFaxSession(session, &dev, nullptr);
-    FaxSDK::SFaxJobInfo job;
-    job.pageCount = kPagesPerJob;
-    job.addressees.push_back({1, SWString(L"123")});
-    session.checkConnection(job);
     std::uint16_t sent = 0;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(page().data());
     RunQueueWait waited;
     waited.resume();
     for (auto _ : state) {
@@ -196,12 +227,12 @@ void sendDocument(benchmark::State& state, devsim::Device& d)
             state.PauseTiming();
             session.endJob();
             drain(d, sent);
-            session.checkConnection(job);
+            session.nextJob();
             sent = 0;
             state.ResumeTiming();
             waited.resume();
         }
-        if (session.sendDocument(kPage, bytes) != FaxSDK::SUCCESS) {
+        if (!session.sendPage()) {
             state.SkipWithError("sendDocument failed");
             break;
         }
@@ -258,33 +289,68 @@ void BM_EncryptBlocksAlone(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPage));
 }
 
-void BM_PlainSocketCopy(benchmark::State& state)
-{
-    devsim::Device& d = device();
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(d.rawPort());
-    ::inet_pton(AF_INET, d.ip().c_str(), &a.sin_addr);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        state.SkipWithError("cannot connect");
-        return;
+// The plain copy: the page's header and bytes in blocking send()s on a connection of its own.
+class PlainCopy {
+public:
+    explicit PlainCopy(devsim::Device& d)
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(d.rawPort());
+        ::inet_pton(AF_INET, d.ip().c_str(), &a.sin_addr);
+        if (fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        header_[10] = static_cast<char>(kPage >> 24);
+        header_[11] = static_cast<char>(kPage >> 16);
+        header_[12] = static_cast<char>(kPage >> 8);
+        header_[13] = static_cast<char>(kPage);
     }
-    std::string header("\x1B\xFA\x21\x00\x00\x00\x00\x06\x00\x01\x00\x00\x00\x00", 14);
-    header[10] = static_cast<char>(kPage >> 24);
-    header[11] = static_cast<char>(kPage >> 16);
-    header[12] = static_cast<char>(kPage >> 8);
-    header[13] = static_cast<char>(kPage);
-    auto sendAll = [fd](const char* p, std::size_t n) {
+    PlainCopy(const PlainCopy&) = delete;
+    PlainCopy& operator=(const PlainCopy&) = delete;
+    ~PlainCopy()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool connected() const { return fd_ >= 0; }
+    // The header, then the page in pieces of at most `piece` bytes.
+    bool sendPage(std::size_t piece = kPage)
+    {
+        if (!sendAll(header_.data(), header_.size()))
+            return false;
+        for (std::size_t at = 0; at < kPage; at += piece)
+            if (!sendAll(page().data() + at, std::min(piece, kPage - at)))
+                return false;
+        return true;
+    }
+
+private:
+    bool sendAll(const char* p, std::size_t n)
+    {
         while (n) {
-            ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL);
+            ssize_t k = ::send(fd_, p, n, MSG_NOSIGNAL);
             if (k <= 0)
                 return false;
             p += k;
             n -= static_cast<std::size_t>(k);
         }
         return true;
-    };
+    }
+    int fd_ = -1;
+    std::string header_{"\x1B\xFA\x21\x00\x00\x00\x00\x06\x00\x01\x00\x00\x00\x00", 14};
+};
+
+void BM_PlainSocketCopy(benchmark::State& state)
+{
+    devsim::Device& d = device();
+    PlainCopy copy(d);
+    if (!copy.connected()) {
+        state.SkipWithError("cannot connect");
+        return;
+    }
     std::size_t sent = 0;
     for (auto _ : state) {
         if (sent == kPagesPerJob) {
@@ -293,15 +359,72 @@ void BM_PlainSocketCopy(benchmark::State& state)
             sent = 0;
             state.ResumeTiming();
         }
-        if (!sendAll(header.data(), header.size()) || !sendAll(page().data(), kPage)) {
+        if (!copy.sendPage()) {
             state.SkipWithError("send failed");
             break;
         }
         ++sent;
     }
     drain(d, sent);
-    ::close(fd);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPage));
+}
+
+// A plain sendDocument, a copy of the page in one send and a copy in the session's own pieces (the
+// device's largest transfer, 64 KiB) one after the other, in an order that turns, each timed alone
+// on its connection to the one unit: all meet the same machine, the same reader in the unit and the
+// same placement of threads, which move separate runs' figures more than the sender's code does.
+// ratio is the session's time over the whole copy's, ratio_pieces over the copy in pieces.
+void BM_SendDocumentBesideCopy(benchmark::State& state)
+{
+    devsim::Device& d = device();
+    qvrtest::ScopedFakeClock clock;
+    JobSession session(d);
+    PlainCopy copy(d);
+    if (!session.opened() || !copy.connected()) {
+        state.SkipWithError("cannot open the device");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::duration spent[3]{}; // the session, the whole copy, the copy in pieces
+    std::uint16_t sent = 0;
+    std::uint64_t turn = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        if (sent == kPagesPerJob) {
+            state.PauseTiming();
+            session.endJob();
+            drain(d, 3u * sent);
+            session.nextJob();
+            sent = 0;
+            state.ResumeTiming();
+        }
+        for (std::uint64_t k = 0; k < 3 && !failed; ++k) {
+            const std::size_t side = (turn + k) % 3;
+            const Clock::time_point start = Clock::now();
+            if (side == 0)
+                failed = !session.sendPage();
+            else
+                failed = !copy.sendPage(side == 1 ? kPage : 65536);
+            spent[side] += Clock::now() - start;
+        }
+        ++turn;
+        if (failed) {
+            state.SkipWithError("a page was not sent");
+            break;
+        }
+        ++sent;
+    }
+    session.endJob();
+    drain(d, 3u * sent);
+    const double pages = static_cast<double>(state.iterations());
+    const auto us = [pages](Clock::duration t) {
+        return std::chrono::duration<double, std::micro>(t).count() / pages;
+    };
+    state.counters["session_us"] = us(spent[0]);
+    state.counters["copy_us"] = us(spent[1]);
+    state.counters["copy_pieces_us"] = us(spent[2]);
+    state.counters["ratio"] = spent[1].count() ? us(spent[0]) / us(spent[1]) : 0;
+    state.counters["ratio_pieces"] = spent[2].count() ? us(spent[0]) / us(spent[2]) : 0;
 }
 
 } // namespace
@@ -310,6 +433,7 @@ BENCHMARK(BM_SendDocument)->UseRealTime();
 BENCHMARK(BM_SendDocumentEncrypted)->UseRealTime();
 BENCHMARK(BM_EncryptBlocksAlone)->UseRealTime();
 BENCHMARK(BM_PlainSocketCopy)->UseRealTime();
+BENCHMARK(BM_SendDocumentBesideCopy)->UseRealTime();
 int main(int argc, char** argv)
 {
     qvrbench::keepFreedMemory();
