@@ -52,8 +52,7 @@ struct Lab {
         if (FAILED(relay.pipeServer().Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName))) ||
             FAILED(relay.StartWorker()) || !faxportd.start(FAXPORTD_PROGRAM, {}))
             return;
-        for (int i = 0; i < 200 && !fs::exists(plat::namedPipeSocket(L"\\\\.\\pipe\\CALDER PC Fax Port")); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        qvrtest::waitForPipe(L"\\\\.\\pipe\\CALDER PC Fax Port", faxportd.pid());
         std::string r(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
         faxpipe::PutU32(r, 0, faxpipe::FAXWATCH_CMD_SET_PORT_INFO);
         faxpipe::PutText16(r, 12, 520, plat::fromUtf8(address.ip()));

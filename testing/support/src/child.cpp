@@ -1,6 +1,7 @@
 #include "qvrtest/child.h"
 
 #include "plat/folders.h"
+#include "plat/pipe.h"
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
 
@@ -249,6 +250,21 @@ bool processEnded(long pid)
     const std::size_t close = stat.rfind(')');
     return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z' ||
            stat[close + 2] == 'X';
+}
+
+bool waitForPipe(std::wstring_view pipeName, long pid, std::uint32_t timeoutMs)
+{
+    const fs::path socket = plat::namedPipeSocket(pipeName);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const bool ended = processEnded(pid);
+        std::error_code ec;
+        if (!socket.empty() && fs::exists(socket, ec))
+            return true;
+        if (ended || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
 }
 
 std::vector<pid_t> descendants(pid_t pid)

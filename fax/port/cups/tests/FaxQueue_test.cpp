@@ -113,11 +113,8 @@ bool startPortService(qvrtest::Child& faxportd, const std::string& device)
 {
     if (!faxportd.start(FAXPORTD_PROGRAM, {}))
         return false;
-    // A loaded machine can take seconds to start it: up to 30 s, unless it ends.
-    for (int i = 0; i < 1200 && !fs::exists(plat::namedPipeSocket(L"\\\\.\\pipe\\CALDER PC Fax Port")) &&
-                    !qvrtest::processEnded(faxportd.pid());
-         ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    // A loaded machine can take seconds to start it.
+    qvrtest::waitForPipe(L"\\\\.\\pipe\\CALDER PC Fax Port", faxportd.pid());
     std::string r(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
     PutU32(r, 0, faxpipe::FAXWATCH_CMD_SET_PORT_INFO);
     faxpipe::PutText16(r, 12, 520, plat::fromUtf8(device));
@@ -260,9 +257,7 @@ protected:
         ASSERT_EQ(relay_.pipeServer().Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)),
                   S_OK);
         ASSERT_TRUE(faxportd_.start(FAXPORTD_PROGRAM, {}));
-        for (int i = 0; i < 200 && !fs::exists(plat::namedPipeSocket(L"\\\\.\\pipe\\CALDER PC Fax Spooler"));
-             ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        qvrtest::waitForPipe(L"\\\\.\\pipe\\CALDER PC Fax Spooler", faxportd_.pid());
         ASSERT_TRUE(lab_.started()) << lab_.log();
         ASSERT_TRUE(lab_.add("fax", kFaxUri)) << lab_.log();
     }

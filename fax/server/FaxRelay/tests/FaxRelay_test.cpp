@@ -390,9 +390,8 @@ TEST(FaxRelayProgram, ASwitchOpensNoPipeAndAServerWithoutItsPipeEnds)
 
     qvrtest::Child first;
     ASSERT_TRUE(first.start(FAXRELAY_PROGRAM, {}));
-    for (int i = 0; i < 200 && !std::filesystem::exists(socket); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    ASSERT_TRUE(std::filesystem::exists(socket));
+    ASSERT_TRUE(
+        qvrtest::waitForPipe(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName), first.pid()));
     const auto second = runRelay({});
     EXPECT_NE(second.exitCode, 0) << second.describe();
     EXPECT_NE(
@@ -556,14 +555,11 @@ TEST(FaxRelayProgram, TheUnitsGiveTheServicesARuntimeFolderNoOtherUserCanMake)
 TEST(FaxRelayProgram, ACrashLeavesABacktraceAndSaysWhere)
 {
     ASSERT_TRUE(runRelay({"/RegServer"}).ok());
-    const std::filesystem::path socket =
-        plat::namedPipeSocket(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName));
     qvrtest::Child relay;
     // No core file of the crash in the test's folders.
     ASSERT_TRUE(relay.start("/bin/sh", {"-c", "ulimit -c 0; exec \"$0\"", FAXRELAY_PROGRAM}));
-    for (int i = 0; i < 400 && !std::filesystem::exists(socket); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    ASSERT_TRUE(std::filesystem::exists(socket));
+    ASSERT_TRUE(
+        qvrtest::waitForPipe(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName), relay.pid()));
     // To the main thread: the thread checker's build cannot take the signal on a thread that is just
     // starting or ending.
     ::syscall(SYS_tgkill, relay.pid(), relay.pid(), SIGSEGV);

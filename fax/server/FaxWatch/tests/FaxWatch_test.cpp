@@ -417,9 +417,7 @@ protected:
         ASSERT_EQ(relay_.pipeServer().Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)),
                   S_OK);
         ASSERT_TRUE(faxportd_.start(FAXPORTD_PROGRAM, {}));
-        for (int i = 0; i < 200 && !fs::exists(plat::namedPipeSocket(L"\\\\.\\pipe\\CALDER PC Fax Spooler"));
-             ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        qvrtest::waitForPipe(L"\\\\.\\pipe\\CALDER PC Fax Spooler", faxportd_.pid());
         ASSERT_TRUE(lab_.started()) << lab_.log();
         ASSERT_TRUE(lab_.add("fax", "cdrfax:/CALDER%20PC%20Fax%20Port")) << lab_.log();
     }

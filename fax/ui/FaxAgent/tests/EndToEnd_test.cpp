@@ -54,8 +54,7 @@ TEST(FaxAgentEndToEnd, PrintedWithoutTheDialogThenSentByTheClient)
     ASSERT_EQ(relay.StartWorker(), S_OK);
     qvrtest::Child faxportd;
     ASSERT_TRUE(faxportd.start(FAXPORTD_PROGRAM, {}));
-    for (int i = 0; i < 200 && !fs::exists(plat::namedPipeSocket(L"\\\\.\\pipe\\CALDER PC Fax Port")); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    qvrtest::waitForPipe(L"\\\\.\\pipe\\CALDER PC Fax Port", faxportd.pid());
     qvrtest::CupsLab::Options options;
     options.defaultPpd = FAX_PPD;
     options.faxFilter = FAX_FILTER;

@@ -128,6 +128,10 @@ std::string leftoverAfterKill(const std::string& testName);
 // start is left to the test process, which reaps it only when the buses end).
 bool processEnded(long pid);
 
+// Waits until the named pipe's socket ("\\.\pipe\<name>", plat::namedPipeSocket) exists, as a
+// service the test started makes it; false once `timeoutMs` passed or that process (`pid`) ended.
+bool waitForPipe(std::wstring_view pipeName, long pid, std::uint32_t timeoutMs = 30000);
+
 // The processes a process started and those they started in turn, read from /proc (children of
 // every thread, zombies included); the process itself is not among them.
 std::vector<pid_t> descendants(pid_t pid);

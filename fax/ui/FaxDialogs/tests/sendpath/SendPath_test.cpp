@@ -108,8 +108,7 @@ TEST(SendPath, APrintedFaxIsSentFromTheDialogToTheDevice)
     ASSERT_EQ(relay.StartWorker(), S_OK);
     qvrtest::Child faxportd;
     ASSERT_TRUE(faxportd.start(FAXPORTD_PROGRAM, {}));
-    for (int i = 0; i < 200 && !fs::exists(plat::namedPipeSocket(L"\\\\.\\pipe\\CALDER PC Fax Spooler")); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    qvrtest::waitForPipe(L"\\\\.\\pipe\\CALDER PC Fax Spooler", faxportd.pid());
     qvrtest::CupsLab::Options labOptions;
     labOptions.defaultPpd = FAX_PPD;
     labOptions.faxFilter = FAX_FILTER;
