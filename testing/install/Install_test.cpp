@@ -411,13 +411,6 @@ TEST(InstalledTreeChild, DISABLED_SendsThroughTheObject)
     point->Unadvise(cookie);
 }
 
-bool waitForFile(const fs::path& file)
-{
-    for (int i = 0; i < 400 && !fs::exists(file); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    return fs::exists(file);
-}
-
 using faxtest::settledState;
 
 // The installed tree on a root folder of the test, set up by its set-up script for a private
@@ -472,14 +465,18 @@ public:
     }
     bool startRelay(std::string& why)
     {
-        return relay->start(why) && (waitForFile(serverPipe()) || ((why = "no fax server pipe"), false));
+        return relay->start(why) &&
+               (qvrtest::waitForPipe(kServerPipe, relay->pid()) || ((why = "no fax server pipe"), false));
     }
     bool startPort(std::string& why)
     {
-        return port->start(why) && (waitForFile(portPipe()) || ((why = "no fax port pipe"), false));
+        return port->start(why) &&
+               (qvrtest::waitForPipe(kPortPipe, port->pid()) || ((why = "no fax port pipe"), false));
     }
-    static fs::path serverPipe() { return plat::namedPipeSocket(L"\\\\.\\pipe\\CALDER Fax Server"); }
-    static fs::path portPipe() { return plat::namedPipeSocket(L"\\\\.\\pipe\\CALDER PC Fax Port"); }
+    static constexpr const wchar_t* kServerPipe = L"\\\\.\\pipe\\CALDER Fax Server";
+    static constexpr const wchar_t* kPortPipe = L"\\\\.\\pipe\\CALDER PC Fax Port";
+    static fs::path serverPipe() { return plat::namedPipeSocket(kServerPipe); }
+    static fs::path portPipe() { return plat::namedPipeSocket(kPortPipe); }
     // lp of the file to the fax queue with the options (numbers and flags), as the user given (none:
     // this process's); the job's id, 0 when lp failed (the reason in `why`).
     int print(const fs::path& file, const std::vector<std::string>& options, std::string& why,
@@ -1163,7 +1160,8 @@ TEST(InstalledTree, TheFaxsOutcomeEndToEnd)
     command += " " + unit.execStart;
     qvrtest::Child chrooted;
     ASSERT_TRUE(chrooted.start("/usr/bin/unshare", {"--mount", "--propagation", "private", "/bin/sh", "-c", command}));
-    ASSERT_TRUE(waitForFile(InstalledFax::serverPipe())) << chrooted.kill().describe();
+    ASSERT_TRUE(qvrtest::waitForPipe(InstalledFax::kServerPipe, chrooted.pid()))
+        << chrooted.kill().describe();
     // A print job's page file, where the server (and its user) reads it in the root.
     const std::uint32_t w = 1678, h = 200, row = (w + 3) & ~3u;
     const std::uint32_t header[5] = {0x70616765, 20, row * h, w, h};
