@@ -5,6 +5,8 @@
 //   node runner_test.mjs SCREENSHOT_DIR
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -15,6 +17,11 @@ const cases = [
   { mode: 'lingers', code: 1, says: 'the program did not end after its input closed' },
   { mode: 'ends', code: 0, script: 'netchange_script.mjs', machine: true },
 ];
+
+// The runners' homes go into a folder of this test's, removed at its end: a runner keeps the home of
+// a failed test, and two of these runs fail on purpose.
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'qvr-runner-test-'));
+process.on('exit', () => fs.rmSync(scratch, { recursive: true, force: true }));
 
 // Whether this process may make network namespaces.
 const namespaces = spawnSync('unshare', ['--net', 'true'], { stdio: 'ignore' }).status === 0;
@@ -34,7 +41,7 @@ function run({ mode, script = 'stub_script.mjs', machine = false }) {
     program = 'unshare';
   }
   return new Promise((resolve) => {
-    const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, QVR_TEST_TMP: scratch } });
     let output = '';
     child.stdout.on('data', (d) => { output += d; });
     child.stderr.on('data', (d) => { output += d; });
