@@ -1,5 +1,4 @@
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 
 // The scan-to-PC settings screen in Chromium against the simulated device and the device-task
@@ -83,7 +82,7 @@ export default async function (t) {
   const save = await t.context.newPage();
   await save.goto(saveUrl);
   await save.waitForFunction(() => document.body && document.body.dataset.loaded === '1', null, { timeout: STEP });
-  const folder = os.tmpdir() + '/pcscan-save-' + process.pid + '/scans';
+  const folder = path.join(t.home, 'tmp', 'pcscan-save', 'scans'); // goes with the test's home
   await save.fill('#saveto', folder);
   await save.click('#ok');
   await page.waitForFunction(() => document.body && document.body.dataset.savelocation === 'true', null, { timeout: STEP });
