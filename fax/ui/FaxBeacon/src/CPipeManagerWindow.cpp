@@ -112,20 +112,11 @@ HRESULT CPipeManagerWindow::OnMessage(const faxpipe::PipeCaller& caller, std::st
         return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
     }
     lastActivity_ = plat::tickCount();
-    AddedJob job;
-    if (ReadAddJobRequest(request, job.jobId, job.printer)) {
-        if (job.jobId != 0 || !job.printer.empty()) {
-            faxutil::PRINTER_INFO_2W* info = nullptr;
-            if (SUCCEEDED(faxutil::QueryPrinterInfo2(&info, job.printer, faxutil::PRINTER_ACCESS_USE)) &&
-                info) {
-                job.server = info->pServerName ? info->pServerName : L"";
-                job.port = info->pPortName ? info->pPortName : L"";
-            }
-            faxutil::FreePrinterInfo(info);
-        }
+    std::uint32_t jobId = 0;
+    std::wstring printer;
+    if (ReadAddJobRequest(request, jobId, printer)) {
         std::lock_guard<std::mutex> l(lock_);
-        const std::uint32_t jobId = job.jobId;
-        added_.push_back(std::move(job));
+        added_.emplace_back(jobId, std::move(printer));
         if (!plat::postMessage(self_.load(), AddJobMessage(), jobId, 0))
             added_.pop_back(); // the window is gone: the request is lost
     }
@@ -135,7 +126,7 @@ HRESULT CPipeManagerWindow::OnMessage(const faxpipe::PipeCaller& caller, std::st
 
 void CPipeManagerWindow::OnAddJob()
 {
-    AddedJob job;
+    std::pair<std::uint32_t, std::wstring> job;
     {
         std::lock_guard<std::mutex> l(lock_);
         if (added_.empty())
@@ -143,20 +134,27 @@ void CPipeManagerWindow::OnAddJob()
         job = std::move(added_.front());
         added_.pop_front();
     }
-    if (job.jobId == 0 && job.printer.empty()) {
+    const auto& [jobId, printer] = job;
+    if (jobId == 0 && printer.empty()) {
         if (tray_ && plat::isWindow(tray_->handle()))
             tray_->destroy();
         PostQuit();
         return;
     }
     if (tray_)
-        tray_->AddJobW(job.jobId, job.printer, job.server, job.port);
+        tray_->AddJobW(jobId, printer);
     RefreshTraceJobsFlag();
     if (!TraceJobsFlag())
         return;
+    std::wstring server;
+    faxutil::PRINTER_INFO_2W* info = nullptr;
+    if (SUCCEEDED(faxutil::QueryPrinterInfo2(&info, printer, faxutil::PRINTER_ACCESS_USE)) && info &&
+        info->pServerName)
+        server = std::wstring(info->pServerName).substr(0, 259);
+    faxutil::FreePrinterInfo(info);
     FaxTraceScope scope("CPipeManagerWindow::OnAddJob", nullptr, true);
-    scope.Print(L"New Fax Job: JobID=%i Printer=\"%ls\" Server=\"%ls\"\n", static_cast<int>(job.jobId),
-                job.printer.c_str(), job.server.substr(0, 259).c_str());
+    scope.Print(L"New Fax Job: JobID=%i Printer=\"%ls\" Server=\"%ls\"\n", static_cast<int>(jobId),
+                printer.c_str(), server.c_str());
 }
 
 int RunFaxBeacon()

@@ -36,8 +36,7 @@ public:
     bool handleMessage(UINT message, plat::WPARAM wParam, plat::LPARAM lParam,
                        plat::LRESULT& result) override;
     // A request on the tray pipe (the pipe's thread): answered with itself; an add-job request of
-    // this user is handed to the window, its printer's server and port asked of the spooler here,
-    // so the window never waits on it. Another user's request is refused.
+    // this user is handed to the window. Another user's request is refused.
     HRESULT OnMessage(const faxpipe::PipeCaller& caller, std::string& request, faxpipe::PipeReply& reply);
     // One tick of the timer.
     void OnTimer();
@@ -64,15 +63,9 @@ private:
     std::function<void()> quit_;
     bool quitPosted_ = false;
     std::unique_ptr<QTimer> timer_;
-    // A job the pipe handed over, with its printer's server and port as the pipe's thread asked
-    // the spooler for them.
-    struct AddedJob {
-        std::uint32_t jobId = 0;
-        std::wstring printer, server, port;
-    };
     // The jobs the pipe handed over, one per posted "WM_ADD_JOB".
     std::mutex lock_;
-    std::deque<AddedJob> added_;
+    std::deque<std::pair<std::uint32_t, std::wstring>> added_;
     faxpipe::CPipeServerT<CPipeManagerWindow> server_;
 };
 

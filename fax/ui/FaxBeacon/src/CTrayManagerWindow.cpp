@@ -419,10 +419,16 @@ void CTrayManagerWindow::ShowJournalFor(std::wstring printer)
     m_journalOpen = false;
 }
 
-HRESULT CTrayManagerWindow::AddJobW(std::uint32_t jobId, const std::wstring& printer,
-                                    const std::wstring& server, const std::wstring& port)
+HRESULT CTrayManagerWindow::AddJobW(std::uint32_t jobId, const std::wstring& printer)
 {
     FaxTraceScope scope("CTrayManagerWindow::AddJobW", nullptr, TraceJobsFlag());
+    std::wstring server, port;
+    faxutil::PRINTER_INFO_2W* info = nullptr;
+    if (SUCCEEDED(faxutil::QueryPrinterInfo2(&info, printer, faxutil::PRINTER_ACCESS_USE)) && info) {
+        server = info->pServerName ? info->pServerName : L"";
+        port = info->pPortName ? info->pPortName : L"";
+    }
+    faxutil::FreePrinterInfo(info);
     TrackedJob job(jobId, printer, server, port);
     m_jobs.emplace(job.ServerName, job);
     if (Polling())

@@ -58,10 +58,8 @@ public:
     bool handleMessage(UINT message, plat::WPARAM wParam, plat::LPARAM lParam,
                        plat::LRESULT& result) override;
 
-    // A new followed job of the printer; its server and port as the spooler told them (asked off
-    // the window's thread, empty when the spooler did not know the printer).
-    HRESULT AddJobW(std::uint32_t jobId, const std::wstring& printer, const std::wstring& server,
-                    const std::wstring& port);
+    // A new followed job of the printer (server and port from the spooler).
+    HRESULT AddJobW(std::uint32_t jobId, const std::wstring& printer);
     // Starts a poll of every server's journal for the followed jobs, unless one still runs; its
     // answers come in a message of their own. A tick shows the next queued balloon either way.
     void PollJobs();
