@@ -26,6 +26,7 @@ CPipeManagerWindow::CPipeManagerWindow(std::function<void()> quit)
 CPipeManagerWindow::~CPipeManagerWindow()
 {
     server_.Stop();
+    asker_.Stop();
     destroy();
     tray_.reset();
 }
@@ -93,7 +94,7 @@ void CPipeManagerWindow::OnTimer()
 {
     if (!plat::isWindow(handle()))
         return;
-    if (plat::tickCount() - lastActivity_.load() > kIdleMs && tray_ && tray_->CanQuit()) {
+    if (plat::tickCount() - lastActivity_.load() > kIdleMs && tray_ && tray_->CanQuit() && !Handing()) {
         tray_->destroy();
         PostQuit();
         return;
@@ -112,21 +113,42 @@ HRESULT CPipeManagerWindow::OnMessage(const faxpipe::PipeCaller& caller, std::st
         return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
     }
     lastActivity_ = plat::tickCount();
-    std::uint32_t jobId = 0;
-    std::wstring printer;
-    if (ReadAddJobRequest(request, jobId, printer)) {
-        std::lock_guard<std::mutex> l(lock_);
-        added_.emplace_back(jobId, std::move(printer));
-        if (!plat::postMessage(self_.load(), AddJobMessage(), jobId, 0))
-            added_.pop_back(); // the window is gone: the request is lost
-    }
+    HandedJob job;
+    if (ReadAddJobRequest(request, job.jobId, job.printer))
+        asker_.Ask([this, job = std::move(job)]() mutable { TakeSpoolerAnswer(job); });
     reply.useRequest();
     return S_OK;
 }
 
+void CPipeManagerWindow::TakeSpoolerAnswer(HandedJob& job)
+{
+    // The end request (job 0 without a printer) names no printer to ask about.
+    if (job.jobId != 0 || !job.printer.empty()) {
+        faxutil::PRINTER_INFO_2W* info = nullptr;
+        if (SUCCEEDED(faxutil::QueryPrinterInfo2(&info, job.printer, faxutil::PRINTER_ACCESS_USE)) && info) {
+            job.server = info->pServerName ? info->pServerName : L"";
+            job.port = info->pPortName ? info->pPortName : L"";
+        }
+        faxutil::FreePrinterInfo(info);
+    }
+    std::lock_guard<std::mutex> l(lock_);
+    const std::uint32_t jobId = job.jobId;
+    added_.push_back(std::move(job));
+    if (!plat::postMessage(self_.load(), AddJobMessage(), jobId, 0))
+        added_.pop_back(); // the window is gone: the request is lost
+}
+
+bool CPipeManagerWindow::Handing()
+{
+    if (asker_.Busy())
+        return true;
+    std::lock_guard<std::mutex> l(lock_);
+    return !added_.empty();
+}
+
 void CPipeManagerWindow::OnAddJob()
 {
-    std::pair<std::uint32_t, std::wstring> job;
+    HandedJob job;
     {
         std::lock_guard<std::mutex> l(lock_);
         if (added_.empty())
@@ -134,27 +156,20 @@ void CPipeManagerWindow::OnAddJob()
         job = std::move(added_.front());
         added_.pop_front();
     }
-    const auto& [jobId, printer] = job;
-    if (jobId == 0 && printer.empty()) {
+    if (job.jobId == 0 && job.printer.empty()) {
         if (tray_ && plat::isWindow(tray_->handle()))
             tray_->destroy();
         PostQuit();
         return;
     }
     if (tray_)
-        tray_->AddJobW(jobId, printer);
+        tray_->AddJobW(job.jobId, job.printer, job.server, job.port);
     RefreshTraceJobsFlag();
     if (!TraceJobsFlag())
         return;
-    std::wstring server;
-    faxutil::PRINTER_INFO_2W* info = nullptr;
-    if (SUCCEEDED(faxutil::QueryPrinterInfo2(&info, printer, faxutil::PRINTER_ACCESS_USE)) && info &&
-        info->pServerName)
-        server = std::wstring(info->pServerName).substr(0, 259);
-    faxutil::FreePrinterInfo(info);
     FaxTraceScope scope("CPipeManagerWindow::OnAddJob", nullptr, true);
-    scope.Print(L"New Fax Job: JobID=%i Printer=\"%ls\" Server=\"%ls\"\n", static_cast<int>(jobId),
-                printer.c_str(), server.c_str());
+    scope.Print(L"New Fax Job: JobID=%i Printer=\"%ls\" Server=\"%ls\"\n", static_cast<int>(job.jobId),
+                job.printer.c_str(), job.server.substr(0, 259).c_str());
 }
 
 int RunFaxBeacon()

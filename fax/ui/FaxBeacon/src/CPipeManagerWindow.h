@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CTrayManagerWindow.h"
+#include "SpoolerThread.h"
 
 #include <faxcommon/PipeServer.h>
 
@@ -35,8 +36,9 @@ public:
 
     bool handleMessage(UINT message, plat::WPARAM wParam, plat::LPARAM lParam,
                        plat::LRESULT& result) override;
-    // A request on the tray pipe (the pipe's thread): answered with itself; an add-job request of
-    // this user is handed to the window. Another user's request is refused.
+    // A request on the tray pipe (the pipe's thread): answered with itself at once; an add-job
+    // request of this user is handed on, in order, to the thread that asks the spooler for its
+    // printer's server and port and then hands it to the window. Another user's request is refused.
     HRESULT OnMessage(const faxpipe::PipeCaller& caller, std::string& request, faxpipe::PipeReply& reply);
     // One tick of the timer.
     void OnTimer();
@@ -56,6 +58,16 @@ private:
     void OnDestroy();
     void OnAddJob();
     void PostQuit();
+    // A job the pipe handed over, with its printer's server and port as the spooler told them.
+    struct HandedJob {
+        std::uint32_t jobId = 0;
+        std::wstring printer, server, port;
+    };
+    // The printer's server and port of a handed-over job, from the spooler (the asking thread); then
+    // the job goes to the window.
+    void TakeSpoolerAnswer(HandedJob& job);
+    // A job was handed over and is not yet on the tray's list.
+    bool Handing();
 
     std::unique_ptr<CTrayManagerWindow> tray_;
     std::atomic<std::uint32_t> lastActivity_;
@@ -63,9 +75,11 @@ private:
     std::function<void()> quit_;
     bool quitPosted_ = false;
     std::unique_ptr<QTimer> timer_;
-    // The jobs the pipe handed over, one per posted "WM_ADD_JOB".
+    // The jobs whose printer the spooler was asked about, one per posted "WM_ADD_JOB", in the order
+    // the pipe handed them over.
     std::mutex lock_;
-    std::deque<std::pair<std::uint32_t, std::wstring>> added_;
+    std::deque<HandedJob> added_;
+    SpoolerThread asker_;
     faxpipe::CPipeServerT<CPipeManagerWindow> server_;
 };
 

@@ -38,6 +38,7 @@ constexpr int kBalloonChars = 255;
 constexpr int kTitleChars = 63;
 // The poll thread's word that a round of the journals ended.
 constexpr UINT kJournalRoundMessage = plat::WM_USER + 1;
+constexpr UINT kPrintersReadMessage = plat::WM_USER + 2;
 
 std::atomic<bool> g_traceJobs{false};
 
@@ -215,6 +216,10 @@ bool CTrayManagerWindow::handleMessage(UINT message, plat::WPARAM wParam, plat::
         OnJournalRound();
         return true;
     }
+    if (message == kPrintersReadMessage) {
+        OnPrintersRead();
+        return true;
+    }
     return false;
 }
 
@@ -235,24 +240,22 @@ plat::LRESULT CTrayManagerWindow::OnCreate()
         m_icon->SetIcon(icon);
         SetTip(kFaxTitle);
     }
-    // The desktop opens this menu itself; its printers are read each time it opens.
+    // The desktop opens this menu itself; its printers are read again each time it opens.
     m_iconMenu = std::make_unique<faxloc::CLocalizedMenu>();
     if (m_iconMenu->LocalizeMenu(kMenuId) && !m_iconMenu->Menu()->actions().isEmpty() &&
         m_iconMenu->Menu()->actions().first()->menu()) {
         QMenu* popup = m_iconMenu->Menu()->actions().first()->menu();
         if (popup->actions().size() > 1)
             m_journalText = popup->actions().at(1)->text().toStdWString();
-        QObject::connect(popup, &QMenu::aboutToShow, [this, popup] {
-            m_iconMenuPrinters = FaxPrinters();
-            FillJournalItem(*popup, m_iconMenuPrinters);
-        });
+        QObject::connect(popup, &QMenu::aboutToShow, [this] { ReadFaxPrinters(); });
         QObject::connect(popup, &QMenu::triggered, [self](QAction* action) {
             plat::postMessage(self, plat::WM_COMMAND, action->objectName().toUInt(), 0);
         });
-        m_iconMenuPrinters = FaxPrinters();
+        m_iconMenuPrinters.clear();
         FillJournalItem(*popup, m_iconMenuPrinters);
         m_icon->SetMenu(popup);
     }
+    ReadFaxPrinters();
     LoadTrackedJobs(m_jobs);
     UpdateTooltip();
     ShowNextBalloon();
@@ -264,6 +267,7 @@ void CTrayManagerWindow::OnDestroy()
     // A round in flight is given up: its jobs are kept as they were.
     if (m_poller)
         m_poller->Stop();
+    m_printerReader.Stop();
     SaveTrackedJobs(m_jobs);
     if (m_icon) {
         m_icon->SetMenu(nullptr);
@@ -308,6 +312,58 @@ std::vector<std::wstring> CTrayManagerWindow::FaxPrinters()
     return names;
 }
 
+bool CTrayManagerWindow::ReadingPrinters() const
+{
+    if (m_printerReader.Busy())
+        return true;
+    std::lock_guard<std::mutex> l(m_readLock);
+    return m_printersRead;
+}
+
+void CTrayManagerWindow::ReadFaxPrinters()
+{
+    {
+        std::lock_guard<std::mutex> l(m_readLock);
+        if (m_readQueued)
+            return;
+        m_readQueued = true;
+    }
+    const plat::HWND self = handle();
+    m_printerReader.Ask([this, self] {
+        {
+            std::lock_guard<std::mutex> l(m_readLock);
+            m_readQueued = false;
+        }
+        std::vector<std::wstring> printers = FaxPrinters();
+        std::lock_guard<std::mutex> l(m_readLock);
+        m_readPrinters = std::move(printers);
+        m_printersRead = true;
+        plat::postMessage(self, kPrintersReadMessage, 0, 0);
+    });
+}
+
+void CTrayManagerWindow::OnPrintersRead()
+{
+    {
+        std::lock_guard<std::mutex> l(m_readLock);
+        if (!m_printersRead)
+            return;
+        m_printers = std::move(m_readPrinters);
+        m_printersRead = false;
+    }
+    // A menu's items are replaced only when its printers changed.
+    if (m_iconMenu && !m_iconMenu->Menu()->actions().isEmpty())
+        if (QMenu* popup = m_iconMenu->Menu()->actions().first()->menu();
+            popup && m_iconMenuPrinters != m_printers) {
+            m_iconMenuPrinters = m_printers;
+            FillJournalItem(*popup, m_iconMenuPrinters);
+        }
+    if (m_openPopup && m_openPrinters && *m_openPrinters != m_printers) {
+        *m_openPrinters = m_printers;
+        FillJournalItem(*m_openPopup, *m_openPrinters);
+    }
+}
+
 UINT CTrayManagerWindow::JournalCommand(std::size_t index)
 {
     return index < 9 ? ID_SHOW_JOURNAL + static_cast<UINT>(index)
@@ -343,15 +399,21 @@ void CTrayManagerWindow::FillJournalItem(QMenu& popup, const std::vector<std::ws
 void CTrayManagerWindow::ShowContextMenu()
 {
     const QPoint at = QCursor::pos();
-    const std::vector<std::wstring> printers = FaxPrinters();
+    std::vector<std::wstring> printers = m_printers;
     faxloc::CLocalizedMenu menu;
     if (!menu.LocalizeMenu(kMenuId) || menu.Menu()->actions().isEmpty() ||
         !menu.Menu()->actions().first()->menu())
         return;
     QMenu& popup = *menu.Menu()->actions().first()->menu();
     FillJournalItem(popup, printers);
+    // It opens at once with the printers last read; the fresh read fills it while it is open.
+    m_openPopup = &popup;
+    m_openPrinters = &printers;
+    ReadFaxPrinters();
     QAction* chosen = menuRunner() ? menuRunner()(popup) : popup.exec(at);
     const UINT command = chosen ? chosen->objectName().toUInt() : 0;
+    m_openPopup = nullptr;
+    m_openPrinters = nullptr;
     RunCommand(command, printers);
 }
 
@@ -419,16 +481,10 @@ void CTrayManagerWindow::ShowJournalFor(std::wstring printer)
     m_journalOpen = false;
 }
 
-HRESULT CTrayManagerWindow::AddJobW(std::uint32_t jobId, const std::wstring& printer)
+HRESULT CTrayManagerWindow::AddJobW(std::uint32_t jobId, const std::wstring& printer,
+                                    const std::wstring& server, const std::wstring& port)
 {
     FaxTraceScope scope("CTrayManagerWindow::AddJobW", nullptr, TraceJobsFlag());
-    std::wstring server, port;
-    faxutil::PRINTER_INFO_2W* info = nullptr;
-    if (SUCCEEDED(faxutil::QueryPrinterInfo2(&info, printer, faxutil::PRINTER_ACCESS_USE)) && info) {
-        server = info->pServerName ? info->pServerName : L"";
-        port = info->pPortName ? info->pPortName : L"";
-    }
-    faxutil::FreePrinterInfo(info);
     TrackedJob job(jobId, printer, server, port);
     m_jobs.emplace(job.ServerName, job);
     if (Polling())

@@ -1,10 +1,12 @@
 // The fax tray's icon window: a hidden window owned by the pipe window, holding the followed jobs,
 // the notifications of their outcomes and the icon with its tooltip, balloons and menu; every tick
-// it asks the fax servers' journals for its jobs, on a thread of its own, and takes the answers on the
-// GUI thread, where everything else here runs.
+// it asks the fax servers' journals for its jobs, on a thread of its own, and the spooler for the fax
+// printers its menus list on another; it takes the answers on the GUI thread, where everything else
+// here runs.
 #pragma once
 
 #include "JournalPoller.h"
+#include "SpoolerThread.h"
 #include "TrackedJobs.h"
 #include "TrayIconShell.h"
 
@@ -17,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -58,8 +61,10 @@ public:
     bool handleMessage(UINT message, plat::WPARAM wParam, plat::LPARAM lParam,
                        plat::LRESULT& result) override;
 
-    // A new followed job of the printer (server and port from the spooler).
-    HRESULT AddJobW(std::uint32_t jobId, const std::wstring& printer);
+    // A new followed job of the printer; its server and port as the spooler told them (asked off
+    // the window's thread, empty when the spooler did not know the printer).
+    HRESULT AddJobW(std::uint32_t jobId, const std::wstring& printer, const std::wstring& server,
+                    const std::wstring& port);
     // Starts a poll of every server's journal for the followed jobs, unless one still runs; its
     // answers come in a message of their own. A tick shows the next queued balloon either way.
     void PollJobs();
@@ -85,6 +90,9 @@ public:
 
     // The fax printers: every queue whose driver is the fax driver, in the spooler's order.
     static std::vector<std::wstring> FaxPrinters();
+    // The fax printers are being read, or their answer waits for the window. The menus show the
+    // printers last read, and each read that ends fills them again, an open one too.
+    bool ReadingPrinters() const;
     static UINT JournalCommand(std::size_t index);
     // The callback message "ShellTrayIconNotify".
     static UINT TrayNotifyMessage();
@@ -110,6 +118,9 @@ private:
     // Puts the journal item at position 1 of the popup: one command, or a submenu of the printers.
     void FillJournalItem(QMenu& popup, const std::vector<std::wstring>& printers);
     void SetTip(const std::wstring& tip);
+    // Starts a read of the fax printers off the window's thread, unless one waits to begin.
+    void ReadFaxPrinters();
+    void OnPrintersRead();
 
     TrackedJobList m_jobs;
     std::vector<std::wstring> m_notifications;
@@ -134,6 +145,16 @@ private:
     TrackedJobList m_asked;
     TrackedJobList m_added;
     std::unique_ptr<JournalPoller> m_poller;
+    // The fax printers last read, and the popup menu open at the cursor with its printers.
+    std::vector<std::wstring> m_printers;
+    QMenu* m_openPopup = nullptr;
+    std::vector<std::wstring>* m_openPrinters = nullptr;
+    // A read's answer, waiting for the window; whether a read waits to begin.
+    mutable std::mutex m_readLock;
+    std::vector<std::wstring> m_readPrinters;
+    bool m_printersRead = false;
+    bool m_readQueued = false;
+    SpoolerThread m_printerReader;
 };
 
 } // namespace faxbeacon

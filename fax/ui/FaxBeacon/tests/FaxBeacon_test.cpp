@@ -46,6 +46,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -56,6 +57,10 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -265,11 +270,15 @@ protected:
         ::unsetenv("TZ");
         ::tzset();
     }
-    // The program's windows, made as the program makes them.
-    CPipeManagerWindow& Start()
+    // The program's windows, made as the program makes them, and (unless told not to wait) their
+    // first read of the fax printers the menus show.
+    CPipeManagerWindow& Start(bool waitForPrinters = true)
     {
         window_ = std::make_unique<CPipeManagerWindow>([this] { ++quits_; });
         window_->create();
+        if (waitForPrinters)
+            EXPECT_TRUE(spinUntil([&] { return !Tray().ReadingPrinters(); }, 60000))
+                << "the printers were not read";
         return *window_;
     }
     CTrayManagerWindow& Tray() { return *window_->Tray(); }
@@ -466,8 +475,7 @@ TEST_F(FaxBeaconTest, PipeRequestsAreEchoedAndTracked)
         std::string reply;
         ASSERT_EQ(Send(c.request, reply), S_OK) << c.what;
         EXPECT_EQ(reply, c.request) << c.what << ": echoed byte for byte";
-        spin();
-        EXPECT_EQ(Tray().Jobs().size(), c.tracked) << c.what;
+        EXPECT_TRUE(spinUntil([&] { return Tray().Jobs().size() == c.tracked; })) << c.what;
     }
     const auto jobs = JobsOf(Tray().Jobs());
     ASSERT_EQ(jobs.size(), 4u);
@@ -877,6 +885,111 @@ TEST_F(FaxBeaconTest, AServerHoldingItsAnswerFreezesNeitherTheTrayNorItsPipe)
     EXPECT_EQ(stored.begin()->second.JobID, 3u);
 }
 
+// A scheduler that takes each connection and answers nothing until let go; then it closes them
+// all, and every later one at once.
+class HeldScheduler {
+public:
+    HeldScheduler()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        ::inet_pton(AF_INET, address_.ip().c_str(), &a.sin_addr);
+        socklen_t length = sizeof a;
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::listen(listener_, 8) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+            return;
+        ::setenv("CUPS_SERVER", (address_.ip() + ":" + std::to_string(ntohs(a.sin_port))).c_str(), 1);
+        serving_ = std::thread([this] { Serve(); });
+    }
+    ~HeldScheduler()
+    {
+        stop_ = true;
+        if (serving_.joinable())
+            serving_.join();
+        for (int c : connections_)
+            ::close(c);
+        if (listener_ >= 0)
+            ::close(listener_);
+        ::unsetenv("CUPS_SERVER");
+    }
+    bool started() const { return serving_.joinable(); }
+    // Requests whose bytes came in.
+    int Asked() const { return asked_; }
+    void LetGo() { letGo_ = true; }
+
+private:
+    void Serve()
+    {
+        while (!stop_) {
+            std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+            for (int c : connections_)
+                fds.push_back({c, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), 20) > 0) {
+                for (std::size_t i = 1; i < fds.size(); ++i) {
+                    char buffer[4096];
+                    if ((fds[i].revents & POLLIN) && ::read(fds[i].fd, buffer, sizeof buffer) > 0)
+                        ++asked_;
+                }
+                if (fds[0].revents & POLLIN)
+                    if (const int c = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC); c >= 0)
+                        connections_.push_back(c);
+            }
+            if (letGo_) {
+                for (int c : connections_)
+                    ::close(c);
+                connections_.clear();
+            }
+        }
+    }
+
+    qvrtest::LoopbackAddress address_;
+    int listener_ = -1;
+    std::vector<int> connections_;
+    std::atomic<int> asked_{0};
+    std::atomic<bool> letGo_{false}, stop_{false};
+    std::thread serving_;
+};
+
+// While the spooler holds its answers, the tray starts, its menu opens, the pipe answers each
+// request at once and the window serves on; once it answers, the jobs are listed in the order they
+// came.
+TEST_F(FaxBeaconTest, ASpoolerHoldingItsAnswersFreezesNeitherTheTrayNorItsPipe)
+{
+    HeldScheduler scheduler;
+    ASSERT_TRUE(scheduler.started());
+    Start(false);
+    ASSERT_TRUE(icon_->added) << "the icon shows while the printers are read";
+    ASSERT_TRUE(spinUntil([&] { return scheduler.Asked() > 0; }, 30000)) << "the printers were not asked for";
+    std::string reply;
+    ASSERT_EQ(Send(AddJob(1, L"fax"), reply), S_OK) << "the pipe answers while the spooler is asked";
+    ASSERT_EQ(Send(AddJob(2, L"fax"), reply), S_OK);
+    std::vector<std::string> shown;
+    CTrayManagerWindow::SetMenuRunner([&](QMenu& popup) -> QAction* {
+        for (QAction* a : popup.actions())
+            shown.push_back(a->objectName().toStdString());
+        return nullptr;
+    });
+    icon_->notify(WM_CONTEXTMENU);
+    icon_->notify(NIN_BALLOONUSERCLICK);
+    window_->OnTimer();
+    spin();
+    EXPECT_EQ(shown, (std::vector<std::string>{"20000", "20001", "", "20010"})) << "the menu opened";
+    EXPECT_EQ(g_journals.size(), 1u) << "the balloon's click opened the journal";
+    EXPECT_TRUE(Tray().Jobs().empty()) << "the window does not wait for the spooler";
+    EXPECT_TRUE(Tray().ReadingPrinters());
+
+    scheduler.LetGo();
+    ASSERT_TRUE(spinUntil([&] { return Tray().Jobs().size() == 2 && !Tray().ReadingPrinters(); }, 60000));
+    const auto jobs = JobsOf(Tray().Jobs());
+    EXPECT_EQ(jobs[0].JobID, 1u) << "in the order they came";
+    EXPECT_EQ(jobs[1].JobID, 2u);
+    EXPECT_EQ(jobs[0].PortName, kDefaultPort) << "a spooler that did not answer names no port";
+    EXPECT_EQ(icon_->tip, QStringLiteral("CALDER PC Fax\nProcessing 2 message(s)"));
+    window_.reset();
+}
+
 TEST_F(FaxBeaconTest, MenuAndJournal)
 {
     qvrtest::CupsLab::Options options = FaxLab();
@@ -997,6 +1110,26 @@ TEST_F(FaxBeaconTest, OneFaxQueueAndTenQueues)
     spin();
     EXPECT_EQ(commands, (std::vector<std::string>{"20000", "20001", "", "20010"}));
     EXPECT_EQ(g_journals, (std::vector<std::wstring>{L"Only"}));
+
+    // A queue added since: the open menu shows the printers last read, and then the fresh read.
+    ASSERT_TRUE(lab.add("Second", "cdrfax:/P2")) << lab.log();
+    std::vector<int> journalItems;
+    CTrayManagerWindow::SetMenuRunner([&](QMenu& popup) -> QAction* {
+        const auto items = [&] {
+            QMenu* sub = popup.actions().at(1)->menu();
+            return sub ? static_cast<int>(sub->actions().size()) : 1;
+        };
+        journalItems.push_back(items());
+        spinUntil([&] { return !Tray().ReadingPrinters(); }, 30000);
+        journalItems.push_back(items());
+        return nullptr;
+    });
+    icon_->notify(WM_CONTEXTMENU);
+    spin();
+    EXPECT_EQ(journalItems, (std::vector<int>{1, 2}));
+    ASSERT_NE(icon_->menu, nullptr);
+    ASSERT_NE(icon_->menu->actions().at(1)->menu(), nullptr) << "the desktop's menu too";
+    EXPECT_EQ(icon_->menu->actions().at(1)->menu()->actions().size(), 2);
 
     // The tenth printer has a command of its own, never Exit's.
     std::vector<std::wstring> ten;
