@@ -66,12 +66,15 @@ std::string configText(const std::vector<std::string>& ips)
 {
     std::string records;
     int position = 0;
-    for (const std::string& ip : ips)
-        records += "<printerinfo serialnumber=\"SIL" + std::to_string(position) + "\" ipaddress=\"" + ip +
-                   "\" portname=\"IP_" + ip + "\" printername=\"Silent " + std::to_string(position) +
-                   "\" modelname=\"QVR M5521cdn\" fullmodelname=\"QVR M5521cdn\" manufacturer=\"QVR\" status=\"2\" "
-                   "extdevid=\"MFG:QVR;MDL:QVR M5521cdn;\" isqvrsupported=\"1\" isinfoavailable=\"1\" position=\"" +
-                   std::to_string(++position) + "\"/>";
+    for (const std::string& ip : ips) {
+        const std::string index = std::to_string(position);
+        records +=
+            "<printerinfo serialnumber=\"SIL" + index + "\" ipaddress=\"" + ip + "\" portname=\"IP_" + ip +
+            "\" printername=\"Silent " + index +
+            "\" modelname=\"QVR M5521cdn\" fullmodelname=\"QVR M5521cdn\" manufacturer=\"QVR\" status=\"2\" "
+            "extdevid=\"MFG:QVR;MDL:QVR M5521cdn;\" isqvrsupported=\"1\" isinfoavailable=\"1\" position=\"" +
+            std::to_string(++position) + "\"/>";
+    }
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QVRConfig><section id=\"UI\"><devicelist>" + records +
            "</devicelist></section></QVRConfig>";
 }

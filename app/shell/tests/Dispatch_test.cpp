@@ -123,8 +123,8 @@ TEST(DispatchObject, NamesResolveWithoutCaseOrWidth)
     UIManager ui;
     Dispatch& d = *ui.GetDispatch();
     const wchar_t* names[] = {L"OnShown", L"NoSuchMethod", L"GETWINDOWSIZE",
-                              L"\xFF27\xFF45\xFF54\xFF2C\xFF4F"
-                              L"calizedString"};
+                              (L"\xFF27\xFF45\xFF54\xFF2C\xFF4F"
+                               L"calizedString")};
     DISPID ids[4] = {};
     EXPECT_EQ(d.GetIDsOfNames(IID_NULL, names, 4, 0, ids), DISP_E_UNKNOWNNAME);
     EXPECT_EQ(ids[0], 0);

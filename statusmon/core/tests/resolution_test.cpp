@@ -123,7 +123,9 @@ TEST(PortResolution, TcpPortsOfTheSpooler)
 // A print server's spooler is asked on port 631 of its address.
 TEST(PortResolution, PrintServerOnItsStandardPort)
 {
-    qvrtest::CupsLab server(qvrtest::CupsLab::Options{{}, true});
+    qvrtest::CupsLab::Options options;
+    options.standardPort = true;
+    qvrtest::CupsLab server(options);
     ASSERT_TRUE(server.started()) << server.log();
     ASSERT_TRUE(server.add("shared", "socket://10.0.0.44"));
     cupsSetServer("127.0.0.1:1");

@@ -730,8 +730,9 @@ protected:
     }
     void start(Restarted which)
     {
-        if (which != Restarted::PortService)
+        if (which != Restarted::PortService) {
             ASSERT_TRUE(startRelay());
+        }
         if (which != Restarted::FaxServer) {
             const auto done = faxportd_.finish(330000);
             EXPECT_TRUE(done.ok()) << done.describe();

@@ -33,8 +33,7 @@ bool allZero(const RecordTime& t)
 // One journal entry of a job and its fax.
 FaxJournalEntry journalEntry(const JobRecord& job, const FaxRecord& fax)
 {
-    FaxJournalEntry e;
-    std::memset(&e, 0, sizeof e);
+    FaxJournalEntry e{}; // packed: every byte zero
     e.JobID = job.head.ID;
     e.RefFaxID = job.RefFaxID;
     // The device's time, else the hand-over's; local times without seconds, given in UTC.
