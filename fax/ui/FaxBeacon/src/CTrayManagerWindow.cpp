@@ -267,12 +267,13 @@ void CTrayManagerWindow::OnDestroy()
     // A round in flight is given up: its jobs are kept as they were.
     if (m_poller)
         m_poller->Stop();
-    m_printerReader.Stop();
     SaveTrackedJobs(m_jobs);
     if (m_icon) {
         m_icon->SetMenu(nullptr);
         m_icon->Delete();
     }
+    // Last, once the icon has gone: a read in flight ends within the spooler's own time-out.
+    m_printerReader.Stop();
 }
 
 void CTrayManagerWindow::SetTip(const std::wstring& tip)
