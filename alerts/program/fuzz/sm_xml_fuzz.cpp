@@ -2,13 +2,26 @@
 // the document.
 #include "alertcore/SMXMLHelper.h"
 
-#include <unistd.h>
+#include "qvrtest/fuzzhome.h"
 
 #include <fstream>
+#include <string>
+
+namespace {
+
+std::string g_file;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    g_file = (qvrtest::fuzzFolder("alertcore_sm_xml_fuzz") / "status.xml").string();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string file = "/tmp/alertcore_sm_fuzz_" + std::to_string(::getpid()) + ".xml";
+    const std::string& file = g_file;
     if (size < 8)
         return 0;
     std::ofstream(file, std::ios::binary | std::ios::trunc)
