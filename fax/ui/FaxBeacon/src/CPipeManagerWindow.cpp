@@ -13,6 +13,8 @@
 
 #include <QApplication>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace faxbeacon {
@@ -25,10 +27,29 @@ CPipeManagerWindow::CPipeManagerWindow(std::function<void()> quit)
 
 CPipeManagerWindow::~CPipeManagerWindow()
 {
-    server_.Stop();
-    asker_.Stop();
-    destroy();
+    Close();
     tray_.reset();
+}
+
+void CPipeManagerWindow::Close()
+{
+    server_.Stop();
+    // Every job handed over reaches the list the tray saves, without waiting on the spooler: those
+    // it answered for first, then those still asked about, as a printer it does not know.
+    std::deque<HandedJob> left;
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        left.swap(added_);
+        left.insert(left.end(), asked_.begin(), asked_.end());
+        asked_.clear();
+    }
+    if (tray_ && plat::isWindow(tray_->handle()))
+        for (const HandedJob& job : left)
+            if (job.jobId != 0 || !job.printer.empty())
+                tray_->AddJobW(job.jobId, job.printer, job.server, job.port);
+    destroy();
+    // Last: a question in flight ends within the spooler's own time-out.
+    asker_.Stop();
 }
 
 UINT CPipeManagerWindow::AddJobMessage()
@@ -44,6 +65,9 @@ std::wstring CPipeManagerWindow::PipeName()
 
 void CPipeManagerWindow::PostQuit()
 {
+    // The pipe is given up as soon as the end is decided, before anything waits on the way out, so
+    // a tray started from now on takes the next jobs.
+    server_.Stop();
     quitPosted_ = true;
     if (quit_)
         quit_();
@@ -86,6 +110,7 @@ void CPipeManagerWindow::OnDestroy()
 {
     self_ = 0;
     timer_.reset();
+    server_.Stop();
     if (tray_ && plat::isWindow(tray_->handle()))
         tray_->destroy();
 }
@@ -95,8 +120,8 @@ void CPipeManagerWindow::OnTimer()
     if (!plat::isWindow(handle()))
         return;
     if (plat::tickCount() - lastActivity_.load() > kIdleMs && tray_ && tray_->CanQuit() && !Handing()) {
-        tray_->destroy();
         PostQuit();
+        tray_->destroy();
         return;
     }
     // The poll may outlast several periods; the timer does not pile up its ticks meanwhile.
@@ -114,8 +139,14 @@ HRESULT CPipeManagerWindow::OnMessage(const faxpipe::PipeCaller& caller, std::st
     }
     lastActivity_ = plat::tickCount();
     HandedJob job;
-    if (ReadAddJobRequest(request, job.jobId, job.printer))
+    if (ReadAddJobRequest(request, job.jobId, job.printer)) {
+        {
+            std::lock_guard<std::mutex> l(lock_);
+            job.number = ++handedCount_;
+            asked_.push_back(job);
+        }
         asker_.Ask([this, job = std::move(job)]() mutable { TakeSpoolerAnswer(job); });
+    }
     reply.useRequest();
     return S_OK;
 }
@@ -132,6 +163,12 @@ void CPipeManagerWindow::TakeSpoolerAnswer(HandedJob& job)
         faxutil::FreePrinterInfo(info);
     }
     std::lock_guard<std::mutex> l(lock_);
+    // The program's end took the job already, as it was handed over.
+    const auto asked = std::find_if(asked_.begin(), asked_.end(),
+                                    [&](const HandedJob& j) { return j.number == job.number; });
+    if (asked == asked_.end())
+        return;
+    asked_.erase(asked);
     const std::uint32_t jobId = job.jobId;
     added_.push_back(std::move(job));
     if (!plat::postMessage(self_.load(), AddJobMessage(), jobId, 0))
@@ -140,10 +177,8 @@ void CPipeManagerWindow::TakeSpoolerAnswer(HandedJob& job)
 
 bool CPipeManagerWindow::Handing()
 {
-    if (asker_.Busy())
-        return true;
     std::lock_guard<std::mutex> l(lock_);
-    return !added_.empty();
+    return !asked_.empty() || !added_.empty();
 }
 
 void CPipeManagerWindow::OnAddJob()
@@ -157,9 +192,9 @@ void CPipeManagerWindow::OnAddJob()
         added_.pop_front();
     }
     if (job.jobId == 0 && job.printer.empty()) {
+        PostQuit();
         if (tray_ && plat::isWindow(tray_->handle()))
             tray_->destroy();
-        PostQuit();
         return;
     }
     if (tray_)
@@ -186,7 +221,7 @@ int RunFaxBeacon()
         });
         window.create();
         code = QApplication::exec();
-        window.destroy();
+        window.Close();
     }
     faxloc::ModuleLocalizer().Unload();
     return code;

@@ -42,6 +42,10 @@ public:
     HRESULT OnMessage(const faxpipe::PipeCaller& caller, std::string& request, faxpipe::PipeReply& reply);
     // One tick of the timer.
     void OnTimer();
+    // The program's end: gives up the pipe, lists every job handed over (those the spooler has not
+    // answered for yet as of a printer it does not know), then destroys the windows, the tray saving
+    // its list, and only then waits for a spooler question in flight.
+    void Close();
 
     CTrayManagerWindow* Tray() const { return tray_.get(); }
     // Whether the program was told to end.
@@ -60,6 +64,7 @@ private:
     void PostQuit();
     // A job the pipe handed over, with its printer's server and port as the spooler told them.
     struct HandedJob {
+        std::uint64_t number = 0; // in the order handed over
         std::uint32_t jobId = 0;
         std::wstring printer, server, port;
     };
@@ -75,9 +80,11 @@ private:
     std::function<void()> quit_;
     bool quitPosted_ = false;
     std::unique_ptr<QTimer> timer_;
-    // The jobs whose printer the spooler was asked about, one per posted "WM_ADD_JOB", in the order
-    // the pipe handed them over.
+    // The jobs whose printer the spooler is asked about, and those it answered for, one per posted
+    // "WM_ADD_JOB", each in the order the pipe handed them over.
     std::mutex lock_;
+    std::uint64_t handedCount_ = 0;
+    std::deque<HandedJob> asked_;
     std::deque<HandedJob> added_;
     SpoolerThread asker_;
     faxpipe::CPipeServerT<CPipeManagerWindow> server_;

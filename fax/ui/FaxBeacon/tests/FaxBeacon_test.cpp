@@ -952,6 +952,22 @@ private:
     std::thread serving_;
 };
 
+// A thread that asks the tray's pipe every 50 ms, for up to 30 s, until no tray serves it (then
+// `freed`), and then lets the scheduler answer.
+std::thread LetGoOnceThePipeIsGone(HeldScheduler& scheduler, std::atomic<bool>& freed)
+{
+    return std::thread([&scheduler, &freed] {
+        for (int i = 0; i < 600 && !freed; ++i) {
+            std::string probe;
+            if (FAILED(Send(AddJob(6, L"x", kGetJournalCommand), probe)))
+                freed = true;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        scheduler.LetGo();
+    });
+}
+
 // While the spooler holds its answers, the tray starts, its menu opens, the pipe answers each
 // request at once and the window serves on; once it answers, the jobs are listed in the order they
 // came.
@@ -988,6 +1004,51 @@ TEST_F(FaxBeaconTest, ASpoolerHoldingItsAnswersFreezesNeitherTheTrayNorItsPipe)
     EXPECT_EQ(jobs[0].PortName, kDefaultPort) << "a spooler that did not answer names no port";
     EXPECT_EQ(icon_->tip, QStringLiteral("CALDER PC Fax\nProcessing 2 message(s)"));
     window_.reset();
+}
+
+// The end gives the pipe up before it waits for a spooler question still in flight, so the next
+// start of the tray serves the next jobs meanwhile.
+TEST_F(FaxBeaconTest, AnEndThatWaitsForTheSpoolerHasAlreadyGivenUpThePipe)
+{
+    HeldScheduler scheduler;
+    ASSERT_TRUE(scheduler.started());
+    Start(false);
+    ASSERT_TRUE(spinUntil([&] { return scheduler.Asked() > 0; }, 30000)) << "the printers were not asked for";
+    std::string reply;
+    ASSERT_EQ(Send(AddJob(0, L""), reply), S_OK);
+    // The end waits on this thread for the read in flight; another looks for the pipe meanwhile.
+    std::atomic<bool> freed{false};
+    std::thread looker = LetGoOnceThePipeIsGone(scheduler, freed);
+    const bool ended = spinUntil([&] { return quits_ == 1; }, 60000);
+    looker.join();
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(freed) << "the pipe was still served while the end waited for the spooler";
+    EXPECT_TRUE(icon_->deleted);
+    window_.reset();
+}
+
+// The jobs whose printer the spooler is still asked about, or still to be asked about, when the
+// program ends are saved with the list, and the pipe is given up first.
+TEST_F(FaxBeaconTest, JobsStillAskedAboutAtTheEndAreSaved)
+{
+    HeldScheduler scheduler;
+    ASSERT_TRUE(scheduler.started());
+    Start(false);
+    std::string reply;
+    ASSERT_EQ(Send(AddJob(5, L"fax"), reply), S_OK);
+    ASSERT_EQ(Send(AddJob(7, L"fax"), reply), S_OK);
+    std::atomic<bool> freed{false};
+    std::thread looker = LetGoOnceThePipeIsGone(scheduler, freed);
+    window_.reset();
+    looker.join();
+    EXPECT_TRUE(freed) << "the pipe was still served while the end waited for the spooler";
+    TrackedJobList stored;
+    LoadTrackedJobs(stored);
+    const auto jobs = JobsOf(stored);
+    ASSERT_EQ(jobs.size(), 2u) << "the jobs handed over before the end are kept";
+    EXPECT_EQ(jobs[0].JobID, 5u);
+    EXPECT_EQ(jobs[1].JobID, 7u);
+    EXPECT_EQ(jobs[0].PortName, kDefaultPort);
 }
 
 TEST_F(FaxBeaconTest, MenuAndJournal)
