@@ -12,6 +12,11 @@
 // three more runs at load 16-25. An entry's store then cleared each field and wrote its text over the
 // cleared bytes, which it now does in one pass (load 28-30, four runs of five): 7.1-11.9 ms against
 // 2.9-5.9 ms (2.0-2.5x). Zeroing the 6 MB of records before the import is most of what is left.
+// Measured apart, one after the other, the ratio then moved with the process (2.6-4.5x at load 1-7:
+// the import at 7-9 ms or at 11-15 ms by the run, the same profile in both, libcsv at 2.9-6 ms).
+// Side by side in one iteration (BM_ImportBesideLibcsv), both meeting the same moment of the
+// machine: 2.2-2.5x in six runs at load 1-8, and 2.2-2.35x (six runs, load 1) once the section
+// headers were told apart by their length before their bytes.
 #include "UIManager.h"
 #include "addressbook/AddressBookCsv.h"
 #include "addressbook/AddressBookTransfer.h"
@@ -22,6 +27,7 @@
 #include <benchmark/benchmark.h>
 #include <csv.h>
 
+#include <chrono>
 #include <string>
 
 namespace {
@@ -93,21 +99,50 @@ void BM_ImportUserCsv(benchmark::State& state)
 }
 BENCHMARK(BM_ImportUserCsv)->Unit(benchmark::kMillisecond);
 
+// libcsv's fields of the text, counted.
+std::size_t libcsvFields()
+{
+    csv_parser p;
+    csv_init(&p, CSV_APPEND_NULL);
+    std::size_t fields = 0;
+    auto field = [](void*, size_t, void* data) { ++*static_cast<std::size_t*>(data); };
+    csv_parse(&p, csvText().data(), csvText().size(), field, nullptr, &fields);
+    csv_fini(&p, field, nullptr, &fields);
+    csv_free(&p);
+    return fields;
+}
+
 void BM_LibcsvParse(benchmark::State& state)
 {
-    for (auto _ : state) {
-        csv_parser p;
-        csv_init(&p, CSV_APPEND_NULL);
-        std::size_t fields = 0;
-        auto field = [](void*, size_t, void* data) { ++*static_cast<std::size_t*>(data); };
-        csv_parse(&p, csvText().data(), csvText().size(), field, nullptr, &fields);
-        csv_fini(&p, field, nullptr, &fields);
-        csv_free(&p);
-        benchmark::DoNotOptimize(fields);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(libcsvFields());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * csvText().size()));
 }
 BENCHMARK(BM_LibcsvParse)->Unit(benchmark::kMillisecond);
+
+// The import and libcsv's parse one after the other in every iteration, so both meet the same
+// moment of a shared machine; x_libcsv is the import's time over the parse's (the time shown is both).
+void BM_ImportBesideLibcsv(benchmark::State& state)
+{
+    selectDevice();
+    AddressBookTransfer b = book();
+    std::chrono::duration<double> import{}, parse{};
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        b.ResetUserRecords();
+        std::wstring report;
+        const bool ok = AddressBookCsv::ImportText(b, csvText(), report);
+        const auto middle = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(libcsvFields());
+        parse += std::chrono::steady_clock::now() - middle;
+        import += middle - begin;
+        if (!ok)
+            state.SkipWithError("the import refused the file");
+    }
+    if (parse.count() > 0)
+        state.counters["x_libcsv"] = import.count() / parse.count();
+}
+BENCHMARK(BM_ImportBesideLibcsv)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -399,12 +399,13 @@ bool AddressBookCsv::ImportText(AddressBookTransfer& book, const std::string& te
         // A header word in one of the first five fields opens its section.
         Section opened = Section::None;
         for (std::size_t f = 0; f < row.fields.size() && f < 5 && opened == Section::None; ++f) {
-            const std::string& v = row.fields[f];
-            opened = v == "Speed No"               ? Section::Individual
-                     : v == "Fax Group Speed No"   ? Section::FaxGroup
-                     : v == "Email Group Speed No" ? Section::EmailGroup
-                     : v == "Group Speed No"       ? Section::SingleGroup
-                                                   : Section::None;
+            // As views, so that a field of another length is told apart without comparing bytes.
+            const std::string_view v = row.fields[f];
+            opened = v == std::string_view("Speed No")               ? Section::Individual
+                     : v == std::string_view("Fax Group Speed No")   ? Section::FaxGroup
+                     : v == std::string_view("Email Group Speed No") ? Section::EmailGroup
+                     : v == std::string_view("Group Speed No")       ? Section::SingleGroup
+                                                                     : Section::None;
         }
         auto at = [&](std::size_t f, std::wstring& out) {
             if (f < row.fields.size())
