@@ -5,7 +5,7 @@ find_package(Qt6 REQUIRED COMPONENTS DBus)
 file(GLOB PLATBUS_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/bus/src/*.cpp)
 add_library(platbus STATIC ${PLATBUS_SOURCES})
 target_include_directories(platbus PUBLIC ${CMAKE_CURRENT_LIST_DIR}/bus/include)
-target_link_libraries(platbus PUBLIC plat Qt6::DBus)
+target_link_libraries(platbus PUBLIC plat platmsgloop Qt6::DBus)
 # The published windows' bus object.
 set_target_properties(platbus PROPERTIES AUTOMOC ON)
 qvr_add_test(platbus_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/bus/tests/bus_test.cpp

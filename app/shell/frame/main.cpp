@@ -4,6 +4,7 @@
 #include "ViewHost.h"
 #include "WebViews.h"
 
+#include "plat/msgloop.h"
 #include "plat/text.h"
 #include "tavbus/TavProxies.h"
 
@@ -13,15 +14,11 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
-
-int g_termPipe[2] = {-1, -1};
 
 // Ends the event loop as a closed window would. A window that will not close (the progress dialog
 // over a load that still waits on a device) does not keep the program from ending: every loop ends.
@@ -29,28 +26,6 @@ void endProgram(QApplication& qt)
 {
     qt.quit();
     QCoreApplication::exit(0);
-}
-
-// SIGTERM and SIGINT wake the event loop, which then shuts down as a closed window would.
-void onTerminate(int)
-{
-    char byte = 1;
-    [[maybe_unused]] ssize_t n = ::write(g_termPipe[0], &byte, 1);
-}
-
-// Ends the event loop on SIGTERM or SIGINT.
-void quitOnSignals(QApplication& qt)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_termPipe) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(g_termPipe[1], QSocketNotifier::Read, &qt);
-    QObject::connect(notifier, &QSocketNotifier::activated, &qt, [&qt] { endProgram(qt); });
-    struct sigaction action {};
-    action.sa_handler = onTerminate;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
 }
 
 // Under the browser-test setting the test ends the program by closing its standard input, which
@@ -105,7 +80,8 @@ int main(int argc, char** argv)
     // The web views share one graphics context, which the web engine needs before the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication qt(argc, argv);
-    quitOnSignals(qt);
+    // SIGTERM and SIGINT shut the program down as a closed window would.
+    plat::quitLoopOnTerminate([&qt] { endProgram(qt); });
     // The device-task server and the callback classes are local servers on the buses.
     RegisterTavProxies();
     // Under the browser-test setting the pages go to the browser and no web view is made.

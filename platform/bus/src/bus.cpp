@@ -3,31 +3,20 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <atomic>
-#include <csignal>
 #include <cstdlib>
 #include <mutex>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <utility>
 
+#include "plat/msgloop.h"
 #include "plat/trace.h"
 
 namespace plat::bus {
 namespace {
 
 std::atomic<int> g_timeoutMs{5000};
-int g_termPipe[2] = {-1, -1};
-
-// SIGTERM and SIGINT wake the event loop.
-void onTerminate(int)
-{
-    char byte = 1;
-    [[maybe_unused]] ssize_t n = ::write(g_termPipe[0], &byte, 1);
-}
 std::mutex g_connectLock;
 
 // The bus driver's own name.
@@ -230,16 +219,7 @@ int runService(const QDBusConnection& c)
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr)
         return 1;
-    if (g_termPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_termPipe) == 0) {
-        auto* notifier = new QSocketNotifier(g_termPipe[1], QSocketNotifier::Read, app);
-        QObject::connect(notifier, &QSocketNotifier::activated, app, [] { QCoreApplication::quit(); });
-        struct sigaction action {};
-        action.sa_handler = onTerminate;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        ::sigaction(SIGTERM, &action, nullptr);
-        ::sigaction(SIGINT, &action, nullptr);
-    }
+    plat::quitLoopOnTerminate();
     quitWhenDisconnected(c);
     return QCoreApplication::exec();
 }

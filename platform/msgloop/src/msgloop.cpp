@@ -4,9 +4,14 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QSocketNotifier>
 
+#include <cerrno>
+#include <csignal>
 #include <memory>
 #include <mutex>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace plat {
 namespace {
@@ -35,6 +40,17 @@ std::mutex& queueLock()
 {
     static std::mutex* m = new std::mutex;
     return *m;
+}
+
+// The two ends of the pipe the signal handler writes to and the loop reads.
+int g_termPipe[2] = {-1, -1};
+
+void onTerminate(int)
+{
+    const int saved = errno;
+    char byte = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_termPipe[0], &byte, 1);
+    errno = saved;
 }
 
 void dispatchQueued()
@@ -93,6 +109,32 @@ void serveWindowsOnQtLoop()
     thread_local std::unique_ptr<QtMessageLoop> loop;
     if (!loop)
         loop = std::make_unique<QtMessageLoop>();
+}
+
+void quitLoopOnTerminate(std::function<void()> end)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || g_termPipe[0] >= 0)
+        return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_termPipe) != 0) {
+        g_termPipe[0] = g_termPipe[1] = -1;
+        return;
+    }
+    auto* notifier = new QSocketNotifier(g_termPipe[1], QSocketNotifier::Read, app);
+    if (!end)
+        end = [] { QCoreApplication::quit(); };
+    QObject::connect(notifier, &QSocketNotifier::activated, app, [end = std::move(end)] {
+        char drop[16];
+        while (::read(g_termPipe[1], drop, sizeof drop) > 0) {
+        }
+        end();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
 }
 
 } // namespace plat

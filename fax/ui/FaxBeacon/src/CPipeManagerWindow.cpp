@@ -212,6 +212,8 @@ int RunFaxBeacon()
     SetTracePrefix(L"[FaxBeacon]");
     RegisterFaxBeaconResources();
     plat::QtMessageLoop loop;
+    // A session's end that terminates the tray ends it as its exit does: the jobs it follows are saved.
+    plat::quitLoopOnTerminate();
     faxloc::ModuleLocalizer().LoadForPreferredLanguages();
     int code = 0;
     {

@@ -49,6 +49,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -1307,6 +1308,33 @@ TEST(FaxBeaconProgram, SecondStartEndsAndAKilledOneIsReplaced)
     EXPECT_EQ(Send(AddJob(0, L""), reply), S_OK);
     const qvrtest::ChildResult r = next.finish(10000);
     EXPECT_TRUE(r.started && !r.timedOut && r.exitCode == 0) << r.describe();
+}
+
+// A tray the session's end terminates ends as its exit does: a job handed over just before is saved
+// for its next start, not lost with the process. A second signal during its end changes nothing.
+TEST(FaxBeaconProgram, ATerminatedTraySavesTheJobsItWasHanded)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    SaveTrackedJobs(TrackedJobList{});
+    qvrtest::Child tray;
+    ASSERT_TRUE(tray.start(FAXBEACON_PROGRAM, {}));
+    std::string reply;
+    bool serving = false;
+    for (int i = 0; i < 250 && !serving; ++i) {
+        serving = SUCCEEDED(Send(AddJob(9, L"x", kGetJournalCommand), reply));
+        if (!serving)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(serving);
+    ASSERT_EQ(Send(AddJob(5, L"fax"), reply), S_OK);
+    ASSERT_EQ(::kill(tray.pid(), SIGTERM), 0);
+    ::kill(tray.pid(), SIGTERM);
+    const qvrtest::ChildResult r = tray.finish(70000);
+    EXPECT_TRUE(r.started && !r.timedOut && r.exitCode == 0) << r.describe();
+    TrackedJobList saved;
+    LoadTrackedJobs(saved);
+    EXPECT_TRUE(std::any_of(saved.begin(), saved.end(), [](const auto& e) { return e.second.JobID == 5; }))
+        << saved.size() << " saved";
 }
 
 namespace {

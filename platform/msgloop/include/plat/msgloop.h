@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace plat {
 
@@ -24,5 +25,11 @@ void pumpMessagesAndEvents(std::uint64_t ms);
 // Serves the calling thread's windows from its Qt loop from now until the thread ends: the thread's
 // one QtMessageLoop, made at the first call.
 void serveWindowsOnQtLoop();
+
+// From now on SIGTERM and SIGINT run `end` on the application's Qt loop (QCoreApplication::quit()
+// when none is given), so that the program's own end runs; one that comes before the loop runs is
+// served as soon as it runs, and one that comes after it has ended is dropped. Called on the loop's
+// thread once the application exists; later calls change nothing.
+void quitLoopOnTerminate(std::function<void()> end = {});
 
 } // namespace plat
