@@ -602,11 +602,14 @@ TEST(JobThread, IgnoredPrintingErrorsInTheTrayAndNoJob)
 
 // Web troubleshooting in the maker's build: an error at start starts the worker, which posts the
 // error once, fetches the answer and finds the page; the guide button is enabled for it, and the
-// button then opens it. The network facts come from the printer only when it reports its address.
+// button then opens it in the desktop's browser (a probe of the test's own). The network facts come
+// from the printer only when it reports its address.
 TEST(WebTroubleshootingRun, ErrorAtStartFindsThePage)
 {
+    desktoplab::Desktop desktop;
     Lab lab;
     ASSERT_TRUE(lab.ready()) << lab.cups.log();
+    launchprobetest::LaunchLog launches;
     joblab::TsServer server;
     server.answerWith(200, "<TroubleshootingResponse><E Element=\"PaperJam\" GeneralElement=\"GmJam\" "
                            "K=\"1\">http://ts.test/jam</E></TroubleshootingResponse>");
@@ -646,7 +649,11 @@ TEST(WebTroubleshootingRun, ErrorAtStartFindsThePage)
     EXPECT_EQ(posts.size(), 2u) << "the same error is posted once";
     EXPECT_NE(posts[0].body.find("<StatusElement>PaperJam</StatusElement>"), std::string::npos);
     EXPECT_NE(posts[0].body.find("<FirmwareVersion>FW-2</FirmwareVersion>"), std::string::npos);
-    dlg.OnTroubleShooting();
+    static_cast<QAbstractButton*>(dlg.Control(1000))->click();
+    const auto starts = launches.waitFor(1);
+    ASSERT_EQ(starts.size(), 1u) << "the guide button opened nothing";
+    EXPECT_EQ(starts[0].program, "webprobe");
+    EXPECT_EQ(starts[0].args, std::vector<std::string>{"http://ts.test/jam"});
     dlg.StopWorkers();
     CMainDlg::SetInternetHookForTests({});
 }
