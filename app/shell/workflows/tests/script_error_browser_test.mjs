@@ -22,12 +22,14 @@ export default async function (t) {
   await page.waitForSelector('#marker');
   await t.screenshot(page, 'script-error-page');
   await page.click('#fail');
-  for (let i = 0; i < 100 && !fs.existsSync(boxes); ++i) await t.sleep(100);
-  assert.ok(fs.existsSync(boxes), 'no message box was shown');
+  // The program's hook makes the file before it writes the box's line: the line is whole at its end.
+  const shownBoxes = () => (fs.existsSync(boxes) ? fs.readFileSync(boxes, 'utf8') : '');
+  for (let i = 0; i < 100 && !shownBoxes().endsWith('\n'); ++i) await t.sleep(100);
+  const shown = shownBoxes();
+  assert.ok(shown.endsWith('\n'), 'no message box was shown');
 
   const log = findFolder(t.env.XDG_DATA_HOME, 'scriptLog');
   assert.ok(log, 'no scriptLog folder');
-  const shown = fs.readFileSync(boxes, 'utf8');
   assert.equal(shown, '16 A error has occured. Wex may or may not work as intended.A log has been taken at ' +
     'the following location:\n ' + log + '\n');
   const errors = fs.readFileSync(path.join(log, 'Errors.xml'), 'utf8');
