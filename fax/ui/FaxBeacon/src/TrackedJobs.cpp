@@ -4,6 +4,7 @@
 #include <plat/registry.h>
 
 #include <cstdio>
+#include <syslog.h>
 #include <vector>
 
 namespace faxbeacon {
@@ -125,7 +126,7 @@ void LoadTrackedJobs(TrackedJobList& list)
     }
 }
 
-void SaveTrackedJobs(const TrackedJobList& list)
+bool SaveTrackedJobs(const TrackedJobList& list)
 {
     std::vector<plat::RegSubKeyData> jobs;
     for (const auto& [server, job] : list) {
@@ -138,7 +139,14 @@ void SaveTrackedJobs(const TrackedJobList& list)
                       textValue(L"PortName", job.PortName),     textValue(L"Message", job.Message)};
         jobs.push_back(std::move(sub));
     }
-    plat::regReplaceKey(HKEY_CURRENT_USER, kTrackJobsKey, {}, jobs);
+    const LONG rc = plat::regReplaceKey(HKEY_CURRENT_USER, kTrackJobsKey, {}, jobs);
+    if (rc == ERROR_SUCCESS)
+        return true;
+    ::syslog(
+        LOG_ERR,
+        "fax tray: the %zu fax jobs it follows could not be saved (error %ld); the list saved before stays",
+        jobs.size(), static_cast<long>(rc));
+    return false;
 }
 
 } // namespace faxbeacon

@@ -49,8 +49,9 @@ bool CollectServerPorts(const TrackedJobList& list, ServerPortList& pairs);
 // Replaces the list by the stored jobs, up to the first subkey missing or without a Message.
 void LoadTrackedJobs(TrackedJobList& list);
 // Replaces the stored jobs by the list's jobs not completed, numbered from "00" in list order, in one
-// change of the store. Failures are silent.
-void SaveTrackedJobs(const TrackedJobList& list);
+// change of the store. False when the store could not be written (a full disk): the jobs stored
+// before stay as they were, and the journal tells of it, as the tray may be ending unseen.
+bool SaveTrackedJobs(const TrackedJobList& list);
 // One stored job: false when its Message cannot be read. Values of another type leave their field
 // as it was (0 or empty).
 bool ReadTrackedJob(HKEY key, TrackedJob& job);

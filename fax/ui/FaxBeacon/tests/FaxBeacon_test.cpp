@@ -34,6 +34,8 @@
 #include <qvrtest/notifieritem.h>
 #include <qvrtest/privatebus.h>
 #include <qvrtest/qtapp.h>
+#include <qvrtest/required.h>
+#include <qvrtest/smallfs.h>
 #include <qvrtest/statusnotifierwatcher.h>
 #include <qvrtest/xserver.h>
 
@@ -435,6 +437,27 @@ TEST(FaxBeaconStore, LoadsUpToTheFirstGapAndSavesRenumbered)
     EXPECT_EQ(pairs, (ServerPortList{{L"\\\\.", L"P1"}, {L"\\\\.", L"P2"}, {L"\\\\srv", L"P1"}}));
     EXPECT_EQ(FindTrackedJob(ports, L"\\\\.", 3)->second.PrinterName, L"c");
     EXPECT_EQ(FindTrackedJob(ports, L"\\\\srv", 3), ports.end());
+}
+
+// On a full disk a save says it failed and the jobs saved before stay whole.
+TEST(FaxBeaconStore, AFullDiskKeepsTheListSavedBefore)
+{
+    qvrtest::SmallFolder small(plat::userConfigDir() / "qvr" / "registry", 64 * 1024);
+    if (!small.mounted())
+        QVRTEST_SKIP_UNLESS_CI(small.why());
+    TrackedJobList first;
+    first.emplace(L"\\\\.", TrackedJob(7, L"fax", L"", L""));
+    ASSERT_TRUE(SaveTrackedJobs(first));
+    ASSERT_TRUE(small.fill());
+    TrackedJobList more = first;
+    for (std::uint32_t id = 8; id < 200; ++id)
+        more.emplace(L"\\\\.", TrackedJob(id, L"fax with a longer printer name to fill the store", L"", L""));
+    EXPECT_FALSE(SaveTrackedJobs(more));
+    TrackedJobList saved;
+    LoadTrackedJobs(saved);
+    const auto jobs = JobsOf(saved);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].JobID, 7u);
 }
 
 TEST(FaxBeaconStore, StateClasses)
