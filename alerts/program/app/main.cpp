@@ -17,11 +17,12 @@
 #include "Registration.h"
 #include "ViewHost.h"
 #include "WebViews.h"
+#include "alertbase/UIConfigMgr.h"
 #include "alertcore/AlertListLogicClass.h"
 #include "alertcore/QVRDeviceFileMgr.h"
-#include "alertbase/UIConfigMgr.h"
 #include "alertcore/UIManager.h"
 #include "plat/folders.h"
+#include "plat/msgloop.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "platbus/bus.h"
@@ -101,6 +102,8 @@ int main(int argc, char** argv)
     });
     // An open alert window refuses to close, so the quit is an exit, not a request to close them.
     theApp.SetQuit([&app] { QMetaObject::invokeMethod(&app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection); });
+    // A session's end that terminates the program ends it as its quit does: the alert states are saved.
+    plat::quitLoopOnTerminate();
     plat::trace("CQVRAlertApp::InitInstance: Get Skin Filename!");
     Alert::UIConfigMgr::Instance()->GetSkinPath();
     plat::trace("CQVRAlertApp::InitInstance: Initialize UI Manager!");
