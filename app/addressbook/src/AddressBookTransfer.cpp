@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <cwctype>
+#include <type_traits>
 
 namespace {
 
@@ -243,7 +245,13 @@ int AddressBookTransfer::ParseHexBytes(const std::wstring& data, int size, std::
 void AddressBookTransfer::ResetUserRecords()
 {
     const bool sound = IsSoundLayout(userBook) && userBook.totalEntries > 0;
-    userRecords.assign(sound ? static_cast<std::size_t>(userBook.totalEntries) : 0, {});
+    const std::size_t count = sound ? static_cast<std::size_t>(userBook.totalEntries) : 0;
+    // A table of the same size is zeroed in place, in one pass.
+    static_assert(std::is_trivially_copyable_v<UserBookRecord>);
+    if (count > 0 && userRecords.size() == count)
+        std::memset(static_cast<void*>(userRecords.data()), 0, count * sizeof(UserBookRecord));
+    else
+        userRecords.assign(count, {});
     modifiedMask = 0;
 }
 
