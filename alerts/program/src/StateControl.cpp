@@ -2,6 +2,7 @@
 
 #include <OEMFramework/COEMManager.h>
 #include <ctime>
+#include <syslog.h>
 
 #include "alertcore/SortedAlertList.h"
 #include "common/FileUtil.h"
@@ -242,8 +243,15 @@ HRESULT StateControl::SaveStates(bool load, bool save)
             written.SerializeItems(device, false, true);
         }
         std::string why;
-        if (!plat::xml::saveFile(doc.get(), file_, "UTF-8", false, &why))
+        if (!plat::xml::saveFile(doc.get(), file_, "UTF-8", false, &why)) {
             plat::tracef("StateControl::SaveStates: not saved: %s", why.c_str());
+            // The program ends after this save: the journal is where it can still be told.
+            ::syslog(LOG_ERR,
+                     "alert program: the devices' alert states could not be saved (%s); those saved "
+                     "before stay",
+                     why.c_str());
+            return E_FAIL;
+        }
         return S_OK;
     }
     autoClose_ =

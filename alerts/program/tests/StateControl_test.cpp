@@ -3,6 +3,8 @@
 
 #include "alertcore/QVRDeviceFileMgr.h"
 #include "qvrtest/home.h"
+#include "qvrtest/required.h"
+#include "qvrtest/smallfs.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,26 @@ TEST_F(AlertStateControl, DevStatesAreSavedAndReadBack)
     again.Update(L"USB001", bytes(0x02, 7).data(), L"Toner low", entry(L"USB001"));
     again.updateAllStates();
     EXPECT_EQ(seen.balloons, 1);
+}
+
+// A full disk at the end keeps the list saved before, whole, and the save says it failed.
+TEST_F(AlertStateControl, AFullDiskKeepsTheStatesSavedBefore)
+{
+    qvrtest::SmallFolder small(qvrtest::currentHome().tmp() / "small", 64 * 1024);
+    if (!small.mounted())
+        QVRTEST_SKIP_UNLESS_CI(small.why());
+    file = small.path() / "AlertList.xml";
+    const std::string before = "<AlertList><sortedlist ticks=\"3\"/><DevStates autoclose=\"true\"><device "
+                               "name=\"USB001\"><state id=\"0\" value=\"0410000000000000\" descr=\"Jam\"/>"
+                               "</device></DevStates></AlertList>";
+    std::ofstream(file) << before;
+    StateControl states(file, hooks());
+    ASSERT_EQ(states.LoadSortedList(), S_OK);
+    ASSERT_TRUE(small.fill());
+    states.Update(L"127.0.0.5", bytes(0x04, 3).data(), L"Front cover open", entry(L"127.0.0.5"));
+    EXPECT_EQ(states.SaveStates(false, true), E_FAIL);
+    std::ifstream in(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
 }
 
 // A run that takes a device's event and ends before the next tick writes the state it decoded,

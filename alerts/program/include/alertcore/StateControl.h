@@ -48,7 +48,8 @@ public:
     HRESULT getState(const std::wstring& key, DeviceAlertState& out);
     // Empties the device's states; 0.
     int removeState(const std::wstring& key);
-    // Writes the stored states to DevStates (save) or reads them (load); E_FAIL for neither.
+    // Writes the stored states to DevStates (save) or reads them (load); E_FAIL for neither, or when
+    // the save fails (told in the journal; the file saved before stays).
     HRESULT SaveStates(bool load, bool save);
     // Reads the list's ticks and the stored states.
     HRESULT LoadSortedList();
