@@ -1,6 +1,7 @@
 // The document-creator wizard: registration from its command line, else one instance of the window with
 // the device the caller hands over.
 #include <QApplication>
+#include <QPointer>
 
 #include "CLumoWizard.h"
 #include "LumoEntry.h"
@@ -8,6 +9,8 @@
 #include "plat/folders.h"
 #include "plat/msgloop.h"
 #include "plat/text.h"
+
+#include <memory>
 
 namespace {
 
@@ -27,8 +30,17 @@ int main(int argc, char** argv)
         line += L" " + plat::fromUtf8(argv[i]);
     return lumo::LumoMain(line, executable, [](const lumo::HandOver& handOver, bool given) {
         lumo::CLumoWizard wizard(QApplication::activeWindow());
+        // The session's end closes the window as the close box would, without asking, so that the
+        // wizard's own end saves what the run remembers; one during the start ends it before the loop.
+        QPointer<lumo::CLumoWizard> open(&wizard);
+        auto ended = std::make_shared<bool>(false);
+        plat::quitLoopOnTerminate([open, ended] {
+            *ended = true;
+            if (open)
+                open->done(0);
+        });
         wizard.SetHandOver(handOver, given);
-        if (wizard.InitDialog())
+        if (wizard.InitDialog() && !*ended)
             wizard.exec();
     });
 }

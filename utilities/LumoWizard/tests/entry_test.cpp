@@ -1,17 +1,22 @@
 // The wizard's start: the hand-over list, registration, the single instance and the wait on the string
-// cache.
+// cache, and the end the session's end asks.
 #include "CLumoWizard.h"
 #include "LumoEntry.h"
 #include "WizardLab.h"
 
+#include "lumora/interfaces.h"
+#include "plat/com.h"
 #include "plat/named.h"
-#include "plat/text.h"
 #include "plat/registry.h"
+#include "plat/text.h"
+#include "platbus/window.h"
+#include "qvrtest/child.h"
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/pumpuntil.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
 #include <thread>
 
@@ -148,4 +153,41 @@ TEST(SingleInstance, AHeldCacheMutexDelaysTheStartTwentySeconds)
     EXPECT_EQ(runs, 1);
     done = true;
     holder.join();
+}
+
+// The session's end terminates the wizard as its close box would end it: the engines' boot values are
+// saved on the way out, not lost with the process.
+TEST(WizardProgram, ATerminatedWizardSavesTheRunsBootValues)
+{
+    Lab lab;
+    ASSERT_TRUE(lab.busStarted());
+    for (const CLSID& engine : {lumora::CLSID_ScanEngine, lumora::CLSID_SendEngine})
+        ASSERT_EQ(plat::com::registerInprocServer(engine, LUMOWIZARD_TEST_ENGINES, false), S_OK);
+    const std::wstring boot = L"SOFTWARE\\Calder\\Lumora\\Boot\\";
+    {
+        plat::RegKey k;
+        ASSERT_EQ(k.create(HKEY_CURRENT_USER, boot), ERROR_SUCCESS);
+        k.setString(L"boot.folder", L"/home/scans");
+    }
+    qvrtest::Child wizard;
+    ASSERT_TRUE(wizard.start(LUMOWIZARD_PROGRAM, {}, {{"QT_QPA_PLATFORM", "offscreen"}}));
+    bool shown = false;
+    for (int i = 0; i < 500 && !shown; ++i) {
+        shown = static_cast<bool>(plat::bus::findWindow(lumo::kWindowClass, L""));
+        if (!shown)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(shown) << wizard.output();
+    // The engine holds the value now; only the wizard's end writes it back.
+    {
+        plat::RegKey k;
+        ASSERT_EQ(k.open(HKEY_CURRENT_USER, boot, KEY_ALL_ACCESS), ERROR_SUCCESS);
+        ASSERT_EQ(k.deleteValue(L"boot.folder"), ERROR_SUCCESS);
+    }
+    ASSERT_EQ(::kill(wizard.pid(), SIGTERM), 0);
+    const qvrtest::ChildResult r = wizard.finish(20000);
+    EXPECT_TRUE(r.started && !r.timedOut && r.exitCode == 0) << r.describe();
+    plat::RegKey k;
+    ASSERT_EQ(k.open(HKEY_CURRENT_USER, boot), ERROR_SUCCESS);
+    EXPECT_EQ(k.getString(L"boot.folder"), L"/home/scans");
 }
