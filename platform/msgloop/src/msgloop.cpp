@@ -1,6 +1,7 @@
 #include "plat/msgloop.h"
 
 #include "plat/msgwindow.h"
+#include "plat/terminate.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -48,6 +49,7 @@ int g_termPipe[2] = {-1, -1};
 void onTerminate(int)
 {
     const int saved = errno;
+    noteTerminateRequested();
     char byte = 1;
     [[maybe_unused]] ssize_t n = ::write(g_termPipe[0], &byte, 1);
     errno = saved;

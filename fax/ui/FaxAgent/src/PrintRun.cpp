@@ -13,6 +13,7 @@
 #include <plat/clock.h>
 #include <plat/guid.h>
 #include <plat/named.h>
+#include <plat/terminate.h>
 #include <plat/text.h>
 
 #include <algorithm>
@@ -46,7 +47,7 @@ constexpr std::size_t kGroupAt = kSendBlockAt + 2407;
 // Submits a document and follows the queue until it is done with it: true when the document's job
 // completed. Jobs of the document still in the queue then are cut short.
 bool PrintDocument(const std::wstring& printer, const std::wstring& file, DWORD headerJob,
-                   const std::atomic<bool>& cancel)
+                   const std::atomic<bool>& cancel, const std::atomic<bool>& terminating)
 {
     QueueMonitor monitor(plat::toUtf8(printer));
     monitor.Skip(static_cast<int>(headerJob));
@@ -55,7 +56,7 @@ bool PrintDocument(const std::wstring& printer, const std::wstring& file, DWORD 
     const DWORD job = SubmitDocument(printer, file);
     if (job == 0)
         return false;
-    const QueueMonitor::Result result = monitor.Run(cancel);
+    const QueueMonitor::Result result = monitor.Run(cancel, terminating);
     for (int started : result.started)
         if (std::find(result.completed.begin(), result.completed.end(), started) == result.completed.end())
             CancelJob(printer, static_cast<DWORD>(started));
@@ -130,20 +131,23 @@ HRESULT CFaxAgent::PrintDocuments()
     const std::string tag = "_" + plat::com::formatGuidA(plat::com::newGuid());
     const DWORD header = SpoolMarkerJob(printer, kHeaderMarker + tag);
     const LONG total = static_cast<LONG>(documents.size());
+    // The program told to end (its session ends) cancels as its user would: the port's compound fax
+    // is closed by the cancel marker, not left open for the user's next print.
+    const std::atomic<bool>& terminating = plat::terminateRequested();
     bool anyFailed = false;
     bool cancelled = false;
     for (LONG i = 0; i < total; ++i) {
-        if (printCancel_.load()) {
+        if (printCancel_.load() || terminating.load()) {
             cancelled = true;
             break;
         }
-        const bool printed = PrintDocument(printer, documents[i], header, printCancel_);
+        const bool printed = PrintDocument(printer, documents[i], header, printCancel_, terminating);
         anyFailed = anyFailed || !printed;
         Fire(DISPID_PROGRESS,
              {plat::com::Variant(static_cast<LONG>(printed ? FN_DOCUMENT_PRINTED : FN_DOCUMENT_FAILED)),
               plat::com::Variant(i + 1), plat::com::Variant(total)});
     }
-    cancelled = cancelled || printCancel_.load();
+    cancelled = cancelled || printCancel_.load() || terminating.load();
     const DWORD endMarker = SpoolMarkerJob(printer, (cancelled ? kCancelMarker : kTrailerMarker) + tag);
     if (haveMutex)
         mutex.release();

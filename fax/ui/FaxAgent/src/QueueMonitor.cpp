@@ -76,13 +76,13 @@ void QueueMonitor::Refresh(Result& result, std::uint64_t now)
     cupsFreeJobs(n, jobs);
 }
 
-QueueMonitor::Result QueueMonitor::Run(const std::atomic<bool>& cancel)
+QueueMonitor::Result QueueMonitor::Run(const std::atomic<bool>& cancel, const std::atomic<bool>& end)
 {
     Result result;
     result.subscribed = watch_.Subscribed();
     result.startMs = result.lastStartMs = result.lastDoneMs = plat::tickMs();
     bool refresh = false;
-    while (result.subscribed && !cancel.load()) {
+    while (result.subscribed && !cancel.load() && !end.load()) {
         std::vector<CupsEventWatch::Event> events;
         const CupsEventWatch::Check check = watch_.Poll(&events);
         const std::uint64_t now = plat::tickMs();

@@ -43,8 +43,9 @@ public:
     void Skip(int job) { skip_.insert(job); }
     // Subscribes to the scheduler's job events; false when it refuses.
     bool Subscribe();
-    // Follows the queue until one of the end conditions holds or `cancel` is set.
-    Result Run(const std::atomic<bool>& cancel);
+    // Follows the queue until one of the end conditions holds or `cancel` or `end` is set.
+    Result Run(const std::atomic<bool>& cancel, const std::atomic<bool>& end);
+    Result Run(const std::atomic<bool>& cancel) { return Run(cancel, cancel); }
 
 private:
     void Take(const CupsEventWatch::Event& event, Result& result, std::uint64_t now);

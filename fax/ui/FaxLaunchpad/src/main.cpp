@@ -1,6 +1,7 @@
 // The PC-fax launcher program.
 #include "Launchpad.h"
 
+#include <plat/msgloop.h>
 #include <plat/text.h>
 
 #include <QApplication>
@@ -13,5 +14,8 @@ int main(int argc, char** argv)
     // The arguments are the launcher's own, not Qt's.
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
+    // The session's end closes the windows as their close boxes do; a print under way, which holds
+    // up the loop, reads the flag the signal sets and cancels.
+    plat::quitLoopOnTerminate([] { QApplication::closeAllWindows(); });
     return faxlaunchpad::run(arguments);
 }

@@ -1,13 +1,20 @@
 // The PC-fax launcher: its command line, and the program started as the main application starts it,
 // on an X server of its own, with a fax user UI that records its call and a window "Main" on the
-// window bus.
+// window bus; and its print told to end by the session, through a private scheduler's fax queue and
+// faxportd.
 #include "CCommandLineInfoParser.h"
 #include "Launchpad.h"
 
 #include <controls/DialogHook.h>
 #include <controls/QVRMessageBox.h>
 
+#include "TestPdf.h"
+
+#include <faxagent/IFaxAgent.h>
 #include <faxagentui/IFaxAgentUI.h>
+#include <faxcommon/FaxPipeMessage.h>
+#include <faxcommon/PipeClient.h>
+#include <faxcommon/PipeServer.h>
 #include <platbus/window.h>
 
 #include <plat/com.h>
@@ -15,16 +22,23 @@
 #include <plat/msgwindow.h>
 
 #include "qvrtest/child.h"
+#include "qvrtest/cupslab.h"
+#include "qvrtest/home.h"
 #include "qvrtest/privatebus.h"
 #include "qvrtest/pumpuntil.h"
 #include "qvrtest/qtapp.h"
 #include "qvrtest/xserver.h"
 
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -173,4 +187,124 @@ TEST(FaxLaunchpadProgram, SaysTheFaxUserInterfaceIsMissing)
     ASSERT_EQ(shown.size(), 1u) << "nothing told the user";
     EXPECT_NE(shown[0].find(L"FaxAgentUI.so"), std::wstring::npos);
     EXPECT_NE(shown[0].find(L"not registered"), std::wstring::npos);
+}
+
+namespace {
+
+// The fax server's pipe as the port sees it: each fax handed on (26) is answered with a new fax and
+// its document's name kept.
+struct FaxServerPeer {
+    static constexpr const char* kPipeOwnerName = "FaxServerPeer";
+    std::mutex lock;
+    std::vector<std::wstring> handed;
+    std::uint32_t nextFax = 40;
+
+    HRESULT OnMessage(const faxpipe::PipeCaller&, std::string& r, faxpipe::PipeReply& reply)
+    {
+        if (faxpipe::GetU32(r, 0) == faxpipe::FAXWATCH_CMD_PROCESS_JOB_2) {
+            std::lock_guard<std::mutex> l(lock);
+            handed.push_back(faxpipe::GetText16(r, 2100, 260));
+            faxpipe::PutU32(r, 4, ++nextFax);
+            faxpipe::PutU32(r, 8, static_cast<std::uint32_t>(S_OK));
+        }
+        reply.useRequest();
+        return S_OK;
+    }
+    std::vector<std::wstring> documents()
+    {
+        std::lock_guard<std::mutex> l(lock);
+        return handed;
+    }
+};
+
+// The titles of the queue's jobs, done ones too when `all`.
+std::vector<std::string> queueTitles(const char* printer, bool all)
+{
+    cups_job_t* jobs = nullptr;
+    const int n =
+        cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printer, 0, all ? CUPS_WHICHJOBS_ALL : CUPS_WHICHJOBS_ACTIVE);
+    std::vector<std::string> titles;
+    for (int i = 0; i < n; ++i)
+        titles.push_back(jobs[i].title ? jobs[i].title : "");
+    cupsFreeJobs(n, jobs);
+    return titles;
+}
+
+bool waitFor(const std::function<bool()>& done, int seconds)
+{
+    for (int i = 0; i < seconds * 10; ++i) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return done();
+}
+
+} // namespace
+
+// SIGTERM while a document of the PC fax waits in the queue (the session ends): the launcher cuts
+// the document short, spools the cancel marker and ends normally, so the port closes the compound
+// fax and the user's next plain print is handed on as a fax of its own.
+TEST(FaxLaunchpadProgram, TheSessionsEndCancelsThePrintAndTheNextFaxGoesOn)
+{
+    FaxServerPeer server;
+    faxpipe::CPipeServerT<FaxServerPeer> serverPipe(server);
+    ASSERT_EQ(serverPipe.Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)), S_OK);
+    qvrtest::Child faxportd;
+    ASSERT_TRUE(faxportd.start(FAXPORTD_PROGRAM, {}));
+    ASSERT_TRUE(qvrtest::waitForPipe(L"\\\\.\\pipe\\CALDER PC Fax Port", faxportd.pid()));
+    qvrtest::CupsLab::Options options;
+    options.defaultPpd = FAX_PPD;
+    options.faxFilter = FAX_FILTER;
+    options.faxBackend = FAX_BACKEND;
+    qvrtest::CupsLab lab(options);
+    ASSERT_TRUE(lab.started()) << lab.log();
+    ASSERT_TRUE(lab.add("fax", "cdrfax:/CALDER%20PC%20Fax%20Port")) << lab.log();
+    // The document stays queued while the launcher prints it.
+    ASSERT_TRUE(lab.stop("fax")) << lab.log();
+    ASSERT_EQ(plat::com::registerInprocServer(CLSID_FaxAgentUI, FAX_RECORDING_UI, true), S_OK);
+    ASSERT_EQ(plat::com::registerInprocServer(CLSID_FaxAgent, FAXAGENT_LIBRARY, true), S_OK);
+
+    const fs::path home = qvrtest::currentHome().root();
+    const fs::path pdf = faxtest::writeTestPdf(home / "held.pdf", 1, true);
+    const fs::path record = home / "faxui-print.txt";
+    qvrtest::Child launcher;
+    ASSERT_TRUE(launcher.start(FAX_LAUNCHPAD, {"/app_pn:fax"},
+                               {{"QT_QPA_PLATFORM", "offscreen"},
+                                {"QVR_FAXUI_RECORD", record.string()},
+                                {"QVR_FAXUI_PRINT", pdf.string()}}));
+    // The start marker and the document are queued: the launcher follows the document.
+    ASSERT_TRUE(waitFor([] { return queueTitles("fax", false).size() >= 2; }, 60)) << lab.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(::kill(launcher.pid(), SIGTERM), 0);
+    const qvrtest::ChildResult ended = launcher.finish(30000);
+    EXPECT_TRUE(ended.ok()) << ended.describe();
+    EXPECT_EQ(lines(record), (std::vector<std::string>{"hwnd=0 flags=2 printer=\"fax\" files=\"\",\"\",null, "
+                                                       "print=00405081"}));
+
+    const std::vector<std::string> titles = queueTitles("fax", true);
+    ASSERT_FALSE(titles.empty());
+    EXPECT_TRUE(titles.back().starts_with("__$$#CALDER~Cancel#$$___")) << titles.back();
+    ASSERT_TRUE(lab.resume("fax")) << lab.log();
+    EXPECT_TRUE(waitFor([] { return queueTitles("fax", false).empty(); }, 60)) << lab.log();
+
+    // The next plain print, with the test as its user's fax monitor that asks about it.
+    const fs::path plain = faxtest::writeTestPdf(home / "plain.pdf", 1, false);
+    const int job = cupsPrintFile("fax", plain.c_str(), "plain.pdf", 0, nullptr);
+    ASSERT_GT(job, 0) << cupsLastErrorString();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            std::string r(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
+            faxpipe::PutU32(r, 0, faxpipe::FAXWATCH_CMD_GET_JOB_INFO);
+            faxpipe::PutU32(r, 4, static_cast<std::uint32_t>(job));
+            faxpipe::SendPortPipeRequest(nullptr, L"CALDER PC Fax Port", r.data(), reply.data(), 5000);
+            return !server.documents().empty();
+        },
+        60))
+        << "the plain fax was taken as part of the ended one";
+    EXPECT_EQ(server.documents(), std::vector<std::wstring>{L"plain.pdf"});
+
+    ASSERT_EQ(plat::com::unregisterInprocServer(CLSID_FaxAgent, true), S_OK);
+    ASSERT_EQ(plat::com::unregisterInprocServer(CLSID_FaxAgentUI, true), S_OK);
+    serverPipe.Stop();
 }

@@ -28,7 +28,8 @@ void serveWindowsOnQtLoop();
 
 // From now on SIGTERM and SIGINT run `end` on the application's Qt loop (QCoreApplication::quit()
 // when none is given), so that the program's own end runs; one that comes before the loop runs is
-// served as soon as it runs, and one that comes after it has ended is dropped. Called on the loop's
+// served as soon as it runs, and one that comes after it has ended is dropped. Each one also sets
+// plat::terminateRequested(), which a run that holds up the loop reads. Called on the loop's
 // thread once the application exists; later calls change nothing.
 void quitLoopOnTerminate(std::function<void()> end = {});
 
