@@ -308,3 +308,25 @@ TEST(FaxLaunchpadProgram, TheSessionsEndCancelsThePrintAndTheNextFaxGoesOn)
     ASSERT_EQ(plat::com::unregisterInprocServer(CLSID_FaxAgentUI, true), S_OK);
     serverPipe.Stop();
 }
+
+// SIGTERM while the send dialog is open ends the launcher as the dialog's close box does.
+TEST(FaxLaunchpadProgram, TheSessionsEndClosesTheSendDialog)
+{
+    ASSERT_EQ(plat::com::registerInprocServer(CLSID_FaxAgentUI, FAX_AGENT_UI, true), S_OK);
+    ASSERT_EQ(plat::com::registerInprocServer(CLSID_FaxAgent, FAXAGENT_LIBRARY, true), S_OK);
+    const fs::path home = qvrtest::currentHome().root();
+    const fs::path trace = home / "trace-dialog.txt";
+    qvrtest::Child launcher;
+    // No scheduler: the dialog lists no printers.
+    ASSERT_TRUE(launcher.start(FAX_LAUNCHPAD, {},
+                               {{"QT_QPA_PLATFORM", "offscreen"},
+                                {"CUPS_SERVER", (home / "no-scheduler").string()},
+                                {"QVR_TRACE", "file:" + trace.string()}}));
+    ASSERT_TRUE(waitFor([&] { return traced(trace, "szArgumentsForFilePathToInvoke:"); }, 30));
+    ASSERT_EQ(::kill(launcher.pid(), SIGTERM), 0);
+    const qvrtest::ChildResult ended = launcher.finish(30000);
+    EXPECT_TRUE(ended.ok()) << ended.describe();
+    EXPECT_TRUE(traced(trace, "FaxLaunchpad::HRESULT:0"));
+    ASSERT_EQ(plat::com::unregisterInprocServer(CLSID_FaxAgent, true), S_OK);
+    ASSERT_EQ(plat::com::unregisterInprocServer(CLSID_FaxAgentUI, true), S_OK);
+}
