@@ -2,12 +2,13 @@
 #include "FaxProcessor.h"
 
 #include "FaxReport.h"
+#include "FileMove.h"
 #include "LocalizedTexts.h"
 #include "Mailer.h"
 #include "ModuleLock.h"
+#include "PdfPageWriter.h"
 #include "ProgramFolder.h"
 #include "TavS2PCLog.h"
-#include "PdfPageWriter.h"
 #include "imfilter2.h"
 
 #include <imagecheck/ImageCheck.h>
@@ -351,64 +352,6 @@ std::wstring SafeComponent(std::wstring_view text)
     return out;
 }
 
-namespace {
-
-// Copies `from` whole to a new file in `folder`, written and brought to disk; its path, or empty
-// (with why, and nothing left) when it cannot be made whole.
-fs::path CopyBeside(const fs::path& from, const fs::path& folder, std::string& why)
-{
-    std::string name = (folder / ".fax2pc-XXXXXX.part").string();
-    const int out = ::mkstemps(name.data(), 5);
-    if (out < 0) {
-        why = std::strerror(errno);
-        return {};
-    }
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    bool ok = in >= 0;
-    int error = ok ? 0 : errno;
-    std::uint64_t copied = 0;
-    char block[65536];
-    while (ok) {
-        const ssize_t n = ::read(in, block, sizeof block);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            error = ok ? 0 : errno;
-            break;
-        }
-        if (!plat::writeAll(out, std::string_view(block, static_cast<std::size_t>(n)))) {
-            ok = false;
-            error = errno;
-            break;
-        }
-        copied += static_cast<std::uint64_t>(n);
-    }
-    if (ok && ::fsync(out) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (::close(out) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    std::error_code ec;
-    if (ok && (fs::file_size(from, ec) != copied || fs::file_size(name, ec) != copied)) {
-        ok = false;
-        error = EIO;
-    }
-    if (in >= 0)
-        ::close(in);
-    if (!ok) {
-        why = std::strerror(error ? error : EIO);
-        ::unlink(name.c_str());
-        return {};
-    }
-    return name;
-}
-
-} // namespace
-
 std::optional<std::pair<std::uint64_t, std::uint64_t>> FileIdentity(const fs::path& path)
 {
     struct stat st {};
@@ -456,7 +399,7 @@ bool MoveNoReplace(const fs::path& from, const fs::path& target, fs::path& place
                 ::unlink(copy.c_str());
             return false;
         }
-        copy = CopyBeside(from, target.parent_path(), why);
+        copy = s2pc::CopyBeside(from, target.parent_path(), "fax2pc", why);
         if (copy.empty())
             return false;
         --n; // the same name again, from the copy

@@ -4,6 +4,7 @@
 // OCR wrapper is polled here. The program's thread keeps serving its windows all the while.
 #include "S2PCScanProcessor.h"
 
+#include "FileMove.h"
 #include "Format_converter.h"
 #include "PageConversion.h"
 #include "TavS2PCLog.h"
@@ -83,14 +84,11 @@ void RemoveTempFolder(const fs::path& folder)
 // Moves a file, across file systems too; false when it is not at the target afterwards.
 bool MoveFile(const fs::path& from, const fs::path& to)
 {
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (!ec)
+    std::string why;
+    if (s2pc::MoveReplacing(from, to, why))
         return true;
-    if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec))
-        return false;
-    fs::remove(from, ec);
-    return true;
+    S2PC_TRACE("[ScanToPC] the document was not moved to %s: %s", to.c_str(), why.c_str());
+    return false;
 }
 
 // Runs the work on one worker thread while this thread serves its windows; joined before return.
@@ -210,9 +208,12 @@ bool threadOCRExecute(IZeloOCR* ocr, const OCRJob& job)
         if (progress < 100)
             plat::sleepMs(500);
     }
-    const bool finished = !timedOut && SUCCEEDED(hr) && progress >= 100;
-    if (finished && !temp.empty() && !MoveFile(written, PathOf(job.output)))
+    bool finished = !timedOut && SUCCEEDED(hr) && progress >= 100;
+    // A document that cannot be moved whole is no recognition: the scan stays.
+    if (finished && !temp.empty() && !MoveFile(written, PathOf(job.output))) {
         S2PC_ERROR("[ScanToPC] threadOCRExecute could not move %s", written.c_str());
+        finished = false;
+    }
     RemoveTempFolder(temp);
     S2PC_TRACE("[ScanToPC] threadOCRExecute final progress=%d, hRes=%x", static_cast<int>(progress),
                static_cast<unsigned>(hr));
@@ -261,10 +262,12 @@ bool RunWrapper(IZeloOCRWrapper_CALDER* ocr, std::vector<std::wstring> sources, 
         plat::pumpMessagesAndEvents(50);
     }
     S2PC_TRACE("OCR End\n");
-    const bool finished = SUCCEEDED(hr) && progress >= 100;
+    bool finished = SUCCEEDED(hr) && progress >= 100;
     if (!temp.empty()) {
-        if (finished && !MoveFile(temp / document.filename(), document))
+        if (finished && !MoveFile(temp / document.filename(), document)) {
             S2PC_ERROR("CS2PCScanProcessor::DoOCR: could not move the document");
+            finished = false;
+        }
         S2PC_TRACE("Copying File from %s to %s", (temp / document.filename()).c_str(), document.c_str());
         RemoveTempFolder(temp);
     }
