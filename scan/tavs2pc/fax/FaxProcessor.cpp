@@ -224,6 +224,21 @@ fs::path KeepPages(const fs::path& workFolder, const std::vector<fs::path>& file
     return kept;
 }
 
+// The line that tells where pages are kept, before the folder.
+std::wstring KeptText()
+{
+    return s2pc::LocalizedText(L"FaxToPC", L"FXKEPT", L"The pages received are kept in ");
+}
+
+// Renames the page folder to a new "fax2pc-kept-<ms>" of the working folder, which the next job
+// does not clean at once; the new path, or empty (with the error) when it cannot be renamed.
+fs::path KeepFolder(const fs::path& workFolder, const fs::path& pageFolder, std::error_code& ec)
+{
+    const fs::path kept = workFolder / ("fax2pc-kept-" + std::to_string(plat::currentClock()->wallMs()));
+    fs::rename(pageFolder, kept, ec);
+    return ec ? fs::path() : kept;
+}
+
 } // namespace
 
 // The default of the report action: the fax server's journal hears of the document.
@@ -636,7 +651,27 @@ plat::LRESULT CF2RADorProcessor::RunFaxToPC()
     if (found) {
         std::error_code ec;
         fax2pc::CleanKeptFolders(m_workFolder, plat::currentClock()->wallMs(), fax2pc::kKeptPagesMs);
-        fax2pc::DeleteFolder(m_workFolder / "fax2pc");
+        // Pages left by a job that did not end (the program was ended before it stored them) are
+        // their fax's only copy: kept aside as after a failure, and the user hears where.
+        const fs::path pageFolder = m_workFolder / "fax2pc";
+        if (fs::is_directory(pageFolder, ec) && !fs::is_empty(pageFolder, ec)) {
+            const fs::path keptFolder = KeepFolder(m_workFolder, pageFolder, ec);
+            if (keptFolder.empty()) {
+                S2PC_TRACE("[TavS2PC] [FaxToPC] : earlier pages not kept aside (%s), the job stops",
+                           ec.message().c_str());
+                g_bFaxToPCRunning = false;
+                Notify(m_workFolder.wstring(),
+                       s2pc::LocalizedText(L"FaxToPC", L"FXFAIL", L"The received fax could not be stored.") +
+                           L"\n" + KeptText() + pageFolder.wstring());
+                EndRun();
+                return 0;
+            }
+            S2PC_TRACE("[TavS2PC] [FaxToPC] : earlier pages kept in %s", keptFolder.c_str());
+            Notify(keptFolder.wstring() + L"/",
+                   s2pc::LocalizedText(L"FaxToPC", L"FXFAIL", L"The received fax could not be stored.") +
+                       L"\n" + KeptText() + keptFolder.wstring());
+        }
+        fax2pc::DeleteFolder(pageFolder);
         fs::create_directories(m_workFolder / "fax2pc", ec);
         std::ofstream(m_workFolder / "fax2pc.dat", std::ios::trunc);
         S2PC_TRACE("[TavS2PC] Call StartFax_ThreadMode(%d, %d, %s, %s, %s)\n", low, high, model.c_str(),
@@ -806,7 +841,7 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived(bool timedOut)
                    stored ? 0 : 1);
     }
 
-    const std::wstring kept = s2pc::LocalizedText(L"FaxToPC", L"FXKEPT", L"The pages received are kept in ");
+    const std::wstring kept = KeptText();
     if (stored) {
         FaxJobInfo.TotalPageCnt = static_cast<std::uint16_t>(storedPages);
         const std::wstring document = placed.wstring();
@@ -843,9 +878,7 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived(bool timedOut)
         if (!temp.empty())
             fs::remove(temp, gone);
         if (!pages.empty() || (fs::is_directory(pageFolder, ec) && !fs::is_empty(pageFolder, ec))) {
-            const fs::path keptFolder =
-                m_workFolder / ("fax2pc-kept-" + std::to_string(plat::currentClock()->wallMs()));
-            fs::rename(pageFolder, keptFolder, ec);
+            const fs::path keptFolder = KeepFolder(m_workFolder, pageFolder, ec);
             S2PC_TRACE("[TavS2PC] [FaxToPC] : Job Fail (%s), pages kept in %s", why.c_str(),
                        keptFolder.c_str());
             std::wstring text =

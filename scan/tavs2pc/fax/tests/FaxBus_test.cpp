@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -144,6 +145,40 @@ TEST_F(FaxBus, TwoFaxesBackToBackAreBothStored)
     ASSERT_TRUE(fs::exists(secondPdf)) << "the second fax is stored";
     EXPECT_EQ(std::system(("qpdf --check '" + secondPdf.string() + "' >/dev/null").c_str()), 0);
     ExpectStoredAndEnded();
+}
+
+// The program ended (killed) after the library stored a fax's pages, before they were converted:
+// the next fax job keeps them aside, the user hears where, and stores its own fax.
+TEST_F(FaxBus, PagesOfAFaxCutBeforeItsConversionAreKeptByTheNextJob)
+{
+    const fs::path work = fs::path(std::getenv("XDG_DATA_HOME")) / "S2PC";
+    WriteFile(root / "job.txt", "pages=2\nsender=0123\nstall=10000\n");
+    Fire(NetworkFaxRecord(), QByteArray("\x02\x00\x00\x00\x00\x00\x00\x00", 8));
+    const std::string name = plat::bus::serviceName(kCallback).toStdString();
+    std::optional<std::uint32_t> pid;
+    const auto pagesStored = [&] {
+        std::error_code ec;
+        return std::distance(fs::directory_iterator(work / "fax2pc", ec), fs::directory_iterator()) == 2;
+    };
+    for (int i = 0; i < 1200 && !(pid = f->bus().ownerPid(false, name)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 1200 && !pagesStored(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(pid.has_value());
+    ASSERT_TRUE(pagesStored());
+    ASSERT_EQ(::kill(static_cast<pid_t>(*pid), SIGKILL), 0);
+    for (int i = 0; i < 1200 && f->bus().ownerPid(false, name); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    WriteFile(root / "job.txt", "pages=3\nsender=0123\n");
+    Fire(NetworkFaxRecord(), QByteArray("\x02\x00\x00\x00\x00\x00\x00\x00", 8));
+    ExpectStoredAndEnded();
+    std::vector<fs::path> kept;
+    for (const fs::directory_entry& e : fs::directory_iterator(work))
+        if (e.path().filename().string().rfind("fax2pc-kept-", 0) == 0)
+            kept.push_back(e.path());
+    ASSERT_EQ(kept.size(), 1u) << "the first fax's pages are kept";
+    EXPECT_EQ(std::distance(fs::directory_iterator(kept[0]), fs::directory_iterator()), 2);
 }
 
 TEST_F(FaxBus, UsbFaxEventStoresThePdfAndTheProgramEnds)
