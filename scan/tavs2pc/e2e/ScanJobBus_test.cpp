@@ -445,6 +445,28 @@ TEST_F(ScanJobBus, APressAsTheFirstJobEndsIsServed)
         }
 }
 
+// The session ends (SIGTERM) while the program waits for the panel's choice: that call is answered
+// and its job runs, and a press made meanwhile is taken by the next run.
+TEST_F(ScanJobBus, TheSessionsEndDuringAnEventLosesNoPress)
+{
+    Configure(address.ip(), Profile("First", first, "FORMAT_JPEG"));
+    const ULONG task = NetworkTask();
+    panel->answerNotImplemented(5);
+    panel->choose(1, {{"FileFormat", "FORMAT_JPEG"}});
+    Fire(task, {0x02});
+    ASSERT_FALSE(runs.empty());
+    ASSERT_TRUE(WaitFor([&] { return panel->selectionRequests() >= 1; }, 60));
+    ASSERT_EQ(::kill(runs.back(), SIGTERM), 0);
+    EXPECT_EQ(bus->Control("FireData", {static_cast<uint>(task), 1u, QByteArray("\x02\0\0\0\0\0\0\0", 8)}),
+              S_OK);
+    ASSERT_TRUE(WaitFor([&] { return Notices(kDone) == 2; }, 90)) << "both presses are served";
+    ExpectEnded();
+    std::size_t pages = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(first))
+        pages += e.path().extension() == ".jpg";
+    EXPECT_EQ(pages, 4u) << "two sheets for each press";
+}
+
 // Scan starts by other first bytes, and on a device without a panel.
 TEST_F(ScanJobBus, ScanStartsByTheFirstByteAndThePanel)
 {

@@ -90,6 +90,13 @@ HRESULT RunServer(QApplication& app)
     CTavTaskNotifyCallback::SetWaitNotice(TellRequestWaits);
     // A run whose first call never comes ends like one whose last object went.
     module.Signal();
+    // The session's end (SIGTERM) is served between calls, so the call in flight is answered first;
+    // later calls hear that the next run takes them. A job that runs ends the run itself.
+    plat::quitLoopOnTerminate([&app] {
+        s2pc::MarkRunEnding();
+        if (!s2pc::JobStarted())
+            QMetaObject::invokeMethod(&app, "quit", Qt::QueuedConnection);
+    });
     app.exec();
     // Calls that came meanwhile hear that the next run takes them; then the names go.
     s2pc::MarkRunEnding();
