@@ -31,16 +31,17 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -666,10 +667,9 @@ plat::LRESULT CF2RADorProcessor::RunFaxToPC()
                 EndRun();
                 return 0;
             }
+            // Told with this job's end: a balloon now would hold up the fax the device is sending.
             S2PC_TRACE("[TavS2PC] [FaxToPC] : earlier pages kept in %s", keptFolder.c_str());
-            Notify(keptFolder.wstring() + L"/",
-                   s2pc::LocalizedText(L"FaxToPC", L"FXFAIL", L"The received fax could not be stored.") +
-                       L"\n" + KeptText() + keptFolder.wstring());
+            m_earlierKept = keptFolder;
         }
         fax2pc::DeleteFolder(pageFolder);
         fs::create_directories(m_workFolder / "fax2pc", ec);
@@ -842,6 +842,13 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived(bool timedOut)
     }
 
     const std::wstring kept = KeptText();
+    // The pages of an earlier fax that never ended, kept aside as this job began.
+    const fs::path earlier = std::exchange(m_earlierKept, {});
+    const std::wstring earlierText =
+        earlier.empty()
+            ? std::wstring()
+            : L"\n" + s2pc::LocalizedText(L"FaxToPC", L"FXFAIL", L"The received fax could not be stored.") +
+                  L"\n" + kept + earlier.wstring();
     if (stored) {
         FaxJobInfo.TotalPageCnt = static_cast<std::uint16_t>(storedPages);
         const std::wstring document = placed.wstring();
@@ -867,8 +874,8 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived(bool timedOut)
             if (!folder.empty())
                 text += L"\n" + kept + folder.wstring();
         }
-        if (notify != 0 || !failed.empty())
-            Notify(placed.parent_path().wstring() + L"/", text);
+        if (notify != 0 || !failed.empty() || !earlierText.empty())
+            Notify(placed.parent_path().wstring() + L"/", text + earlierText);
         fax2pc::DeleteFolder(pageFolder);
     } else {
         // Nothing stored: the received pages stay, under a name the next job does not clean at once,
@@ -888,12 +895,14 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived(bool timedOut)
                         PageNumbers(failed);
             if (!ec)
                 text += L"\n" + kept + keptFolder.wstring();
-            Notify(ec ? m_workFolder.wstring() : keptFolder.wstring() + L"/", text);
+            Notify(ec ? m_workFolder.wstring() : keptFolder.wstring() + L"/", text + earlierText);
         } else {
             S2PC_TRACE("[TavS2PC] [FaxToPC] : Job Fail (%s)", why.c_str());
             fax2pc::DeleteFolder(pageFolder);
             Notify(saveTo.empty() ? m_workFolder.wstring() : saveTo + L"/",
-                   s2pc::LocalizedText(L"FaxToPC", L"FXNOPAGE", L"A fax came with no page: nothing was stored."));
+                   s2pc::LocalizedText(L"FaxToPC", L"FXNOPAGE",
+                                       L"A fax came with no page: nothing was stored.") +
+                       earlierText);
         }
     }
 

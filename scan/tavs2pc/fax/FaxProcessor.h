@@ -93,6 +93,8 @@ private:
     plat::SharedLibrary m_hFaxHandle;
     tagS2PC_ConnectionInfo m_info{};
     std::filesystem::path m_workFolder;
+    // Where the pages of an earlier fax that never ended were kept, told with this job's end.
+    std::filesystem::path m_earlierKept;
     GetJobInfomation_t m_GetJobInfomation = nullptr;
     LogReport_t m_LogReport = nullptr;
     StartFax_ThreadMode_t m_StartFax_ThreadMode = nullptr;

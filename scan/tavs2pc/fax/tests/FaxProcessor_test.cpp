@@ -551,6 +551,23 @@ TEST_F(FaxProcessor, AFaxOfNoPageIsTold)
     EXPECT_NE(notices[0].find(L"A fax came with no page"), std::wstring::npos) << plat::toUtf8(notices[0]);
 }
 
+// Pages an earlier job left (its program ended before it stored them) are kept aside by the next
+// job, not deleted, and told once, with that job's own notice, whatever the notify option.
+TEST_F(FaxProcessor, PagesLeftByAnEarlierJobAreKeptAndToldWithTheJobsEnd)
+{
+    WriteFile(Work() / "fax2pc" / "page0001.tif", "earlier page");
+    Job("pages=1\n");
+    Settings s = Default();
+    s.notify = "0";
+    ASSERT_TRUE(Run(s));
+    EXPECT_EQ(KeptFiles(Work()), std::vector<std::string>{"page0001.tif"});
+    EXPECT_EQ(reports.size(), 1u);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find(L"The pages received are kept in " + Work().wstring() + L"/fax2pc-kept-"),
+              std::wstring::npos)
+        << plat::toUtf8(notices[0]);
+}
+
 // Kept pages go after their time when the next job starts; others stay.
 TEST_F(FaxProcessor, KeptPagesAreRemovedAfterTheirTime)
 {
