@@ -114,8 +114,9 @@ export default async function (t) {
     const d = document.getElementById('devices').getBoundingClientRect();
     return r.top >= d.top && r.bottom <= d.bottom && r.bottom <= window.innerHeight;
   }, i);
+  // A turn at a time until the alert shows, for up to ten seconds: a loaded machine scrolls late.
   for (const i of [2, 1, 0]) {
-    for (let turns = 0; turns < 10 && !(await shown(i)); turns++) {
+    for (const by = Date.now() + 10000; Date.now() < by && !(await shown(i));) {
       await list.mouse.wheel(0, i === 2 ? 60 : -60);
       await t.sleep(100);
     }
