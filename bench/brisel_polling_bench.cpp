@@ -42,6 +42,10 @@
 // kept connection, the request built anew each time, cost more than the poll
 // (idle machine, medians of five, three runs): 227-264 us a poll against 145-172 us for the gets
 // alone (1.53-1.70x) and 273-277 us for the gets and the question (0.82-0.96x).
+// On a faster machine (idle, medians of five, seven runs) the polls measured apart cost 1.20-1.59x
+// the gets (four runs under 1.3x), and 0.72-0.89x the gets with the question. Measured side by side,
+// each printer's poll and then its gets in every iteration (BM_PollBesideThreeGets100), 1.64-1.67x
+// in three runs: the runs under 1.3x apart were the gets meeting a slower moment of the machine.
 #include "bench_cpu.h"
 
 #include "devsim/device.h"
@@ -196,6 +200,47 @@ static void BM_ThreeGets100(benchmark::State& state)
     state.counters["cpu_us_per_poll"] = cpu * 1e6 / (static_cast<double>(state.iterations()) * kPrinters);
 }
 BENCHMARK(BM_ThreeGets100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Each printer's poll and then its three gets, one after the other in every iteration, so that both
+// meet the same moment of a shared machine; x_gets is the polls' CPU over the gets' (the time shown
+// is both).
+static void BM_PollBesideThreeGets100(benchmark::State& state)
+{
+    Lab& l = lab();
+    if (!l.ok) {
+        state.SkipWithError("the printers did not connect");
+        return;
+    }
+    snmp::SNMPManager manager;
+    std::vector<snmp::Target> targets = printerTargets();
+    const char* oids[] = {kDeviceIdOid, devsim::snmpoid::kStatus, kJobTableOid};
+    double polls = 0, gets = 0;
+    int failed = 0;
+    for (auto _ : state) {
+        const double start = qvrbench::cpuSeconds();
+        double at = start;
+        for (int i = 0; i < kPrinters; ++i) {
+            failed += l.engines[i]->StartJobMonitoring(l.records[i]) != 1;
+            const double polled = qvrbench::cpuSeconds();
+            for (const char* oid : oids) {
+                snmp::VarBind bind{snmp::OID(oid)};
+                snmp::ReqRespPDU pdu;
+                pdu.setVarBindList(&bind, 1);
+                benchmark::DoNotOptimize(manager.get(pdu, targets[static_cast<std::size_t>(i)]));
+            }
+            const double got = qvrbench::cpuSeconds();
+            polls += polled - at;
+            gets += got - polled;
+            at = got;
+        }
+        state.SetIterationTime(at - start);
+    }
+    if (failed)
+        state.SkipWithError("a poll failed");
+    if (gets > 0)
+        state.counters["x_gets"] = polls / gets;
+}
+BENCHMARK(BM_PollBesideThreeGets100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The same three gets and the question a poll asks the scheduler (Get-Printer-Attributes of the
 // queue's five attributes, through libcups on one kept connection): what a poll's peers cost
