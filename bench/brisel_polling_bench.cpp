@@ -44,8 +44,10 @@
 // alone (1.53-1.70x) and 273-277 us for the gets and the question (0.82-0.96x).
 // On a faster machine (idle, medians of five, seven runs) the polls measured apart cost 1.20-1.59x
 // the gets (four runs under 1.3x), and 0.72-0.89x the gets with the question. Measured side by side,
-// each printer's poll and then its gets in every iteration (BM_PollBesideThreeGets100), 1.64-1.67x
-// in three runs: the runs under 1.3x apart were the gets meeting a slower moment of the machine.
+// each printer's poll and then its gets in every iteration (BM_PollBesideThreeGets100): 1.64-1.67x
+// in three runs while the gets cost 320-349 us, 1.30-1.42x in four while they cost 143-163 us. The
+// machine's state moves the ratio, not only the measure: the question's cost over TCP to the
+// scheduler changes less than the gets' does.
 #include "bench_cpu.h"
 
 #include "devsim/device.h"
@@ -145,6 +147,17 @@ std::vector<snmp::Target> printerTargets()
     return targets;
 }
 
+// The three gets of one printer a poll makes: identification, status and job table.
+void threeGets(snmp::SNMPManager& manager, snmp::Target& target)
+{
+    for (const char* oid : {kDeviceIdOid, devsim::snmpoid::kStatus, kJobTableOid}) {
+        snmp::VarBind bind{snmp::OID(oid)};
+        snmp::ReqRespPDU pdu;
+        pdu.setVarBindList(&bind, 1);
+        benchmark::DoNotOptimize(manager.get(pdu, target));
+    }
+}
+
 } // namespace
 
 // One job poll of every printer by its engine.
@@ -181,18 +194,11 @@ static void BM_ThreeGets100(benchmark::State& state)
     }
     snmp::SNMPManager manager;
     std::vector<snmp::Target> targets = printerTargets();
-    const char* oids[] = {kDeviceIdOid, devsim::snmpoid::kStatus, kJobTableOid};
     double cpu = 0;
     for (auto _ : state) {
         const double start = qvrbench::cpuSeconds();
-        for (snmp::Target& t : targets) {
-            for (const char* oid : oids) {
-                snmp::VarBind bind{snmp::OID(oid)};
-                snmp::ReqRespPDU pdu;
-                pdu.setVarBindList(&bind, 1);
-                benchmark::DoNotOptimize(manager.get(pdu, t));
-            }
-        }
+        for (snmp::Target& t : targets)
+            threeGets(manager, t);
         const double spent = qvrbench::cpuSeconds() - start;
         cpu += spent;
         state.SetIterationTime(spent);
@@ -213,7 +219,6 @@ static void BM_PollBesideThreeGets100(benchmark::State& state)
     }
     snmp::SNMPManager manager;
     std::vector<snmp::Target> targets = printerTargets();
-    const char* oids[] = {kDeviceIdOid, devsim::snmpoid::kStatus, kJobTableOid};
     double polls = 0, gets = 0;
     int failed = 0;
     for (auto _ : state) {
@@ -222,12 +227,7 @@ static void BM_PollBesideThreeGets100(benchmark::State& state)
         for (int i = 0; i < kPrinters; ++i) {
             failed += l.engines[i]->StartJobMonitoring(l.records[i]) != 1;
             const double polled = qvrbench::cpuSeconds();
-            for (const char* oid : oids) {
-                snmp::VarBind bind{snmp::OID(oid)};
-                snmp::ReqRespPDU pdu;
-                pdu.setVarBindList(&bind, 1);
-                benchmark::DoNotOptimize(manager.get(pdu, targets[static_cast<std::size_t>(i)]));
-            }
+            threeGets(manager, targets[static_cast<std::size_t>(i)]);
             const double got = qvrbench::cpuSeconds();
             polls += polled - at;
             gets += got - polled;
@@ -265,20 +265,14 @@ static void BM_ThreeGetsAndQueueQuestion100(benchmark::State& state)
         httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/q%d", i);
         uris.emplace_back(uri);
     }
-    static const char* const wanted[] = {"printer-name", "device-uri", "printer-make-and-model", "printer-state",
-                                         "queued-job-count"};
-    const char* oids[] = {kDeviceIdOid, devsim::snmpoid::kStatus, kJobTableOid};
+    static const char* const wanted[] = {"printer-name", "device-uri", "printer-make-and-model",
+                                         "printer-state", "queued-job-count"};
     double cpu = 0;
     int failed = 0;
     for (auto _ : state) {
         const double start = qvrbench::cpuSeconds();
         for (int i = 0; i < kPrinters; ++i) {
-            for (const char* oid : oids) {
-                snmp::VarBind bind{snmp::OID(oid)};
-                snmp::ReqRespPDU pdu;
-                pdu.setVarBindList(&bind, 1);
-                benchmark::DoNotOptimize(manager.get(pdu, targets[static_cast<std::size_t>(i)]));
-            }
+            threeGets(manager, targets[static_cast<std::size_t>(i)]);
             ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
             ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                          uris[static_cast<std::size_t>(i)].c_str());

@@ -289,11 +289,7 @@ TEST(RADorCmd, FaxPortAndLauncher)
     UIManager::Instance()->GetOemProperty(L"oem.properties.listener_name", listener);
     ASSERT_FALSE(launcher.empty());
     // Two fax queues at a private scheduler: the last one listed is the action's.
-    qvrtest::CupsLab::Options labOptions;
-    labOptions.defaultPpd = FAX_PPD;
-    labOptions.faxFilter = FAX_FILTER;
-    labOptions.faxBackend = FAX_BACKEND;
-    qvrtest::CupsLab lab(labOptions);
+    qvrtest::CupsLab lab(qvrtest::CupsLab::Options::fax(FAX_PPD, FAX_FILTER, FAX_BACKEND));
     ASSERT_TRUE(lab.started()) << lab.log();
     ASSERT_TRUE(lab.add("faxa", "cdrfax:/CALDER%20PC%20Fax%20Port"));
     ASSERT_TRUE(lab.add("faxb", "cdrfax:/CALDER%20PC%20Fax%20Port"));

@@ -325,11 +325,7 @@ TEST(FaxWatchJob, ExportsItFallsBackOnAndTheJournal)
 
 TEST(FaxWatchJob, AccountOfThePrintersDeviceModeWhenTheJobCannotBeRead)
 {
-    qvrtest::CupsLab::Options o;
-    o.defaultPpd = FAX_PPD;
-    o.faxFilter = FAX_FILTER;
-    o.faxBackend = FAX_BACKEND;
-    qvrtest::CupsLab lab(o);
+    qvrtest::CupsLab lab(qvrtest::CupsLab::Options::fax(FAX_PPD, FAX_FILTER, FAX_BACKEND));
     ASSERT_TRUE(lab.started()) << lab.log();
     ASSERT_TRUE(lab.add("fax", "cdrfax:/CALDER%20PC%20Fax%20Port")) << lab.log();
     // The user's own device mode: an account whose domain is stored but not flagged.

@@ -240,11 +240,7 @@ TEST(FaxAgentUIClass, ShowDialogExChecksItsArguments)
 TEST(FaxSendDialogEndToEnd, StartQueuesOneCompoundFaxJob)
 {
     qvrtest::qtApp();
-    qvrtest::CupsLab::Options options;
-    options.defaultPpd = FAX_PPD;
-    options.faxFilter = FAX_FILTER;
-    options.faxBackend = FAX_BACKEND;
-    qvrtest::CupsLab lab(options);
+    qvrtest::CupsLab lab(qvrtest::CupsLab::Options::fax(FAX_PPD, FAX_FILTER, FAX_BACKEND));
     ASSERT_TRUE(lab.started()) << lab.log();
     ASSERT_TRUE(lab.add("fax", "socket://127.0.0.1:9"));
     ASSERT_EQ(plat::com::registerInprocServer(CLSID_FaxAgent, FAXAGENT_LIBRARY, true), S_OK);

@@ -253,11 +253,7 @@ TEST(FaxLaunchpadProgram, TheSessionsEndCancelsThePrintAndTheNextFaxGoesOn)
     qvrtest::Child faxportd;
     ASSERT_TRUE(faxportd.start(FAXPORTD_PROGRAM, {}));
     ASSERT_TRUE(qvrtest::waitForPipe(L"\\\\.\\pipe\\CALDER PC Fax Port", faxportd.pid()));
-    qvrtest::CupsLab::Options options;
-    options.defaultPpd = FAX_PPD;
-    options.faxFilter = FAX_FILTER;
-    options.faxBackend = FAX_BACKEND;
-    qvrtest::CupsLab lab(options);
+    qvrtest::CupsLab lab(qvrtest::CupsLab::Options::fax(FAX_PPD, FAX_FILTER, FAX_BACKEND));
     ASSERT_TRUE(lab.started()) << lab.log();
     ASSERT_TRUE(lab.add("fax", "cdrfax:/CALDER%20PC%20Fax%20Port")) << lab.log();
     // The document stays queued while the launcher prints it.

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qvrtest {
@@ -35,6 +36,17 @@ public:
         // The same for fax programs the test puts into ServerBin itself (serverRoot() / "bin"), as
         // an installed suite's set-up links its own there.
         bool faxPrograms = false;
+
+        // A lab of fax queues: the fax PPD for an add() that names none, the fax filter and backend.
+        static Options fax(std::filesystem::path ppd, std::filesystem::path filter,
+                           std::filesystem::path backend)
+        {
+            Options o;
+            o.defaultPpd = std::move(ppd);
+            o.faxFilter = std::move(filter);
+            o.faxBackend = std::move(backend);
+            return o;
+        }
     };
 
     CupsLab() : CupsLab(Options{}) {}

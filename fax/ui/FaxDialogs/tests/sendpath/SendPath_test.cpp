@@ -109,11 +109,7 @@ TEST(SendPath, APrintedFaxIsSentFromTheDialogToTheDevice)
     qvrtest::Child faxportd;
     ASSERT_TRUE(faxportd.start(FAXPORTD_PROGRAM, {}));
     qvrtest::waitForPipe(L"\\\\.\\pipe\\CALDER PC Fax Spooler", faxportd.pid());
-    qvrtest::CupsLab::Options labOptions;
-    labOptions.defaultPpd = FAX_PPD;
-    labOptions.faxFilter = FAX_FILTER;
-    labOptions.faxBackend = FAX_BACKEND;
-    qvrtest::CupsLab lab(labOptions);
+    qvrtest::CupsLab lab(qvrtest::CupsLab::Options::fax(FAX_PPD, FAX_FILTER, FAX_BACKEND));
     ASSERT_TRUE(lab.started()) << lab.log();
     ASSERT_TRUE(lab.add("fax", "cdrfax:/CALDER%20PC%20Fax%20Port")) << lab.log();
 
