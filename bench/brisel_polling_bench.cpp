@@ -45,9 +45,9 @@
 // On a faster machine (idle, medians of five, seven runs) the polls measured apart cost 1.20-1.59x
 // the gets (four runs under 1.3x), and 0.72-0.89x the gets with the question. Measured side by side,
 // each printer's poll and then its gets in every iteration (BM_PollBesideThreeGets100): 1.64-1.67x
-// in three runs while the gets cost 320-349 us, 1.30-1.42x in four while they cost 143-163 us. The
-// machine's state moves the ratio, not only the measure: the question's cost over TCP to the
-// scheduler changes less than the gets' does.
+// in three runs while the gets cost 320-349 us, 1.30-1.42x in four while they cost 143-163 us. In
+// each of those runs side by side read higher than apart (1.27-1.36x and 1.17-1.31x apart): the poll,
+// first for each printer, may meet the responder's caches cold, so neither form is the cleaner one.
 #include "bench_cpu.h"
 
 #include "devsim/device.h"
