@@ -147,6 +147,17 @@ std::vector<snmp::Target> printerTargets()
     return targets;
 }
 
+// The lab, or null with the benchmark skipped when its printers did not connect.
+Lab* connectedLab(benchmark::State& state)
+{
+    Lab& l = lab();
+    if (!l.ok) {
+        state.SkipWithError("the printers did not connect");
+        return nullptr;
+    }
+    return &l;
+}
+
 // The three gets of one printer a poll makes: identification, status and job table.
 void threeGets(snmp::SNMPManager& manager, snmp::Target& target)
 {
@@ -163,17 +174,15 @@ void threeGets(snmp::SNMPManager& manager, snmp::Target& target)
 // One job poll of every printer by its engine.
 static void BM_EngineJobPolls100(benchmark::State& state)
 {
-    Lab& l = lab();
-    if (!l.ok) {
-        state.SkipWithError("the printers did not connect");
+    Lab* l = connectedLab(state);
+    if (!l)
         return;
-    }
     double cpu = 0;
     int failed = 0;
     for (auto _ : state) {
         const double start = qvrbench::cpuSeconds();
         for (int i = 0; i < kPrinters; ++i)
-            failed += l.engines[i]->StartJobMonitoring(l.records[i]) != 1;
+            failed += l->engines[i]->StartJobMonitoring(l->records[i]) != 1;
         const double spent = qvrbench::cpuSeconds() - start;
         cpu += spent;
         state.SetIterationTime(spent);
@@ -187,11 +196,8 @@ BENCHMARK(BM_EngineJobPolls100)->UseManualTime()->Unit(benchmark::kMillisecond)-
 // The same three gets of every printer through the SNMP library.
 static void BM_ThreeGets100(benchmark::State& state)
 {
-    Lab& l = lab();
-    if (!l.ok) {
-        state.SkipWithError("the printers did not connect");
+    if (!connectedLab(state))
         return;
-    }
     snmp::SNMPManager manager;
     std::vector<snmp::Target> targets = printerTargets();
     double cpu = 0;
@@ -212,11 +218,9 @@ BENCHMARK(BM_ThreeGets100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 // is both).
 static void BM_PollBesideThreeGets100(benchmark::State& state)
 {
-    Lab& l = lab();
-    if (!l.ok) {
-        state.SkipWithError("the printers did not connect");
+    Lab* l = connectedLab(state);
+    if (!l)
         return;
-    }
     snmp::SNMPManager manager;
     std::vector<snmp::Target> targets = printerTargets();
     double polls = 0, gets = 0;
@@ -225,7 +229,7 @@ static void BM_PollBesideThreeGets100(benchmark::State& state)
         const double start = qvrbench::cpuSeconds();
         double at = start;
         for (int i = 0; i < kPrinters; ++i) {
-            failed += l.engines[i]->StartJobMonitoring(l.records[i]) != 1;
+            failed += l->engines[i]->StartJobMonitoring(l->records[i]) != 1;
             const double polled = qvrbench::cpuSeconds();
             threeGets(manager, targets[static_cast<std::size_t>(i)]);
             const double got = qvrbench::cpuSeconds();
@@ -247,11 +251,8 @@ BENCHMARK(BM_PollBesideThreeGets100)->UseManualTime()->Unit(benchmark::kMillisec
 // when the libraries are used bare.
 static void BM_ThreeGetsAndQueueQuestion100(benchmark::State& state)
 {
-    Lab& l = lab();
-    if (!l.ok) {
-        state.SkipWithError("the printers did not connect");
+    if (!connectedLab(state))
         return;
-    }
     http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
     if (!http) {
         state.SkipWithError("no connection to the scheduler");
