@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <regex>
 
@@ -61,8 +63,12 @@ TEST_F(AlertMailTest, TestMailWithItsInlinePicture)
 {
     // email1 is off: the mail goes to email2, from email2.
     event(L"alertsettings.testemail", L"onclick", request(L"s3&amp;cret"));
-    EXPECT_EQ(ui.loading, (std::vector<std::wstring>{L"show TEST_EMAIL_ALERT_PROGRESS",
-                                                     L"close TEST_EMAIL_ALERT_PROGRESS"}));
+    // The worker may close the loading dialog before the page's thread shows it (the UI manager
+    // keeps such a close for the dialog): one of each, in either order.
+    std::vector<std::wstring> loading = ui.loading;
+    std::sort(loading.begin(), loading.end());
+    EXPECT_EQ(loading, (std::vector<std::wstring>{L"close TEST_EMAIL_ALERT_PROGRESS",
+                                                  L"show TEST_EMAIL_ALERT_PROGRESS"}));
     ASSERT_EQ(ui.texts(), std::vector<std::wstring>{L"A test mail has been sent successfully .\t"});
     EXPECT_EQ(ui.boxes[0].type, 64u);
     ASSERT_TRUE(peer.WaitForMails(1, 5000));
