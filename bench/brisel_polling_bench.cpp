@@ -1,7 +1,8 @@
 // StatusEngine::StartJobMonitoring of 100 engines, one per printer (devsim's HTTP and SNMP responder on
-// 100 loopback addresses, a queue per printer in a private cupsd), next to the same three gets per
-// printer (identification, status, job table) through SNMPManager::get. Both report the process's
-// CPU time per poll of one printer; the responders run in this process for both.
+// 100 loopback addresses, a queue per printer in a private cupsd asked on its local socket), next to
+// the same three gets per printer (identification, status, job table) through SNMPManager::get.
+// Both report the process's CPU time per poll of one printer; the responders run in this process
+// for both.
 // Measured (release, shared 15-core machine at load 20-27, medians of five): 1111 us of CPU a poll
 // against 845 us (1.32x; goal 1.3x). Beyond the three gets the engine's poll asks the private cupsd
 // for the queue's jobs (libcups' reads and parsing of the IPP answer), spread thin in the profile.
@@ -48,6 +49,11 @@
 // in three runs while the gets cost 320-349 us, 1.30-1.42x in four while they cost 143-163 us. In
 // each of those runs side by side read higher than apart (1.27-1.36x and 1.17-1.31x apart): the poll,
 // first for each printer, may meet the responder's caches cold, so neither form is the cleaner one.
+// It did: with the order turned every iteration, side by side read 1.28-1.29x where the poll first
+// read 1.41-1.45x (idle machine, three runs each), so the benchmark now turns it. The lab's clients
+// also reach its scheduler on the local socket now, as an installed system's do (their default
+// server), where they reached it over TCP on the lab's address: with the poll first, 1.35-1.39x
+// against 1.43-1.45x over TCP. With both, seven runs: 1.19-1.27x side by side, 1.13-1.27x apart.
 #include "bench_cpu.h"
 
 #include "devsim/device.h"
@@ -117,8 +123,14 @@ struct Lab {
             ok = ok && engines.back()->ConnectPort(info) == 1;
         }
     }
+    static qvrtest::CupsLab::Options localServer()
+    {
+        qvrtest::CupsLab::Options o;
+        o.localServer = true;
+        return o;
+    }
     qvrtest::TempHome home;
-    qvrtest::CupsLab cups;
+    qvrtest::CupsLab cups{localServer()};
     std::vector<std::unique_ptr<devsim::Device>> devices;
     std::vector<ModelInfo> records;
     std::vector<std::unique_ptr<StatusEngine>> engines;
@@ -213,9 +225,10 @@ static void BM_ThreeGets100(benchmark::State& state)
 }
 BENCHMARK(BM_ThreeGets100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// Each printer's poll and then its three gets, one after the other in every iteration, so that both
-// meet the same moment of a shared machine; x_gets is the polls' CPU over the gets' (the time shown
-// is both).
+// Each printer's poll and its three gets, one after the other in every iteration, so that both
+// meet the same moment of a shared machine. The first of the two meets the printer's responder
+// cold, so every other iteration the gets go first. x_gets is the polls' CPU over the gets' (the
+// time shown is both).
 static void BM_PollBesideThreeGets100(benchmark::State& state)
 {
     Lab* l = connectedLab(state);
@@ -225,18 +238,22 @@ static void BM_PollBesideThreeGets100(benchmark::State& state)
     std::vector<snmp::Target> targets = printerTargets();
     double polls = 0, gets = 0;
     int failed = 0;
+    bool pollFirst = true;
     for (auto _ : state) {
         const double start = qvrbench::cpuSeconds();
         double at = start;
         for (int i = 0; i < kPrinters; ++i) {
-            failed += l->engines[i]->StartJobMonitoring(l->records[i]) != 1;
-            const double polled = qvrbench::cpuSeconds();
-            threeGets(manager, targets[static_cast<std::size_t>(i)]);
-            const double got = qvrbench::cpuSeconds();
-            polls += polled - at;
-            gets += got - polled;
-            at = got;
+            for (const bool poll : {pollFirst, !pollFirst}) {
+                if (poll)
+                    failed += l->engines[i]->StartJobMonitoring(l->records[i]) != 1;
+                else
+                    threeGets(manager, targets[static_cast<std::size_t>(i)]);
+                const double now = qvrbench::cpuSeconds();
+                (poll ? polls : gets) += now - at;
+                at = now;
+            }
         }
+        pollFirst = !pollFirst;
         state.SetIterationTime(at - start);
     }
     if (failed)

@@ -36,6 +36,9 @@ public:
         // The same for fax programs the test puts into ServerBin itself (serverRoot() / "bin"), as
         // an installed suite's set-up links its own there.
         bool faxPrograms = false;
+        // The suite reaches the scheduler on its local socket, as an installed system's clients
+        // do, rather than on its address and port.
+        bool localServer = false;
 
         // A lab of fax queues: the fax PPD for an add() that names none, the fax filter and backend.
         static Options fax(std::filesystem::path ppd, std::filesystem::path filter,
@@ -50,7 +53,10 @@ public:
     };
 
     CupsLab() : CupsLab(Options{}) {}
-    explicit CupsLab(const std::filesystem::path& defaultPpd) : CupsLab(Options{defaultPpd, false, {}, {}, false}) {}
+    explicit CupsLab(const std::filesystem::path& defaultPpd)
+        : CupsLab(Options{defaultPpd, false, {}, {}, false, false})
+    {
+    }
     explicit CupsLab(Options options);
     ~CupsLab();
     CupsLab(const CupsLab&) = delete;
@@ -59,8 +65,9 @@ public:
     bool started() const { return started_; }
     // The scheduler's error log.
     std::string log() const;
-    // "address:port" of the scheduler; for a lab with the fax programs its local socket, where
-    // it verifies who asks (the fax queue's policy is every queue's there).
+    // "address:port" of the scheduler; its local socket for a lab with localServer, and for one
+    // with the fax programs, where it verifies who asks (the fax queue's policy is every queue's
+    // there).
     const std::string& server() const { return server_; }
     // Its loopback address.
     const std::string& address() const { return address_.ip(); }

@@ -177,7 +177,7 @@ CupsLab::CupsLab(Options options) : options_(std::move(options))
         << (policy.empty() ? "open" : "calder-pcfax")
         << "\n<Policy open>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n"
         << policy << "<Location />\nOrder allow,deny\nAllow all\n</Location>\n";
-    if (!policy.empty())
+    if (!policy.empty() || (options_.localServer && localSocket.size() < 100))
         server_ = localSocket;
     const std::string d = dir_.string();
     std::ofstream(dir_ / "cups-files.conf")
