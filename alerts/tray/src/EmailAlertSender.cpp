@@ -16,6 +16,7 @@
 #include "common/StringUtil.h"
 #include "mail/SmtpClient.h"
 #include "plat/clock.h"
+#include "plat/named.h"
 #include "plat/registry.h"
 #include "plat/secret.h"
 #include "plat/text.h"
@@ -99,12 +100,41 @@ DWORD unsentSince()
     return key.getDword(L"emailunsentsince").value_or(0);
 }
 
-// Keeps the time (the key made when missing).
-void setUnsentSince(DWORD since)
+// Keeps a value of the product key (the key made when missing).
+void setProductDword(const wchar_t* name, DWORD value)
 {
     plat::RegKey key;
     if (key.create(HKEY_CURRENT_USER, productKey(), KEY_WRITE) == ERROR_SUCCESS)
-        key.setDword(L"emailunsentsince", since);
+        key.setDword(name, value);
+}
+
+// Keeps the time (the key made when missing).
+void setUnsentSince(DWORD since)
+{
+    setProductDword(L"emailunsentsince", since);
+}
+
+// When the server last took an alert mail of this user ("emailsentat", seconds since the epoch; 0
+// for never).
+DWORD lastSentAt()
+{
+    plat::RegKey key;
+    if (key.open(HKEY_CURRENT_USER, productKey(), KEY_READ) != ERROR_SUCCESS)
+        return 0;
+    return key.getDword(L"emailsentat").value_or(0);
+}
+
+// The user's own lock around a send and its marks, held by one sender of all the user's sessions;
+// a sender that ended while holding it leaves it to the next. The wait covers one whole exchange.
+constexpr DWORD kSendLockWaitMs = 120000;
+constexpr const wchar_t* kSendLockName = L"Local\\QVR.EmailAlert.Send";
+
+// Whether a mail of this tick went already: taken by the server less than half an interval ago
+// (the ticks of the user's sessions come together; the next tick is a whole interval later).
+bool sentThisTick(std::int64_t now, int intervalMinutes)
+{
+    const std::int64_t last = lastSentAt();
+    return last > 0 && last <= now && now - last < static_cast<std::int64_t>(intervalMinutes) * 30;
 }
 
 } // namespace
@@ -136,26 +166,49 @@ void EmailAlertSender::LoadOemStrings()
     oem.UnInitialize();
 }
 
-// The alert mail; a server's failure keeps the start of what was not sent for the next mail, and a
-// mail that went (if only to some of its recipients) clears it.
+// The alert mail, once a tick for all the user's sessions. The unsent mark is set before the
+// exchange and cleared only once the server took the mail, so a sender ended on the way (the
+// session's end) leaves its alerts to the next tick; a send that tried no server keeps the mark as
+// it was.
 bool EmailAlertSender::Send()
 {
     failure_.clear();
     reached_.clear();
     refused_.clear();
     keptAside_.clear();
-    const std::int64_t now = plat::currentClock()->wallMs() / 1000;
-    const DWORD unsent = unsentSince();
-    SetUnsentSince(unsent);
-    const bool sent = SendOnce();
-    sent_ = sent;
-    if (sent && unsent != 0)
-        setUnsentSince(0);
-    else if (!sent && !failure_.empty() && unsent == 0) {
-        const std::int64_t from =
-            now - static_cast<std::int64_t>(AlertSettingsMgr::Instance()->emailIntervalMinutes) * 60;
-        setUnsentSince(static_cast<DWORD>(std::clamp<std::int64_t>(from, 1, 0xFFFFFFFF)));
+    sent_ = false;
+    plat::NamedMutex lock;
+    const plat::MutexWait held =
+        lock.create(kSendLockName) == ERROR_SUCCESS ? lock.wait(kSendLockWaitMs) : plat::MutexWait::failed;
+    if (held != plat::MutexWait::acquired && held != plat::MutexWait::abandoned) {
+        plat::trace(
+            "EmailAlertSender::Send: another sender of this user holds the alert mail; this one ends.");
+        return false;
     }
+    const int interval = AlertSettingsMgr::Instance()->emailIntervalMinutes;
+    const std::int64_t now = plat::currentClock()->wallMs() / 1000;
+    bool sent = false;
+    if (sentThisTick(now, interval)) {
+        plat::tracef("EmailAlertSender::Send: this tick's mail went at %lu; nothing is sent again.",
+                     static_cast<unsigned long>(lastSentAt()));
+        sent = true;
+    } else {
+        const DWORD unsent = unsentSince();
+        SetUnsentSince(unsent);
+        const std::int64_t from = now - static_cast<std::int64_t>(interval) * 60;
+        if (unsent == 0)
+            setUnsentSince(static_cast<DWORD>(std::clamp<std::int64_t>(from, 1, 0xFFFFFFFF)));
+        sent = SendOnce();
+        sent_ = sent;
+        if (sent) {
+            setUnsentSince(0);
+            const std::int64_t at = plat::currentClock()->wallMs() / 1000;
+            setProductDword(L"emailsentat", static_cast<DWORD>(std::clamp<std::int64_t>(at, 1, 0xFFFFFFFF)));
+        } else if (failure_.empty()) {
+            setUnsentSince(unsent);
+        }
+    }
+    lock.release();
     return sent;
 }
 

@@ -288,7 +288,8 @@ TEST_F(EmailAlert, RefusedRecipientsAreToldAndAMailNobodyGotIsCarriedToTheNext)
               0u)
         << plat::toUtf8(sender.Notice());
 
-    // Both refused: nothing goes, and the alert waits past its interval for the next mail.
+    // Both refused at the next tick: nothing goes, and the alert waits past its interval for the next mail.
+    traytest::NextMailTick();
     ASSERT_EQ(LogAlert(L"Cover open", ALERT_ERROR), S_OK);
     peer.RefuseRecipients({"first@example.test", "second@example.test"});
     EXPECT_FALSE(sender.Send());
@@ -375,6 +376,7 @@ TEST_F(EmailAlert, EachFailureEndsTheSendWithItsTrace)
     std::size_t total = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        traytest::NextMailTick();
         ClearHistory();
         traytest::writeFile(traytest::dataFolder() / "AlertSetting" / "setting.xml",
                             std::string("<setting><emailalert><enabled>") + (*c.setting ? c.setting : "1") +

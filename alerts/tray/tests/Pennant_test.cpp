@@ -4,14 +4,23 @@
 
 #include "AlertConfig/IQVRAlertSetting_CALDER.h"
 #include "TrayTestHome.h"
+#include "plat/process.h"
 #include "plat/registry.h"
 #include "plat/text.h"
 #include "qvrtest/home.h"
+#include "qvrtest/loopback.h"
 #include "qvrtest/smtppeer.h"
 #include "tavrecords/TavRecords.h"
 #include "tray/PennantMain.h"
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -284,9 +293,19 @@ TEST(PennantTray, EraseDeletesMoreThanOneBufferOfTasks)
     EXPECT_TRUE(lab.Tasks().empty());
 }
 
+// The alert settings sending to `server` (with `email2` the inner part of a second address's element).
+static void MailSettings(const std::string& server, const std::string& email2 = {})
+{
+    traytest::writeFile(
+        traytest::dataFolder() / "AlertSetting" / "alertsettings.xml",
+        "<alertsettings><emailalert><statussetup>1</statussetup><smtpconfig><server>" + server +
+            "</server><email1><id>me@example.test</id><enabled>1</enabled></email1><email2>" + email2 +
+            "</email2></smtpconfig><content><title>Alert</title></content></emailalert></alertsettings>");
+}
+
 // The mail's template and icon in the page folder, alert mail on, the alert settings sending to the
-// peer (with `email2` the inner part of a second address's element), and one warning in the history.
-static void MailReady(const qvrtest::SmtpPeer& peer, const std::string& email2 = {})
+// server, and one warning in the history.
+static void MailReady(const std::string& server, const std::string& email2 = {})
 {
     traytest::RegisterAlertConfig();
     const std::filesystem::path ui = traytest::dataFolder() / "UIScripts";
@@ -297,11 +316,7 @@ static void MailReady(const qvrtest::SmtpPeer& peer, const std::string& email2 =
                                std::filesystem::copy_options::overwrite_existing);
     traytest::writeFile(traytest::dataFolder() / "AlertSetting" / "setting.xml",
                         "<setting><emailalert><enabled>1</enabled></emailalert></setting>");
-    traytest::writeFile(
-        traytest::dataFolder() / "AlertSetting" / "alertsettings.xml",
-        "<alertsettings><emailalert><statussetup>1</statussetup><smtpconfig><server>" + peer.ip() +
-            "</server><email1><id>me@example.test</id><enabled>1</enabled></email1><email2>" + email2 +
-            "</email2></smtpconfig><content><title>Alert</title></content></emailalert></alertsettings>");
+    MailSettings(server, email2);
     ComPtr<IAlertHistoryLog_CALDER> history;
     ASSERT_EQ(CoCreateInstance(CLSID_QVRAlertSetting_CALDER, nullptr, CLSCTX_ALL,
                                IAlertHistoryLog_CALDER::iid, history.putVoid()),
@@ -319,7 +334,7 @@ TEST(PennantTray, EmailAlertSendsOneMailThroughTheUsersServer)
     PennantLab lab;
     ASSERT_TRUE(lab.started()) << lab.bus().error();
     qvrtest::SmtpPeer peer;
-    MailReady(peer);
+    MailReady(peer.ip());
     // A mail the server refuses is told at the tray icon, and the alert waits for the next one.
     ASSERT_EQ(lab.Run({"/i"}).exitCode, 0);
     peer.RefuseRecipients({"me@example.test"});
@@ -345,7 +360,7 @@ TEST(PennantTray, APartlyDeliveredMailAndADamagedHistoryAreToldAtTheIcon)
     PennantLab lab;
     ASSERT_TRUE(lab.started()) << lab.bus().error();
     qvrtest::SmtpPeer peer;
-    MailReady(peer, "<id>other@example.test</id><enabled>1</enabled>");
+    MailReady(peer.ip(), "<id>other@example.test</id><enabled>1</enabled>");
     ASSERT_EQ(lab.Run({"/i"}).exitCode, 0);
 
     // One of the two refused: the mail went, and the notice says to whom and to whom not.
@@ -369,6 +384,7 @@ TEST(PennantTray, APartlyDeliveredMailAndADamagedHistoryAreToldAtTheIcon)
         f << std::string(100, '\x5a');
     }
     peer.RefuseRecipients({});
+    traytest::NextMailTick();
     run = lab.Run({"/email_alert"});
     EXPECT_EQ(run.exitCode, PennantMain::kExitFailed);
     balloons = lab.bus().Balloons();
@@ -380,5 +396,107 @@ TEST(PennantTray, APartlyDeliveredMailAndADamagedHistoryAreToldAtTheIcon)
     // Told once: the next mail with nothing to send says nothing.
     EXPECT_EQ(lab.Run({"/email_alert"}).exitCode, PennantMain::kExitFailed);
     EXPECT_EQ(lab.bus().Balloons().size(), 4u);
+    EXPECT_EQ(peer.Mails().size(), 1u);
+}
+
+namespace {
+
+// A mail server that takes connections and never answers: a sender waits there for its greeting.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(25);
+        ::inet_pton(AF_INET, address_.ip().c_str(), &a.sin_addr);
+        listening_ =
+            fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 4) == 0;
+    }
+    ~SilentServer()
+    {
+        for (int fd : {client_, fd_})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    bool listening() const { return listening_; }
+    const std::string& ip() const { return address_.ip(); }
+    // Takes a client's connection within the time, and leaves it unanswered.
+    bool WaitForClient(int timeoutMs)
+    {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) != 1)
+            return false;
+        client_ = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        return client_ >= 0;
+    }
+
+private:
+    qvrtest::LoopbackAddress address_;
+    int fd_ = -1;
+    int client_ = -1;
+    bool listening_ = false;
+};
+
+// Pennant.exe started with the arguments, its output in the test's folder under `name`.
+bool StartPennant(PennantLab& lab, plat::Process& p, const std::string& name)
+{
+    plat::ProcessOptions o;
+    o.stdoutFile = qvrtest::currentHome().tmp() / (name + ".out");
+    o.stderrFile = qvrtest::currentHome().tmp() / (name + ".err");
+    return p.start(lab.programDir() / "Pennant.exe", {"/email_alert"}, o);
+}
+
+} // namespace
+
+// The session's end ends the sender while it talks to the server: the alerts are marked unsent
+// before the exchange, so the next tick sends them, and the mark goes once the server took them.
+TEST(PennantTray, AMailCutOffBySigtermGoesWithTheNextTick)
+{
+    PennantLab lab;
+    ASSERT_TRUE(lab.started()) << lab.bus().error();
+    SilentServer silent;
+    ASSERT_TRUE(silent.listening());
+    MailReady(silent.ip());
+    ASSERT_EQ(lab.Run({"/i"}).exitCode, 0);
+    plat::Process sender;
+    ASSERT_TRUE(StartPennant(lab, sender, "cut"));
+    ASSERT_TRUE(silent.WaitForClient(20000));
+    ASSERT_EQ(::kill(sender.pid(), SIGTERM), 0);
+    ASSERT_EQ(sender.wait(10000), plat::Process::WaitResult::Exited);
+    EXPECT_NE(traytest::MailMark(L"emailunsentsince").value_or(0), 0u)
+        << "the alerts are kept for the next tick";
+
+    qvrtest::SmtpPeer peer;
+    MailSettings(peer.ip());
+    const traytest::RunResult run = lab.Run({"/email_alert"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    ASSERT_TRUE(peer.WaitForMails(1, 10000));
+    EXPECT_NE(peer.Mails()[0].data.find("USB001"), std::string::npos);
+    EXPECT_EQ(traytest::MailMark(L"emailunsentsince").value_or(1), 0u);
+}
+
+// Two sessions of one user take the same tick: one mail goes, and the other sender finds it sent.
+TEST(PennantTray, TwoSessionsOfOneUserSendOneMailATick)
+{
+    PennantLab lab;
+    ASSERT_TRUE(lab.started()) << lab.bus().error();
+    qvrtest::SmtpPeer peer;
+    MailReady(peer.ip());
+    ASSERT_EQ(lab.Run({"/i"}).exitCode, 0);
+    plat::Process first;
+    plat::Process second;
+    ASSERT_TRUE(StartPennant(lab, first, "first"));
+    ASSERT_TRUE(StartPennant(lab, second, "second"));
+    for (plat::Process* p : {&first, &second}) {
+        ASSERT_EQ(p->wait(60000), plat::Process::WaitResult::Exited);
+        EXPECT_EQ(p->exitCode(), 0);
+    }
+    ASSERT_TRUE(peer.WaitForMails(1, 10000));
+    EXPECT_FALSE(peer.WaitForMails(2, 2000));
     EXPECT_EQ(peer.Mails().size(), 1u);
 }

@@ -5,8 +5,10 @@
 
 #include "common/FileUtil.h"
 #include "plat/library.h"
+#include "plat/registry.h"
 #include "plat/text.h"
 #include "tavbus/TavProxies.h"
+#include "tray/Pennant_Helper.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +43,27 @@ void RegisterAlertConfig()
     ASSERT_TRUE(module.loaded()) << module.error();
     RegisterTavProxies();
     ASSERT_EQ(module.function<HRESULT (*)()>("DllRegisterServer")(), S_OK);
+}
+
+// The product key of the OEM file.
+std::optional<DWORD> MailMark(const wchar_t* name)
+{
+    plat::RegKey key;
+    if (key.open(HKEY_CURRENT_USER,
+                 Pennant_Helper::OemProperty(L"oem.paths.registry.properties.userkeyproduct"),
+                 KEY_READ) != ERROR_SUCCESS)
+        return std::nullopt;
+    return key.getDword(name);
+}
+
+// "emailsentat" back to never.
+void NextMailTick()
+{
+    plat::RegKey key;
+    if (key.create(HKEY_CURRENT_USER,
+                   Pennant_Helper::OemProperty(L"oem.paths.registry.properties.userkeyproduct"),
+                   KEY_WRITE) == ERROR_SUCCESS)
+        key.setDword(L"emailsentat", 0);
 }
 
 } // namespace traytest

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
+
+#include "plat/types.h"
 
 namespace traytest {
 
@@ -14,5 +17,10 @@ void writeFile(const std::filesystem::path& file, const std::string& bytes);
 std::string readFile(const std::filesystem::path& file);
 // Registers QVR.AlertConfig as an install does, once per process.
 void RegisterAlertConfig();
+// A value the alert mail keeps in the user's product key ("emailunsentsince", "emailsentat").
+std::optional<DWORD> MailMark(const wchar_t* name);
+// The next tick of the alert mail: the time of the last mail taken is forgotten, as a whole
+// interval later.
+void NextMailTick();
 
 } // namespace traytest

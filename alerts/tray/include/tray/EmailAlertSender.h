@@ -19,8 +19,10 @@ public:
 
     // Sends one mail; true when the server took it for a recipient. The outcome is traced either
     // way. A mail the server did not take, or did not take for every recipient, leaves its reason
-    // in LastFailure(). The alerts of a mail that went to nobody go with the next one, which takes
-    // every alert since the first mail that failed as well as those of the interval.
+    // in LastFailure(). The alerts of a mail that went to nobody, or whose sender ended on the way,
+    // go with the next one, which takes every alert since the first mail that failed as well as
+    // those of the interval. One mail goes a tick for all the user's sessions: the send holds the
+    // user's own lock, and one that finds this tick's mail taken sends nothing and answers true.
     bool Send();
     // Why the last mail did not reach its recipients; empty when it did, or when there was
     // nothing to send.
