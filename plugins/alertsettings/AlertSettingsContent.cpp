@@ -34,15 +34,31 @@ void AlertSettingsLogic::OnHowOftenGet(std::wstring, std::wstring& answer)
     t.LogReturnValue(answer);
 }
 
-// The alert type; "0" switches every alert off.
+// The alert type; "0" switches every alert off and puts the choices aside, and another type with
+// nothing chosen takes them back (warnings and errors when none were put aside).
 void AlertSettingsLogic::OnHowOftenSet(std::wstring data, std::wstring& answer)
 {
     FunctionTrace t = trace(L"AlertSettingsLogic::OnHowOftenSet");
     t.Log(L"param = '" + data + L"'.");
-    record_->howOften = data;
-    if (data == L"0")
-        record_->alertOnPrinting = record_->alertOnWarning = record_->alertOnError =
-            record_->emailAlertEnabled = false;
+    AlertSettingsRecord& r = *record_;
+    r.howOften = data;
+    const bool chosen = r.alertOnPrinting || r.alertOnWarning || r.alertOnError;
+    if (data == L"0") {
+        if (chosen || r.emailAlertEnabled)
+            r.choicesPutAside = AlertSettingsRecord::PutAside{r.alertOnPrinting, r.alertOnWarning,
+                                                              r.alertOnError, r.emailAlertEnabled};
+        r.alertOnPrinting = r.alertOnWarning = r.alertOnError = r.emailAlertEnabled = false;
+    } else if (!chosen) {
+        AlertSettingsRecord::PutAside back = r.choicesPutAside.value_or(
+            AlertSettingsRecord::PutAside{false, false, false, r.emailAlertEnabled});
+        if (!back.printing && !back.warning && !back.error)
+            back.warning = back.error = true;
+        r.alertOnPrinting = back.printing;
+        r.alertOnWarning = back.warning;
+        r.alertOnError = back.error;
+        r.emailAlertEnabled = back.email;
+        r.choicesPutAside.reset();
+    }
     answer.clear();
 }
 

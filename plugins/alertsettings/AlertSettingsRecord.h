@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,14 @@ public:
     bool alertOnPrinting = false;
     bool alertOnWarning = false;
     bool alertOnError = false;
+    // The choices "Enable printer alerts" put aside when it was unticked, for its tick again.
+    struct PutAside {
+        bool printing = false;
+        bool warning = false;
+        bool error = false;
+        bool email = false;
+    };
+    std::optional<PutAside> choicesPutAside;
     std::uint32_t emailIntervalChoice = 2;
     std::uint32_t printerIntervalChoice = 1;
     std::int32_t emailIntervalMinutes = 180;

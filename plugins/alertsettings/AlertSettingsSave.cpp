@@ -140,6 +140,14 @@ void AlertSettingsLogic::OnSaveBtnClick(std::wstring data, std::wstring& answer)
     const std::wstring logSize = r.alertLogFileSize;
     const std::wstring logDelete = r.alertLogDeleteMethod;
     const Switches kept{r.howOften, r.alertOnPrinting, r.alertOnWarning, r.alertOnError, r.emailAlertEnabled};
+    // The switches as before the click; the other values stay as submitted.
+    const auto putBack = [&] {
+        r.howOften = kept.howOften;
+        r.alertOnPrinting = kept.printing;
+        r.alertOnWarning = kept.warning;
+        r.alertOnError = kept.error;
+        r.emailAlertEnabled = kept.email;
+    };
     if (!r.pendingEmailContent.empty()) {
         MsXmlWrapper doc(data, false);
         if (xmlNode* content = AlertXml::Select(doc, L"alertsettings/emailalert/content")) {
@@ -156,6 +164,16 @@ void AlertSettingsLogic::OnSaveBtnClick(std::wstring data, std::wstring& answer)
 
     _QVR_ALERT_SETTING s = SettingFor(r);
 
+    // Printer alerts on with no alert chosen would save alerts that never show.
+    if (r.howOften != L"0" && !r.alertOnPrinting && !r.alertOnWarning && !r.alertOnError) {
+        putBack();
+        Message(Localized(L"No printer alert is chosen: choose Alert while printing, Warning or Error.") +
+                    L"\t",
+                48);
+        t.Log(L"result = FALSE");
+        answer = L"ENABLE";
+        return;
+    }
     if (!CheckEmailAlertAuth()) {
         r.emailAlertEnabled = false;
         t.Log(L"result = FALSE");
@@ -168,11 +186,7 @@ void AlertSettingsLogic::OnSaveBtnClick(std::wstring data, std::wstring& answer)
         t.Log(L"Unable to change the settings.");
         if (timerWritten)
             AlertTimerInfo::Restore(TimerFilePath(), before);
-        r.howOften = kept.howOften;
-        r.alertOnPrinting = kept.printing;
-        r.alertOnWarning = kept.warning;
-        r.alertOnError = kept.error;
-        r.emailAlertEnabled = kept.email;
+        putBack();
         Message(Localized(L"Unable to change the alert settings !") + L"\t", 48);
         t.Log(L"result = FALSE");
         answer = L"ENABLE";

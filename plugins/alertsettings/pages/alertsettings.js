@@ -71,15 +71,31 @@ function LoadFromXml(text) {
 
 // The printer alerts switched at once: switched off, the program turns every alert and the e-mail
 // alert off, and the page shows what it answers; the choices are greyed while alerts are off.
+// Switched on again, the choices put aside come back (the program's, warnings and errors, when the
+// page put none aside).
+const choiceBoxes = [ 'when-printing', 'when-warning', 'when-error', 'email-on' ];
+let putAside = null;
 async function switchPrinterAlerts() {
   const on = $('alerts-on').checked;
   document.body.dataset.alerts = '';
+  if (!on && choiceBoxes.some((id) => $(id).checked))
+      putAside = Object.fromEntries(choiceBoxes.map((id) => [id, $(id).checked]));
   await window.external.OnEvent('alertsettings.howoften', 'set', on ? '2' : '0');
   const often = Number(await window.external.OnEvent('alertsettings.howoften', 'get', ''));
   const when = Number(await window.external.OnEvent('alertsettings.when', 'get', ''));
   if (!on) {
     if ((often & 1) === 0) $('email-on').checked = false;
     if (when === 1) for (const id of ['when-printing', 'when-warning', 'when-error']) $(id).checked = false;
+  } else if (!['when-printing', 'when-warning', 'when-error'].some((id) => $(id).checked)) {
+      const back = putAside || {
+          'when-printing' : false,
+          'when-warning' : (when & 2) !== 0,
+          'when-error' : (when & 4) !== 0,
+          'email-on' : (often & 1) !== 0
+      };
+      for (const id of choiceBoxes)
+          $(id).checked = back[id];
+      putAside = null;
   }
   $('when').disabled = !$('alerts-on').checked;
   document.body.dataset.alerts = String(often);

@@ -209,6 +209,28 @@ TEST_F(AlertSettingsLogicTest, SwitchesFiltersAndSummary)
     r.alertOnPrinting = r.alertOnWarning = r.alertOnError = r.emailAlertEnabled = true;
     EXPECT_EQ(event(L"alertsettings.howoften", L"set", L"0"), L"");
     EXPECT_FALSE(r.alertOnPrinting || r.alertOnWarning || r.alertOnError || r.emailAlertEnabled);
+    // Ticked again, the choices put aside come back; with none put aside, warnings and errors.
+    EXPECT_EQ(event(L"alertsettings.howoften", L"set", L"2"), L"");
+    EXPECT_TRUE(r.alertOnPrinting && r.alertOnWarning && r.alertOnError && r.emailAlertEnabled);
+    EXPECT_EQ(event(L"alertsettings.howoften", L"set", L"0"), L"");
+    r.choicesPutAside.reset();
+    EXPECT_EQ(event(L"alertsettings.howoften", L"set", L"2"), L"");
+    EXPECT_EQ(event(L"alertsettings.when", L"get"), L"7");
+    EXPECT_TRUE(r.alertOnWarning && r.alertOnError);
+    EXPECT_FALSE(r.alertOnPrinting || r.emailAlertEnabled);
+
+    // Printer alerts on with no alert chosen are not saved, and the user is told.
+    r.howOften = L"0";
+    r.alertOnWarning = r.alertOnError = false;
+    EXPECT_EQ(event(L"alertsettings.save", L"onclick",
+                    L"<alertsettings><printeralert><howoften>2</howoften><when><printing>0</printing>"
+                    L"<errorcancontinue>0</errorcancontinue><onerror><enabled>0</enabled></onerror></when>"
+                    L"</printeralert></alertsettings>"),
+              L"ENABLE");
+    EXPECT_EQ(ui.texts(),
+              std::vector<std::wstring>{
+                  L"No printer alert is chosen: choose Alert while printing, Warning or Error.\t"});
+    EXPECT_EQ(r.howOften, L"0");
 
     // The same filter in other letters rebuilds nothing; another one does.
     EXPECT_EQ(event(L"alertsettings.history", L"changefilter", L"ALL"), L"");

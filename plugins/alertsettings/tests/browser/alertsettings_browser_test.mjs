@@ -2,7 +2,8 @@
 // alerts on, sends the test mail to a real SMTP server, saves (the library's setting.xml holds the
 // switches), shows the seeded history, and exports it through the file-browser popup as UTF-16
 // CSV; the summary's question answers "[Enabled]". Printer alerts switched off turn every alert off
-// at once, saved so.
+// at once, saved so; switched on again, the choices put aside come back, and alerts on with nothing
+// chosen are not saved.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -162,6 +163,26 @@ export default async function (t) {
   await page.check('#alerts-on');
   await page.waitForFunction(() => document.body && document.body.dataset.alerts !== '', null, { timeout: 20000 });
   assert.ok(await page.isEnabled('#when-warning'), 'the choices take clicks with alerts on');
+  // The choices put aside come back with the switch; saved, the library holds them and the device
+  // alert's timer task is made again.
+  for (const id of ['#when-printing', '#when-warning', '#when-error', '#email-on'])
+    assert.equal(await page.isChecked(id), true, id + ' is back with the printer alerts');
+  const save = async () => {
+    await page.click('#save');
+    await page.waitForFunction(() => document.body && document.body.dataset.saved, null, { timeout: 60000 });
+    return page.getAttribute('body', 'data-saved');
+  };
+  assert.equal(await save(), 'FALSE', t.program.output());
+  const on = fs.readFileSync(path.join(data, 'AlertSetting', 'setting.xml'), 'utf8');
+  assert.match(on, /onwarning(>|&gt;)1/, on);
+  const timerOn = fs.readFileSync(path.join(data, 'AlertSetting', 'alerttimerinfo.xml'), 'utf8');
+  assert.match(timerOn, /<DeviceAlert>.*<mergemontask taskid="\d+"/s, timerOn);
+  // Alerts on with nothing chosen: the save says so and keeps what was saved.
+  for (const id of ['#when-printing', '#when-warning', '#when-error']) await page.uncheck(id);
+  assert.equal(await save(), 'ENABLE', t.program.output());
+  assert.match(t.program.output(), /messagebox: No printer alert is chosen/);
+  assert.match(fs.readFileSync(path.join(data, 'AlertSetting', 'setting.xml'), 'utf8'), /onwarning(>|&gt;)1/);
+  for (const id of ['#when-printing', '#when-warning', '#when-error']) await page.check(id);
 
   // The export through the file browser.
   await page.click('.tab[data-tab="history"]');
