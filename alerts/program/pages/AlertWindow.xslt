@@ -33,7 +33,7 @@
           <xsl:for-each select="$level/info/toner/@black | $level/info/toner/@cyan | $level/info/toner/@magenta | $level/info/toner/@yellow">
             <tr class="{name()}">
               <td><xsl:value-of select="name()"/></td>
-              <td><meter min="0" max="100" value="{.}"><xsl:value-of select="."/></meter></td>
+              <td><xsl:if test="number(.) = number(.)"><meter min="0" max="100" value="{.}"><xsl:value-of select="."/></meter></xsl:if></td>
               <td class="value"><xsl:value-of select="."/></td>
             </tr>
           </xsl:for-each>

@@ -81,8 +81,8 @@ export default async function (t) {
   assert.equal(await page.getAttribute('body', 'class'), 'error');
   assert.deepEqual(await page.$$eval('#toner .value', (cells) => cells.map((c) => c.textContent)),
     ['Not Available', 'Not Available', '40', 'Not Available']);
-  assert.deepEqual(await page.$$eval('#toner meter', (bars) => bars.map((m) => m.value)), [0, 0, 40, 0],
-    'no full bar for a level that is no reading');
+  assert.deepEqual(await page.$$eval('#toner tr', (rows) => rows.map((r) => r.querySelector('meter')?.value ?? null)),
+    [null, null, 40, null], 'no gauge for a level that is no reading');
   await t.screenshot(page, 'alert-window-error');
 
   // The alert list from the tray, with the device's alert.
