@@ -16,6 +16,7 @@ struct PreferenceItem {
 };
 constexpr PreferenceItem kPreferenceItems[] = {{&TrayPreferences::Wex, L"1"},
                                                {&TrayPreferences::toner_order, L"2"},
+                                               {&TrayPreferences::alert_settings, L"3"},
                                                {&TrayPreferences::alert_list, L"4"},
                                                {&TrayPreferences::smartprnt_screen, L"5"}};
 

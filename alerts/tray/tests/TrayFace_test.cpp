@@ -2,6 +2,7 @@
 // an event item reaching the alert program, program items starting their programs, Exit ending the
 // face, and the balloon at the icon with its click.
 #include "PennantLab.h"
+#include "TrayTestHome.h"
 
 #include "plat/registry.h"
 #include "platbus/bus.h"
@@ -186,10 +187,11 @@ std::string shippedTrayWithRecorders(const std::filesystem::path& folder)
         {"Snaprel", "print"}};
     for (const auto& [registered, place] : programs) {
         const std::string attribute = "apppath=\"" + registered + "\"";
-        const std::size_t at = xml.find(attribute);
+        std::size_t at = xml.find(attribute);
         if (at == std::string::npos)
             return {};
-        xml.replace(at, attribute.size(), "apppath=\"%QVR_TRAY_DIR%/" + place + "/program\"");
+        for (; at != std::string::npos; at = xml.find(attribute, at))
+            xml.replace(at, attribute.size(), "apppath=\"%QVR_TRAY_DIR%/" + place + "/program\"");
         std::filesystem::create_directories(folder / place);
         std::filesystem::copy_file(ARG_RECORDER, folder / place / "program",
                                    std::filesystem::copy_options::overwrite_existing);
@@ -200,7 +202,8 @@ std::string shippedTrayWithRecorders(const std::filesystem::path& folder)
 } // namespace
 
 // The shipped tray's items start what they register, from the face, as this user and once: the
-// main program with "/show", the supplies program and the screen-print program, none of them an
+// main program with "/show", the alert settings (the Preferences' entry ticked) with "/T=5", the
+// supplies program and the screen-print program, none of them an
 // event of the alert program; a left click on the icon does what the item added to the top does;
 // a program that does not start says so at the icon; Exit ends the face and its icon. (The
 // shipped icon is icon 1.)
@@ -217,19 +220,23 @@ TEST(TrayFace, ItemsStartTheirProgramsAndExitEndsTheFace)
     const std::filesystem::path log = qvrtest::currentHome().tmp() / "alert.log";
     ASSERT_TRUE(lab.bus().AddReceiver(CLSID_QVRAlert, log));
     ASSERT_TRUE(lab.bus().StartFace());
+    // The Preferences' Alert Settings entry ticked.
+    traytest::writeFile(traytest::dataFolder() / "preferences.xml",
+                        "<preferences><trayicon><alert_settings>1</alert_settings></trayicon></preferences>");
     ASSERT_EQ(lab.Run({"/i"}).exitCode, 0);
     ASSERT_EQ(lab.Run({"/show"}).exitCode, 0);
 
     const QStringList lines = stateWith(QStringLiteral("Screen Print"));
     ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(lines[0].contains(QStringLiteral(" menu=Calder Wexley,Order Supplies,Screen Print,Exit ")))
+    EXPECT_TRUE(lines[0].contains(
+        QStringLiteral(" menu=Calder Wexley,Order Supplies,Alert Settings,Screen Print,Exit ")))
         << lines[0].toStdString();
 
     struct Case {
         ULONG item;
         const char* folder;
         const char* args;
-    } cases[] = {{1, "main", "arg=/show\n"}, {2, "order", ""}, {5, "print", ""}};
+    } cases[] = {{1, "main", "arg=/show\n"}, {2, "order", ""}, {3, "main", "arg=/T=5\n"}, {5, "print", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
         EXPECT_TRUE(faceCall("ChooseItem", {1, c.item}).arguments().value(0).toBool());

@@ -56,7 +56,7 @@ TEST(TrayItem, TheShippedItemsRunTheProgramsTheBuildMakes)
     xmlNode* menu = plat::xml::selectSingle(parsed.doc.get(), "//Pennant/Menu");
     ASSERT_NE(menu, nullptr);
     const std::map<int, std::string> programs = {
-        {1, MAIN_PROGRAM_NAME}, {2, ORDER_SUPPLIES_NAME}, {5, SCREEN_PRINT_NAME}};
+        {1, MAIN_PROGRAM_NAME}, {2, ORDER_SUPPLIES_NAME}, {3, MAIN_PROGRAM_NAME}, {5, SCREEN_PRINT_NAME}};
     std::map<int, std::string> found;
     for (xmlNode* element : plat::xml::childElements(menu)) {
         Item item;
