@@ -1,5 +1,6 @@
 #include "LogFile.h"
 
+#include "plat/privatefile.h"
 #include "plat/text.h"
 
 #include <system_error>
@@ -10,7 +11,7 @@ LogFile::~LogFile()
     Close();
 }
 
-// Creates the folder with its parents and opens the file for appending.
+// Creates the folder with its parents and opens the file for appending, for this user alone (0600).
 bool LogFile::Open(const std::filesystem::path& file)
 {
     Close();
@@ -18,7 +19,7 @@ bool LogFile::Open(const std::filesystem::path& file)
     std::filesystem::create_directories(file.parent_path(), ec);
     if (ec && !std::filesystem::is_directory(file.parent_path()))
         return false;
-    file_ = std::fopen(file.c_str(), "ab");
+    file_ = plat::openPrivateFile(file, false);
     if (file_ == nullptr)
         return false;
     std::setvbuf(file_, nullptr, _IONBF, 0);
@@ -32,7 +33,7 @@ bool LogFile::Recreate(const std::filesystem::path& file)
     Close();
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    std::FILE* f = std::fopen(file.c_str(), "wb");
+    std::FILE* f = plat::openPrivateFile(file, true);
     if (f == nullptr)
         return false;
     std::fclose(f);

@@ -13,6 +13,7 @@
 #include "plat/text.h"
 #include "plat/xml.h"
 #include "settings/DeviceSettingsMgr.h"
+#include "settings/SettingsPage.h"
 #include "uimanager/IUIManager.h"
 
 namespace QVR::DevSett {
@@ -162,8 +163,7 @@ bool CommonSetting::ExportPageXml(const wchar_t* settings)
     BuildDependencies(page, m_nodeName);
     if (page.empty() || m_xmlPath.empty() || !FileUtil::CreateParentFolder(m_xmlPath))
         return false;
-    MsXmlWrapper out(page, false);
-    return out.Save(m_xmlPath);
+    return SettingsPage::SavePageDocument(page, m_xmlPath);
 }
 
 // The dependency text: one entry per element of the page document that has rules.

@@ -1,6 +1,7 @@
 // The emulation page's resource dialogs: PCL fonts, PostScript fonts and forms, the storage
 // figures and its erase, and the two management dialogs that show them.
 #include "settings/EmulationSettings.h"
+#include "settings/SettingsPage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -346,7 +347,7 @@ int EmulationSettings::WritePSFontnFormToXML(const std::list<std::wstring>& form
             plat::xml::setAttribute(row, "Title", plat::toUtf8(name));
             plat::xml::setAttribute(row, "CHECK", "0");
         }
-    plat::xml::saveFile(doc.doc.get(), plat::toUtf8(path));
+    SettingsPage::SavePageDocument(doc.doc.get(), path);
     return 1;
 }
 
@@ -460,7 +461,7 @@ int EmulationSettings::WriteMemoryDetails(const std::wstring& total, const std::
         else if (name == "Available Memory")
             plat::xml::setAttribute(figure, "value", plat::toUtf8(available));
     }
-    plat::xml::saveFile(doc.doc.get(), plat::toUtf8(path));
+    SettingsPage::SavePageDocument(doc.doc.get(), path);
     return 1;
 }
 

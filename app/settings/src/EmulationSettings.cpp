@@ -546,7 +546,7 @@ void EmulationSettings::ReplaceTableBody(const char* tablePath, const std::wstri
         xmlFreeNode(child);
     }
     xmlAddChild(body, xmlDocCopyNode(xmlDocGetRootElement(table.doc.get()), doc.doc.get(), 1));
-    plat::xml::saveFile(doc.doc.get(), plat::toUtf8(path));
+    SettingsPage::SavePageDocument(doc.doc.get(), path);
 }
 
 // Removes the rows whose "ID" child names one of the numbers, keeping the others in order.
@@ -563,7 +563,7 @@ void EmulationSettings::RemoveTableRows(const char* rowsPath, const std::set<std
             xmlFreeNode(row);
         }
     }
-    plat::xml::saveFile(doc.doc.get(), plat::toUtf8(path));
+    SettingsPage::SavePageDocument(doc.doc.get(), path);
 }
 
 // "PCLMACROMANAGEMENT_REFRESH": the device's macros into the table.

@@ -170,7 +170,7 @@ bool NetworkSettings::SaveToXML(const wchar_t* settings)
                 MsXmlWrapper::GetAttribute(airlume, L"URL", m_wirelessPath);
         }
     }
-    return page.Save(L"");
+    return SettingsPage::SavePageDocument(doc, m_pagePath);
 }
 
 // Translates each ";"-separated part by the message rule and joins them again.

@@ -201,15 +201,43 @@ bool SettingsPage::SavePageDocument(const std::wstring& text, const std::wstring
 
 namespace {
 
-// Empties the CURRENT value of every password or pass code below `node`: a page never holds the
-// device's secret, and an untouched field then sends nothing.
+// Whether a setting's or attribute's name names a secret: a password, pass code or pass phrase, a
+// pre-shared or other key, an SNMP community, a secret.
+bool namesSecret(const std::string& rawName)
+{
+    std::string name;
+    for (char c : plat::toLowerAscii(rawName))
+        if (c != '_' && c != '-' && c != '.')
+            name += c;
+    while (!name.empty() && name.back() >= '0' && name.back() <= '9')
+        name.pop_back();
+    for (const char* word : {"password", "passwd", "passcode", "passphrase", "psk", "community", "secret"})
+        if (name.find(word) != std::string::npos)
+            return true;
+    return name.size() >= 3 && name.compare(name.size() - 3, 3, "key") == 0;
+}
+
+// Empties every secret below `node`: the CURRENT value and the text of a setting named as a secret,
+// and every attribute named as one. A page never holds the device's secret, and an untouched field
+// then sends nothing.
 void blankSecrets(xmlNode* node)
 {
     for (xmlNode* c : plat::xml::childElements(node)) {
-        const std::string name = plat::toLowerAscii(plat::xml::nameOf(c));
-        if ((name.find("password") != std::string::npos || name.find("passcode") != std::string::npos) &&
-            xmlHasProp(c, plat::xml::xs("CURRENT")) != nullptr)
-            plat::xml::setAttribute(c, "CURRENT", "");
+        for (xmlAttr* a = c->properties; a != nullptr; a = a->next)
+            if (a->name != nullptr && namesSecret(reinterpret_cast<const char*>(a->name)))
+                plat::xml::setAttribute(c, reinterpret_cast<const char*>(a->name), "");
+        if (namesSecret(plat::xml::nameOf(c))) {
+            if (xmlHasProp(c, plat::xml::xs("CURRENT")) != nullptr)
+                plat::xml::setAttribute(c, "CURRENT", "");
+            for (xmlNode* t = c->children; t != nullptr;) {
+                xmlNode* next = t->next;
+                if (t->type == XML_TEXT_NODE || t->type == XML_CDATA_SECTION_NODE) {
+                    xmlUnlinkNode(t);
+                    xmlFreeNode(t);
+                }
+                t = next;
+            }
+        }
         blankSecrets(c);
     }
 }

@@ -115,7 +115,7 @@ TEST_F(CommonSettingTest, PageDocumentAndDependencies)
 
     select(1, 0);
     page.ExportPageXml(kSettings.c_str());
-    const std::string expected = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    const std::string expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                  "<?xml-stylesheet href=\"NetworkSettings.xslt\" type=\"text/xsl\"?>\n"
                                  "<Network>" +
                                  plat::toUtf8(kSection + kRuleB + kRuleA) +
@@ -134,7 +134,7 @@ TEST_F(CommonSettingTest, PageDocumentAndDependencies)
     select(0, 0);
     page.ExportPageXml(kSettings.c_str());
     EXPECT_EQ(read(page.GetXmlPath()),
-              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<?xml-stylesheet href=\"NetworkSettings.xslt\" type=\"text/xsl\"?>\n"
               "<Network><Wins VALUE=\"x\"/><XMLVersion>2.1</XMLVersion></Network>\n");
     EXPECT_EQ(page.GetDependencies(), L"<dependencies></dependencies>");

@@ -333,23 +333,52 @@ TEST_F(Pages, SavesReachTheDeviceOverHttpUsbDocumentsAndSettingsFrames)
 // user's page files are the user's alone.
 TEST_F(Pages, PageFilesHoldNoSecretAndAreTheUsersAlone)
 {
-    select(true);
-    const std::wstring document =
-        L"<root><QVRInfo><PaperSetup><PaperSize CURRENT=\"A4\"/>"
-        L"<Admin_Password CURRENT=\"s3cret-pw\" STRING=\"Password\"/></PaperSetup>"
-        L"<FaxSetting><FaxRings CURRENT=\"3\"/><Security><PassCodePopup><PassCode CURRENT=\"9876\" MAX=\"4\"/>"
-        L"</PassCodePopup></Security></FaxSetting></QVRInfo></root>";
+    // Every group a page reads holds secrets in each form a device's document has them: a setting's
+    // value, an element's text and an attribute.
+    std::wstring secrets = L"<Admin_Password CURRENT=\"s3cret-admin\" STRING=\"Password\"/>"
+                           L"<WirelessPassword CURRENT=\"s3cret-wifi\"/><WPA_PSK CURRENT=\"s3cret-psk\"/>"
+                           L"<SNMPCommunity CURRENT=\"s3cret-community\"/><WEPKey1>s3cret-wep</WEPKey1>"
+                           L"<Wireless PassPhrase=\"s3cret-phrase\" Mode=\"WPA2\"/>"
+                           L"<Security><PassCodePopup><PassCode CURRENT=\"s3cret-9876\" MAX=\"4\"/>"
+                           L"</PassCodePopup></Security>";
+    std::wstring document = L"<root><XMLVersion>3.1</XMLVersion><QVRInfo>";
+    for (const wchar_t* group : {L"PaperSetup", L"Layout", L"Graphic", L"SoundSetup", L"Scan", L"InvoiceCopy",
+                                 L"Network", L"MachineSetup", L"FaxSetting", L"Copy", L"Eco"})
+        document +=
+            L"<" + std::wstring(group) + L"><KeySound CURRENT=\"ON\"/>" + secrets + L"</" + group + L">";
+    document += L"<Emulation><EmulationSetting><EmulationSelect CURRENT=\"PCL\"/></EmulationSetting>" +
+                secrets + L"<PCL><PCL_FontList>" + secrets + L"</PCL_FontList></PCL></Emulation>";
+    document += L"<Information>" + secrets + L"</Information></QVRInfo></root>";
+    const fs::path scripts = plat::toUtf8(FileUtil::GetAllUsersFolder()) + "/UIScripts";
     for (const auto& [name, file] :
-         {std::pair{L"PaperSettings", "PaperSettings.xml"}, std::pair{L"FaxSettings", "FaxSettings.xml"}}) {
+         {std::pair{L"PaperSettings", "PaperSettings.xml"},
+          std::pair{L"LayoutSettings", "LayoutSettings.xml"},
+          std::pair{L"GraphicSettings", "GraphicSettings.xml"},
+          std::pair{L"SoundSettings", "SoundSettings.xml"}, std::pair{L"ScanSettings", "ScanSettings.xml"},
+          std::pair{L"invoiceSettings", "invoiceSettings.xml"},
+          std::pair{L"NetworkSettings", "NetworkSettings.xml"},
+          std::pair{L"MachineSettings", "MachineSettings.xml"}, std::pair{L"MachineSettings", "Header.xml"},
+          std::pair{L"FaxSettings", "FaxSettings.xml"}, std::pair{L"CopySettings", "CopySettings.xml"},
+          std::pair{L"EcoSettings", "EcoSettings.xml"},
+          std::pair{L"EmulationSettings", "EmulationSettings.xml"},
+          std::pair{L"PrintInfo", "PrintInfo.xml"}}) {
+        SCOPED_TRACE(file);
+        select(true);
         auto page = make(name);
-        ASSERT_EQ(pageEvent(*page, L"PAGE_LOAD", document), 1) << file;
+        ASSERT_TRUE(page);
+        fs::remove(scripts / file);
+        ASSERT_EQ(pageEvent(*page, L"PAGE_LOAD", document), 1);
         const std::string text = scriptsFile(file);
+        ASSERT_FALSE(text.empty());
         EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
-        EXPECT_EQ(text.find("9876"), std::string::npos) << text;
         struct stat st {};
-        ASSERT_EQ(::stat((plat::toUtf8(FileUtil::GetAllUsersFolder()) + "/UIScripts/" + file).c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+        ASSERT_EQ(::stat((scripts / file).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
-    EXPECT_NE(scriptsFile("PaperSettings.xml").find("<Admin_Password CURRENT=\"\""), std::string::npos);
-    EXPECT_NE(scriptsFile("PaperSettings.xml").find("<PaperSize CURRENT=\"A4\""), std::string::npos);
+    const std::string paper = scriptsFile("PaperSettings.xml");
+    EXPECT_NE(paper.find("<Admin_Password CURRENT=\"\""), std::string::npos) << paper;
+    EXPECT_NE(paper.find("<WEPKey1/>"), std::string::npos) << paper;
+    EXPECT_NE(paper.find("<Wireless PassPhrase=\"\" Mode=\"WPA2\"/>"), std::string::npos) << paper;
+    // A setting that only looks like one keeps its value.
+    EXPECT_NE(paper.find("<KeySound CURRENT=\"ON\"/>"), std::string::npos) << paper;
 }

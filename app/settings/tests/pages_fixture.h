@@ -2,7 +2,9 @@
 // record selected, page events sent straight to a page, and the page files read back.
 #pragma once
 
+#include "settings/CopySettings.h"
 #include "settings/DeviceSettingsMgr.h"
+#include "settings/EcoSettings.h"
 #include "settings/EmulationSettings.h"
 #include "settings/FaxSettings.h"
 #include "settings/GraphicSettings.h"
@@ -192,6 +194,10 @@ struct Pages : ::testing::Test {
             adopt(new NetworkSettings);
         else if (name == L"EmulationSettings")
             adopt(new EmulationSettings);
+        else if (name == L"CopySettings")
+            adopt(new CopySettings);
+        else if (name == L"EcoSettings")
+            adopt(new EcoSettings);
         return page;
     }
     // One event straight to a page.

@@ -62,6 +62,9 @@ TEST(RollingFileAppender, WritesUtf16LeLinesWithoutByteOrderMark)
     std::wstring text = plat::fromUtf16LeBytes(bytes);
     std::wstring tid = L"TID: " + std::to_wstring(loggersys::currentThreadId()) + L" ";
     EXPECT_EQ(text, tid + L"one\r\n" + tid + L"\u00e9t\u00e9\r\n");
+    // The log is this user's alone.
+    EXPECT_EQ(fs::status(logDir() / "App.log").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST(RollingFileAppender, RollsAFullFileIntoTheFirstFreeNumber)
@@ -180,6 +183,11 @@ TEST(SimpleFileAppender, LimitEmptiesTheFileAndNoLimitKeepsGrowing)
     ASSERT_TRUE(b.Configure(settings(L"SimpleFileAppender", logDir(), L"<filename>Big</filename>")));
     ASSERT_TRUE(b.Append(L"c", 0, L"more"));
     EXPECT_GT(fs::file_size(logDir() / "Big.log"), 5000u);
+    // A log made before, readable by all, and one emptied at its limit are this user's alone.
+    for (const char* name : {"Simple.log", "Big.log"})
+        EXPECT_EQ(fs::status(logDir() / name).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write)
+            << name;
 }
 
 TEST(DebugViewAppender, SendsTheFormattedLineToTheTrace)
