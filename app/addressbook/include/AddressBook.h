@@ -70,8 +70,12 @@ public:
 private:
     // Runs a read or a write on a worker behind the loading dialog; the worker's exit code.
     unsigned RunWorker(bool write);
+    unsigned RunWorker(const std::function<bool()>& job);
+    // Whether unsaved changes may be dropped: none, or the user said Yes.
+    bool ConfirmOverride();
     // Rebuilds the main list document and saves it; true when it parsed.
     bool Render(const std::map<std::wstring, std::wstring>& params);
+    std::wstring BookXml(const std::map<std::wstring, std::wstring>& params);
     void LoadProductName();
     // Message helpers: translated here and shown, or translated by the UI manager.
     int Warn(const std::wstring& text, const std::wstring& suffix, unsigned flags = 0x30);
@@ -92,8 +96,6 @@ private:
     std::wstring viewType_;
     std::wstring productName_;
     int editedGroup_ = -1;
-    // The book holds what the device or an imported file gave: only then is there a book to export.
-    bool loaded_ = false;
     DocumentOpener opener_;
 };
 

@@ -31,6 +31,7 @@ const wchar_t* const kPopupIndividual = L"addressbook_popup_add_individual";
 const wchar_t* const kPopupGroup = L"addressbook_popup_add_group";
 const wchar_t* const kLoadingId = L"USER_ADDRESS_BOOK";
 const wchar_t* const kSuffix = L" !             ";
+const wchar_t* const kUnread = L"The address book has not been read from the device yet. Load it first";
 
 const PageEventTable<AddressBook>::Entry kEvents[] = {
     {L"PAGE_LOAD", &AddressBook::OnPageLoad},
@@ -177,7 +178,17 @@ int AddressBook::ShowTagged(const std::wstring& text, const std::wstring& value)
 // Rebuilds the main list and saves it over the page document.
 bool AddressBook::Render(const std::map<std::wstring, std::wstring>& params)
 {
-    return savePage(AddressBookRenderer(book_).BuildBookXml(params), pagePath_);
+    return savePage(BookXml(params), pagePath_);
+}
+
+// The main list document; a book not read from the selected device says so in place of its entries.
+std::wstring AddressBook::BookXml(const std::map<std::wstring, std::wstring>& params)
+{
+    std::map<std::wstring, std::wstring> all = params;
+    if (!book_.ReadFromSelected())
+        all[L"unread"] =
+            Translate(L"The address book has not been read from the device yet. Press Load to read it.");
+    return AddressBookRenderer(book_).BuildBookXml(all);
 }
 
 // PAGE_LOAD: the book's kind and layouts from the configuration document; answers the page path.
@@ -202,7 +213,6 @@ void AddressBook::SaveToXML(const std::wstring& document)
     else
         own = plat::xml::parseMemory(plat::toUtf8(document));
     xmlDoc* parsed = shared ? shared.get() : own.doc.get();
-    loaded_ = false;
     if (parsed != nullptr) {
         DeviceData device;
         if (uiManager_)
@@ -225,8 +235,14 @@ void AddressBook::SaveToXML(const std::wstring& document)
                 }
             }
             book_.ReadDirectory(plat::fromUtf8(plat::xml::serializeNode(dir)));
+            // The page is shown anew: another device's book is forgotten, and edits left unsaved
+            // (the screen was left over them) give way to the device's book as last read.
+            if (book_.ReadFromSelected())
+                book_.DiscardEdits();
+            else
+                book_.Forget();
             viewType_ = book_.bookKind == 1 ? L"userindividual" : L"faxspeeds";
-            page = AddressBookRenderer(book_).BuildBookXml({{L"type", viewType_}});
+            page = BookXml({{L"type", viewType_}});
         }
     }
     trace.Log(page);
@@ -239,11 +255,15 @@ void AddressBook::SaveToXML(const std::wstring& document)
 // Runs the read or write on a worker while the loading dialog is up; the worker's exit code.
 unsigned AddressBook::RunWorker(bool write)
 {
+    return RunWorker([this, write] { return write ? book_.Write() : book_.Read(); });
+}
+
+// Runs the job on a worker while the loading dialog is up; kWorkerDone when it answered true.
+unsigned AddressBook::RunWorker(const std::function<bool()>& job)
+{
     unsigned code = 0;
-    std::thread worker([this, write, &code] {
-        code = (write ? book_.Write() : book_.Read()) ? kWorkerDone : kWorkerFailed;
-        if (!write && code == kWorkerDone)
-            loaded_ = true;
+    std::thread worker([this, &job, &code] {
+        code = job() ? kWorkerDone : kWorkerFailed;
         if (uiManager_)
             uiManager_->CloseLoadingDialog(kLoadingId);
     });
@@ -259,24 +279,79 @@ bool AddressBook::RunTransferThread()
     return RunWorker(true) == kWorkerDone;
 }
 
-// ON_LOAD_ADDRESSBOOK: reads the book behind the loading dialog and renders it; 1 when it was read.
+// ON_LOAD_ADDRESSBOOK: reads the book behind the loading dialog and renders it, asking first when
+// changes would be lost; 1 when it was read. A failed read says so and leaves no list that could be
+// taken for the device's.
 int AddressBook::LoadFromDevice(const wchar_t*, wchar_t* result)
 {
     FunctionTrace trace(g_pLogger, &g_logCompDevSetting, L"AddressBook::LoadFromDevice");
-    bool read = RunWorker(false) == kWorkerDone;
-    std::wstring answerText = Render({{L"type", viewType_}}) ? L"true" : L"false";
+    if (!ConfirmOverride()) {
+        abook::answer(result, L"false");
+        return 1;
+    }
+    const bool read = RunWorker(false) == kWorkerDone;
+    if (!read)
+        book_.Forget();
+    const bool shown = Render({{L"type", viewType_}});
+    if (!read)
+        Warn(L"The address book could not be read from the device", kSuffix);
+    std::wstring answerText = read && shown ? L"true" : L"false";
     abook::answer(result, answerText);
     trace.LogReturnValue(answerText);
     return read ? 1 : 0;
 }
 
-// ADDRESSBOOK_SAVE: writes the book; a failed save keeps the changes marked.
+// Whether changes may be lost: none are unsaved, or the user agreed.
+bool AddressBook::ConfirmOverride()
+{
+    if (book_.modifiedMask == 0)
+        return true;
+    ILocalize* l = uiManager_ ? uiManager_->GetLocalize() : nullptr;
+    bool rtl = l && l->IsRightToLeft();
+    std::wstring question = Translate(L"Your changes will be overriden") + (rtl ? L"." : L". \n ") +
+                            Translate(L"Do you want to reload the data") + L"?    ";
+    return uiManager_ && uiManager_->ShowMessageBox(question, 0x24, nullptr) == 6;
+}
+
+// ADDRESSBOOK_SAVE: writes the book to the device it was read from, after reading the device's book
+// again: a book another program changed meanwhile is never overwritten. A failed save keeps the
+// changes marked.
 int AddressBook::OnPageSave(const wchar_t*, wchar_t* result)
 {
     FunctionTrace trace(g_pLogger, &g_logCompDevSetting, L"AddressBook::OnPageSave");
-    if (!RunTransferThread()) {
-        abook::answer(result, L"false");
-        Warn(L"Saving of Addressbook failed", L"", 0x30);
+    abook::answer(result, L"false");
+    if (!book_.ReadFromSelected()) {
+        Warn(kUnread, kSuffix);
+        return 1;
+    }
+    AddressBookTransfer::DeviceState state = AddressBookTransfer::DeviceState::unreadable;
+    const bool written = RunWorker([this, &state] {
+                             state = book_.CheckDevice();
+                             return state == AddressBookTransfer::DeviceState::same && book_.Write();
+                         }) == kWorkerDone;
+    if (!written) {
+        if (state == AddressBookTransfer::DeviceState::changed) {
+            const std::wstring question =
+                Translate(
+                    L"The address book on the device was changed after it was loaded, by another program "
+                    L"or computer. Nothing was saved, so those changes are kept") +
+                L".\n" +
+                Translate(
+                    L"Do you want to load the address book from the device? Your changes will be lost") +
+                L"?";
+            if (uiManager_ && uiManager_->ShowMessageBox(question, 0x24, nullptr) == 6) {
+                if (RunWorker(false) != kWorkerDone) {
+                    book_.Forget();
+                    Warn(L"The address book could not be read from the device", kSuffix);
+                }
+                Render({{L"type", viewType_}});
+            }
+        } else if (state == AddressBookTransfer::DeviceState::unreadable) {
+            Warn(L"The address book could not be read from the device before saving. Nothing was saved",
+                 kSuffix);
+        } else {
+            Warn(L"Saving of Addressbook failed", L"", 0x30);
+        }
         trace.LogReturnValue(L"false");
         return 1;
     }
@@ -336,22 +411,10 @@ int AddressBook::OnIsDirtyScreen(const wchar_t*, wchar_t* result)
 }
 
 // ON_RELOAD: reads the book again, asking first when changes would be lost.
-int AddressBook::OnReloadAddressBookData(const wchar_t*, wchar_t* result)
+int AddressBook::OnReloadAddressBookData(const wchar_t* data, wchar_t* result)
 {
     FunctionTrace trace(g_pLogger, &g_logCompDevSetting, L"AddressBook::OnReloadAddressBookData");
-    if (book_.modifiedMask != 0) {
-        ILocalize* l = uiManager_ ? uiManager_->GetLocalize() : nullptr;
-        bool rtl = l && l->IsRightToLeft();
-        std::wstring question = Translate(L"Your changes will be overriden") + (rtl ? L"." : L". \n ") +
-                                Translate(L"Do you want to reload the data") + L"?    ";
-        if (!uiManager_ || uiManager_->ShowMessageBox(question, 0x24, nullptr) != 6) {
-            abook::answer(result, L"false");
-            return 1;
-        }
-    }
-    if (book_.Read())
-        loaded_ = true;
-    abook::answer(result, Render({{L"type", viewType_}}) ? L"true" : L"false");
+    LoadFromDevice(data, result);
     return 1;
 }
 
@@ -368,7 +431,7 @@ int AddressBook::OnAddressBookImportExport(const wchar_t* data, wchar_t* result)
         return 1;
     }
     const bool import = plat::equalsNoCaseAscii(plat::toUtf8(data), "Import");
-    if (!import && !loaded_) {
+    if (!import && !book_.ReadFromSelected()) {
         ShowLocalized(L"Load the address book from the device before exporting it", 0x30);
         return 1;
     }
@@ -436,8 +499,8 @@ int AddressBook::OnAddressBookImportExport(const wchar_t* data, wchar_t* result)
             Warn(L"Unable to import from the file", kSuffix + ImportRefusal(report));
         return 1;
     }
-    // The write goes by the imported books' marks; they are cleared once it went.
-    loaded_ = true;
+    // The write goes by the imported books' marks, to this device; they are cleared once it went.
+    book_.TieToSelected();
     Render({{L"type", viewType_}});
     if (RunTransferThread()) {
         book_.modifiedMask = 0;

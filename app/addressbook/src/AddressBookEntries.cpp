@@ -13,6 +13,7 @@ namespace QVR::DevSett {
 namespace {
 
 const wchar_t* const kSuffix = L" !             ";
+const wchar_t* const kUnread = L"The address book has not been read from the device yet. Load it first";
 const wchar_t* const kInvalidName =
     L"Please enter a valid name. Valid characters : A~Z, a~z, 0~9, symbols(SPACE + - . , ' * # @).";
 
@@ -109,8 +110,15 @@ int AddressBook::OnAddIndPopUpSave(const wchar_t* data, wchar_t* result)
         Warn(L"The name, fax number or e-mail is longer than the device holds", kSuffix);
         return 1;
     }
-    if (!book_.AddIndividual(abook::toInt(d.get("index")), name, email, number, mode))
+    if (!book_.ReadFromSelected()) {
+        Warn(kUnread, kSuffix);
         return 1;
+    }
+    if (!book_.AddIndividual(abook::toInt(d.get("index")), name, email, number, mode)) {
+        // The checks above passed: the entry's number is no slot of this list.
+        Warn(L"The entry number " + d.get("index") + L" is not an entry of this list", kSuffix);
+        return 1;
+    }
     if (Render({{L"type", viewType_}}))
         abook::answer(result, L"true");
     return 1;
@@ -127,6 +135,10 @@ int AddressBook::OnAddEntries(const wchar_t* data, wchar_t* result)
     uiManager_->GetSelectedDevice(&device);
     if (device.isusb == 0 && book_.bookKind != 1 && viewType_.find(L"email") != std::wstring::npos) {
         Warn(L"Not supported for network devices", kSuffix);
+        return 1;
+    }
+    if (!book_.ReadFromSelected()) {
+        Warn(kUnread, kSuffix);
         return 1;
     }
     if (!book_.HasEntries(viewType_)) {

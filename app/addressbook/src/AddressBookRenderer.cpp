@@ -150,6 +150,13 @@ std::wstring AddressBookRenderer::BuildBookXml(const std::map<std::wstring, std:
     const AddressBookTransfer& b = book_;
     const UserBookLayout& u = b.userBook;
     std::wstring section = Section(type, name, email, number);
+    // A book not read yet lists nothing, and says why.
+    if (auto unread = params.find(L"unread"); unread != params.end()) {
+        const std::wstring none = kNoEntry, told = L"<nonode msg=\"" + attr(unread->second) + L"\"/>";
+        for (std::size_t at = section.find(none); at != std::wstring::npos;
+             at = section.find(none, at + told.size()))
+            section.replace(at, none.size(), told);
+    }
     if (b.bookKind == 0)
         return std::wstring(kProlog) +
                L"<?xml-stylesheet href=\"LegacyAddressBook.xslt\" type=\"text/xsl\"?>" +

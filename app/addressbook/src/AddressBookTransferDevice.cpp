@@ -41,18 +41,127 @@ void logLine(const std::wstring& line)
     trace.Log(line);
 }
 
-} // namespace
-
-// Reads the books from the device.
-bool AddressBookTransfer::Read()
+// Whether two tables hold the same entries: kind, name, number and e-mail (a fax job's lock is the
+// device's own).
+template <class Record> bool sameEntries(const std::vector<Record>& a, const std::vector<Record>& b)
 {
-    return bookKind == 1 ? ReadData() : DownloadCsv();
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].kind != b[i].kind || std::memcmp(a[i].name, b[i].name, sizeof a[i].name) != 0 ||
+            std::memcmp(a[i].number, b[i].number, sizeof a[i].number) != 0)
+            return false;
+        if constexpr (requires { a[i].email; })
+            if (std::memcmp(a[i].email, b[i].email, sizeof a[i].email) != 0)
+                return false;
+    }
+    return true;
 }
 
-// Writes the books to the device.
+} // namespace
+
+// Reads the books from the device; the records read are the selected device's.
+bool AddressBookTransfer::Read()
+{
+    if (!(bookKind == 1 ? ReadData() : DownloadCsv()))
+        return false;
+    KeepAsDevice();
+    return true;
+}
+
+// Writes the books to the device they were read from; what went is then the device's.
 bool AddressBookTransfer::Write()
 {
-    return bookKind == 1 ? SetUserAddressData() : UploadCsv(modifiedMask);
+    if (!ReadFromSelected())
+        return false;
+    if (!(bookKind == 1 ? SetUserAddressData() : UploadCsv(modifiedMask)))
+        return false;
+    KeepAsDevice();
+    return true;
+}
+
+// Reads a copy from the device and compares its changed books with the records last read or written.
+AddressBookTransfer::DeviceState AddressBookTransfer::CheckDevice() const
+{
+    if (!ReadFromSelected())
+        return DeviceState::unreadable;
+    if (replacesDevice)
+        return DeviceState::same;
+    AddressBookTransfer probe(*this);
+    probe.faxRecords = faxAtDevice;
+    probe.emailRecords = emailAtDevice;
+    if (!(bookKind == 1 ? probe.ReadData() : probe.DownloadCsv()))
+        return DeviceState::unreadable;
+    const bool same = bookKind == 1 ? sameEntries(probe.userRecords, userAtDevice)
+                                    : sameEntries(probe.faxRecords, faxAtDevice) &&
+                                          sameEntries(probe.emailRecords, emailAtDevice);
+    return same ? DeviceState::same : DeviceState::changed;
+}
+
+// The device's records back, nothing modified.
+void AddressBookTransfer::DiscardEdits()
+{
+    faxRecords = faxAtDevice;
+    emailRecords = emailAtDevice;
+    userRecords = userAtDevice;
+    modifiedMask = 0;
+    CountMemberships();
+}
+
+// No records, no device.
+void AddressBookTransfer::Forget()
+{
+    readFrom.clear();
+    replacesDevice = false;
+    faxRecords.clear();
+    emailRecords.clear();
+    userRecords.clear();
+    faxAtDevice.clear();
+    emailAtDevice.clear();
+    userAtDevice.clear();
+    modifiedMask = 0;
+}
+
+// Whether the records' device is the selected one.
+bool AddressBookTransfer::ReadFromSelected() const
+{
+    return !readFrom.empty() && readFrom == SelectedKey();
+}
+
+// The selected device becomes the records' own; they replace its book at the next write.
+void AddressBookTransfer::TieToSelected()
+{
+    readFrom = SelectedKey();
+    replacesDevice = true;
+}
+
+// The device list's entry and the address (network) or port and ids (USB).
+std::wstring AddressBookTransfer::DeviceKey(const DeviceData& d)
+{
+    if (d.uniqueid < 1)
+        return L"";
+    std::wstring key = std::to_wstring(d.uniqueid) + L"|";
+    if (d.isusb == 1)
+        return key + L"usb|" + d.portname + L"|" + std::to_wstring(d.vendorid) + L":" +
+               std::to_wstring(d.productid) + L"|" + d.serialnumber;
+    return key + L"net|" + d.ipaddress;
+}
+
+// The selected device's key.
+std::wstring AddressBookTransfer::SelectedKey() const
+{
+    DeviceData device;
+    return SelectedDevice(device) ? DeviceKey(device) : L"";
+}
+
+// The records are now the selected device's.
+void AddressBookTransfer::KeepAsDevice()
+{
+    readFrom = SelectedKey();
+    replacesDevice = false;
+    faxAtDevice = faxRecords;
+    emailAtDevice = emailRecords;
+    userAtDevice = userRecords;
 }
 
 // Reads up to `length` bytes, calling the client while bytes come. The count read.

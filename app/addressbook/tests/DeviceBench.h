@@ -44,13 +44,14 @@ public:
         device_->stop();
         ::unsetenv("QVR_USB_BACKEND");
     }
-    // A user-based book object of the bench's shape.
+    // A user-based book object of the bench's shape, made for the bench's device.
     AddressBookTransfer userBook()
     {
         AddressBookTransfer b;
         b.bookKind = 1;
         b.ReadDirectory(L"<Directory>" + userBookXml(spec_) + L"</Directory>");
         b.uiManager = &ui;
+        b.TieToSelected();
         return b;
     }
     AddressBookTransfer legacyBook()
@@ -58,6 +59,7 @@ public:
         AddressBookTransfer b;
         b.ReadDirectory(legacyDirectory());
         b.uiManager = &ui;
+        b.TieToSelected();
         return b;
     }
     devsim::Device& device() { return *device_; }

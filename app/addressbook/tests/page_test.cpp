@@ -267,4 +267,139 @@ TEST(AddressBookPageTest, ALegacyFileWithoutItsIndexLineWritesNothingToTheDevice
     EXPECT_EQ(p.event(L"IS_DIRTY_SCREEN"), L"");
 }
 
+// The add popup saves an entry of that name and number while ON_ADD_ENTRIES waits for it.
+void addThroughPopup(DeviceBench& bench, Page& p, const std::wstring& index, const std::wstring& name,
+                     const std::wstring& number)
+{
+    bench.ui.dialogAnswer = [&, index, name, number](const std::wstring&) {
+        return p.event(L"ADD_POPUP_IND_ENTRY.SAVE", L"<ind type=\"userindividual\" index=\"" + index +
+                                                        L"\" name=\"" + name + L"\" number=\"" + number +
+                                                        L"\"/>");
+    };
+    EXPECT_EQ(p.event(L"ON_ADD_ENTRIES"), L"true") << name;
+    bench.ui.dialogAnswer = nullptr;
+}
+
+const std::wstring kUnreadBox =
+    L"The address book has not been read from the device yet. Load it first !             ";
+
+TEST(AddressBookPageTest, ABookBelongsToTheDeviceItWasReadFrom)
+{
+    DeviceBench a;
+    DeviceBench b;
+    a.ui.Select(L"QVR T100", plat::fromUtf8(a.ip())); // the selection is the program's one
+    Page p(a);
+    // A book not read: the list says so, Add and Save are refused, the device gets nothing.
+    auto unread = [&](DeviceBench& device) {
+        EXPECT_NE(readFile(p.page.PageDocumentPath()).find("has not been read from the device yet"),
+                  std::string::npos);
+        EXPECT_EQ(p.event(L"IS_DIRTY_SCREEN"), L"");
+        for (const wchar_t* event : {L"ON_ADD_ENTRIES", L"ADDRESSBOOK_SAVE"}) {
+            EXPECT_NE(p.event(event), L"true") << event;
+            EXPECT_EQ(p.lastBox(), kUnreadBox) << event;
+        }
+        EXPECT_TRUE(device.sim.userWrites().empty());
+    };
+    unread(a);
+
+    ASSERT_EQ(p.event(L"ON_LOAD_ADDRESSBOOK"), L"true");
+    addThroughPopup(a, p, L"1", L"Anne", L"0123");
+    EXPECT_EQ(p.event(L"ADDRESSBOOK_SAVE"), L"true");
+    ASSERT_EQ(a.sim.userBook().records[0].substr(2, 4), "Anne");
+
+    // Another device of the same model chosen: its tab lists nothing of A's and saves nothing.
+    DeviceData other;
+    a.ui.GetSelectedDevice(&other);
+    other.uniqueid = 2;
+    other.ipaddress = plat::fromUtf8(b.ip());
+    a.ui.SetSelectedDevice(other);
+    p.event(L"PAGE_LOAD", deviceDocument());
+    EXPECT_EQ(readFile(p.page.PageDocumentPath()).find("Anne"), std::string::npos);
+    unread(b);
+    // Loaded, edited and saved, B holds its own book and the new entry only.
+    ASSERT_EQ(p.event(L"ON_LOAD_ADDRESSBOOK"), L"true");
+    addThroughPopup(a, p, L"2", L"Bert", L"0456");
+    EXPECT_EQ(p.event(L"ADDRESSBOOK_SAVE"), L"true");
+    EXPECT_EQ(b.sim.userBook().records[0].substr(2, 4), std::string(4, '\0'));
+    EXPECT_EQ(b.sim.userBook().records[1].substr(2, 4), "Bert");
+    EXPECT_EQ(a.sim.userBook().records[1].substr(2, 4), std::string(4, '\0'));
+}
+
+TEST(AddressBookPageTest, ASaveNeverOverwritesWhatAnotherProgramSavedMeanwhile)
+{
+    DeviceBench bench;
+    Page first(bench);
+    Page second(bench);
+    ASSERT_EQ(first.event(L"ON_LOAD_ADDRESSBOOK"), L"true");
+    ASSERT_EQ(second.event(L"ON_LOAD_ADDRESSBOOK"), L"true");
+    addThroughPopup(bench, first, L"1", L"Anne", L"0123");
+    EXPECT_EQ(first.event(L"ADDRESSBOOK_SAVE"), L"true");
+    addThroughPopup(bench, second, L"2", L"Bert", L"0456");
+    const std::size_t writes = bench.sim.userWrites().size();
+    // Asked to load the device's book, the user says No: nothing written, the edit kept.
+    bench.ui.boxAnswer = 7;
+    EXPECT_EQ(second.event(L"ADDRESSBOOK_SAVE"), L"false");
+    EXPECT_NE(second.lastBox().find(L"changed after it was loaded"), std::wstring::npos) << second.lastBox();
+    EXPECT_EQ(bench.sim.userWrites().size(), writes);
+    EXPECT_EQ(bench.sim.userBook().records[0].substr(2, 4), "Anne");
+    EXPECT_EQ(second.event(L"IS_DIRTY_SCREEN"), L"1");
+    // Yes loads the device's book, with the first program's entry.
+    bench.ui.boxAnswer = 6;
+    EXPECT_EQ(second.event(L"ADDRESSBOOK_SAVE"), L"false");
+    EXPECT_STREQ(second.page.Book().userRecords[0].name, "Anne");
+    EXPECT_STREQ(second.page.Book().userRecords[1].name, "");
+    EXPECT_EQ(second.event(L"IS_DIRTY_SCREEN"), L"");
+    // Now the second program's save goes, keeping both.
+    addThroughPopup(bench, second, L"2", L"Bert", L"0456");
+    EXPECT_EQ(second.event(L"ADDRESSBOOK_SAVE"), L"true");
+    EXPECT_EQ(bench.sim.userBook().records[0].substr(2, 4), "Anne");
+    EXPECT_EQ(bench.sim.userBook().records[1].substr(2, 4), "Bert");
+}
+
+TEST(AddressBookPageTest, LoadSaysWhenItFailsAndAsksOverUnsavedEntries)
+{
+    DeviceBench bench;
+    Page p(bench);
+    ASSERT_EQ(p.event(L"ON_LOAD_ADDRESSBOOK"), L"true");
+    addThroughPopup(bench, p, L"1", L"Anne", L"0123");
+    // Over unsaved entries Load asks; No keeps them.
+    bench.ui.boxAnswer = 7;
+    EXPECT_EQ(p.event(L"ON_LOAD_ADDRESSBOOK"), L"false");
+    EXPECT_EQ(p.lastBox(), L"Your changes will be overriden. \n Do you want to reload the data?    ");
+    EXPECT_STREQ(p.page.Book().userRecords[0].name, "Anne");
+    EXPECT_EQ(p.event(L"IS_DIRTY_SCREEN"), L"1");
+    // A device that stops halfway: the failure is said, and the list is no longer the device's.
+    bench.ui.boxAnswer = 6;
+    bench.sim.setFault(devsim::AddressBookSim::Fault::CutShort);
+    EXPECT_EQ(p.event(L"ON_LOAD_ADDRESSBOOK"), L"false");
+    EXPECT_EQ(p.lastResult, 0);
+    EXPECT_EQ(p.lastBox(), L"The address book could not be read from the device !             ");
+    EXPECT_EQ(readFile(p.page.PageDocumentPath()).find("Anne"), std::string::npos);
+    EXPECT_NE(readFile(p.page.PageDocumentPath()).find("has not been read from the device yet"),
+              std::string::npos);
+    EXPECT_EQ(p.event(L"ADDRESSBOOK_SAVE"), L"false");
+    EXPECT_EQ(p.lastBox(), kUnreadBox);
+    bench.sim.setFault(devsim::AddressBookSim::Fault::None);
+    EXPECT_EQ(p.event(L"ON_LOAD_ADDRESSBOOK"), L"true");
+}
+
+TEST(AddressBookPageTest, LeavingTheScreenOverUnsavedEntriesDropsThem)
+{
+    DeviceBench bench;
+    Page p(bench);
+    ASSERT_EQ(p.event(L"ON_LOAD_ADDRESSBOOK"), L"true");
+    addThroughPopup(bench, p, L"1", L"Anne", L"0123");
+    EXPECT_EQ(p.event(L"IS_DIRTY_SCREEN"), L"1");
+    // The screen was left (its question answered Yes) and shown again: the device's book, unmarked.
+    p.event(L"PAGE_LOAD", deviceDocument());
+    EXPECT_EQ(p.event(L"IS_DIRTY_SCREEN"), L"");
+    EXPECT_STREQ(p.page.Book().userRecords[0].name, "");
+    EXPECT_EQ(readFile(p.page.PageDocumentPath()).find("Anne"), std::string::npos);
+    // The book is still the device's: Save goes, and sends nothing of the dropped entry.
+    addThroughPopup(bench, p, L"2", L"Bert", L"0456");
+    EXPECT_EQ(p.event(L"ADDRESSBOOK_SAVE"), L"true");
+    EXPECT_EQ(bench.sim.userBook().records[0].substr(2, 4), std::string(4, '\0'));
+    EXPECT_EQ(bench.sim.userBook().records[1].substr(2, 4), "Bert");
+}
+
 } // namespace

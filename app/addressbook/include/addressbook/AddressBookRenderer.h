@@ -10,7 +10,8 @@ class AddressBookRenderer {
 public:
     explicit AddressBookRenderer(const AddressBookTransfer& book) : book_(book) {}
 
-    // The main list; `params` holds "type" and at most one of "name", "email", "number".
+    // The main list; `params` holds "type" and at most one of "name", "email", "number", and
+    // "unread" with the text an empty list shows in place of "No entry found.".
     std::wstring BuildBookXml(const std::map<std::wstring, std::wstring>& params) const;
     std::wstring BuildAddIndividualXml(const std::wstring& viewType) const;
     // The group popup; group -1 adds a group.

@@ -30,9 +30,23 @@ public:
     // Whether the device declares a book for the view type.
     bool HasEntries(const std::wstring& viewType) const;
 
-    // Transfers with the device.
+    // Transfers with the device. A read keeps the device it came from and its records as read; a
+    // write goes only to that device.
     bool Read();
     bool Write();
+    // What the device holds against the records as this book last read or wrote them.
+    enum class DeviceState { same, changed, unreadable };
+    DeviceState CheckDevice() const;
+    // The device's records as last read or written in place of the edits, nothing marked modified.
+    void DiscardEdits();
+    // Forgets the records and the device they came from, keeping the layouts and the sort key.
+    void Forget();
+    // Whether the records were read from (or made for) the selected device.
+    bool ReadFromSelected() const;
+    // Ties the records to the selected device as they are: what an import gives it.
+    void TieToSelected();
+    // A device's identity: its entry in the device list and how it is reached.
+    static std::wstring DeviceKey(const DeviceData& device);
     bool ReadData();
     bool SetUserAddressData();
     static int ReadExactly(TCPClient& client, std::uint8_t* buffer, int length, int timeout);
@@ -102,8 +116,20 @@ public:
     std::vector<BookRecord> emailRecords;
     std::vector<UserBookRecord> userRecords;
     IUIManager* uiManager = nullptr;
+    // The device the records were read from ("" before a read) and its records as last read or
+    // written.
+    std::wstring readFrom;
+    std::vector<BookRecord> faxAtDevice;
+    std::vector<BookRecord> emailAtDevice;
+    std::vector<UserBookRecord> userAtDevice;
+    // The records were made for the device (an import) and replace its book whatever it holds.
+    bool replacesDevice = false;
 
 private:
+    // The selected device's key; "" when none is selected.
+    std::wstring SelectedKey() const;
+    // Keeps the records as the device's and the selected device as theirs.
+    void KeepAsDevice();
     // The selected device; false when none is selected.
     bool SelectedDevice(DeviceData& device) const;
     // Stores or replaces a group; `add` true stores a new one.
