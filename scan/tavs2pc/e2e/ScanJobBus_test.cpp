@@ -12,7 +12,9 @@
 #include "qvrtest/confighome.h"
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
+#include "qvrtest/required.h"
 #include "qvrtest/sanelab.h"
+#include "qvrtest/smallfs.h"
 
 #include <ZeloSkin/ZeloSkinLib.h>
 #include <common/FileUtil.h>
@@ -127,8 +129,11 @@ protected:
         fs::create_directories(second);
         sane.emplace();
         launches.emplace();
-        ::setenv("PICTOR_SANE_SHEETS", "2", 1);
+        ::setenv("PICTOR_SANE_SHEETS", sheets, 1);
+        if (saneTest)
+            ::setenv("PICTOR_SANE_TEST", saneTest, 1);
         ::setenv("QVR_ORVELLOG_FILE", (root / "tavs2pc.log").c_str(), 1);
+        ::setenv("QVR_TRACE", ("file:" + (root / "trace.log").string()).c_str(), 1);
         ::setenv("QVR_USB_BACKEND", ("loopback:" + (qvrtest::currentHome().tmp() / "dev.usb").string()).c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         InstallProgram();
@@ -171,7 +176,8 @@ protected:
         device.reset();
         launches.reset();
         sane.reset();
-        for (const char* v : {"PICTOR_SANE_SHEETS", "QVR_ORVELLOG_FILE", "QVR_USB_BACKEND"})
+        for (const char* v :
+             {"PICTOR_SANE_SHEETS", "PICTOR_SANE_TEST", "QVR_ORVELLOG_FILE", "QVR_TRACE", "QVR_USB_BACKEND"})
             ::unsetenv(v);
     }
 
@@ -382,7 +388,35 @@ protected:
     std::optional<tavtest::TavBusFixture> bus;
     std::optional<qvrtest::ConfigHome> config;
     std::vector<pid_t> runs;
+    // The test backend's sheets in the feeder and its settings, as the program's runs see them.
+    const char* sheets = "2";
+    const char* saneTest = nullptr;
 };
+
+// The notices whose text holds the part, by their folder.
+std::vector<std::pair<std::string, std::string>> NoticesHolding(const LaunchLog& launches,
+                                                                const std::string& part)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const launchprobetest::Start& s : launches.read())
+        if (s.program == "Pingback.exe" && s.args.size() == 6 && s.args[3].find(part) != std::string::npos)
+            out.emplace_back(s.args[1], s.args[3]);
+    return out;
+}
+
+// The TIFF pages in the folder that read whole, by name.
+std::vector<std::string> WholePages(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+        const imagecheck::Declared page = imagecheck::ReadDeclared(e.path());
+        if (page.kind == imagecheck::Kind::Tiff && page.width > 100 && page.height > 100)
+            names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 TEST_F(ScanJobBus, NetworkListThenScanStartRunsOneJobAndEndsTheProgram)
 {
@@ -510,6 +544,63 @@ TEST_F(ScanJobBus, APanelPressReachesTheProgramThroughTheDaemonsPolling)
     ExpectPages(first, "First");
     ExpectEnded();
     EXPECT_EQ(Count(Log(), "SNMP Data : 2 0 0 0 0 0 0 0"), 1u);
+}
+
+// A joined document the save disk cannot take: the pages, which lay whole in the working folder,
+// are kept and the user is told where; no success is told, and the working folder goes.
+TEST_F(ScanJobBus, ADocumentTheSaveDiskCannotTakeKeepsItsPagesAndSaysWhere)
+{
+    qvrtest::SmallFolder small(root / "small", 65536);
+    if (!small.mounted())
+        QVRTEST_SKIP_UNLESS_CI(small.why());
+    ASSERT_TRUE(small.fill());
+    Configure(address.ip(), Profile("First", small.path()), false, false);
+    Fire(NetworkTask(), {0x02});
+    ASSERT_TRUE(WaitFor([&] { return !NoticesHolding(*launches, "kept in").empty(); })) << Log();
+    ExpectEnded();
+    const auto kept = NoticesHolding(*launches, "kept in");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_NE(kept[0].second.find(kept[0].first), std::string::npos) << kept[0].second;
+    EXPECT_EQ(WholePages(kept[0].first), (std::vector<std::string>{"page_0001.tiff", "page_0002.tiff"}));
+    EXPECT_EQ(Notices(kDone), 0u);
+}
+
+class ScanJobBusLongFeed : public ScanJobBus {
+protected:
+    ScanJobBusLongFeed() { sheets = "10"; }
+};
+
+// A run ended mid-job (SIGKILL) leaves its working folder: the next run keeps its pages, says where,
+// removes the folder and scans as asked.
+TEST_F(ScanJobBusLongFeed, TheNextRunKeepsThePagesOfARunKilledMidJob)
+{
+    Configure(address.ip(), Profile("First", first, "FORMAT_JPEG"), false, false);
+    const ULONG task = NetworkTask();
+    Fire(task, {0x02});
+    ASSERT_FALSE(runs.empty());
+    const auto paged = [] {
+        std::error_code ec;
+        for (const fs::directory_entry& e : fs::directory_iterator(qvrtest::currentHome().tmp(), ec))
+            if (e.path().filename().string().rfind("s2pc", 0) == 0 &&
+                fs::exists(e.path() / "S2PCEnh(page_0000).tiff", ec))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitFor(paged, 120)) << Log();
+    ASSERT_EQ(::kill(runs.back(), SIGKILL), 0);
+    // Its name on the bus goes once its engine's processes, which hold its connection, end too.
+    const std::string name = plat::bus::serviceName(kCallback).toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !ProgramRuns() && !bus->bus().ownerPid(false, name); }, 60));
+    EXPECT_EQ(Notices(kDone), 0u);
+
+    Fire(task, {0x02});
+    ASSERT_TRUE(WaitFor([&] { return Notices(kDone) == 1; })) << ReadAll(root / "trace.log");
+    ExpectEnded();
+    const auto kept = NoticesHolding(*launches, "did not end");
+    ASSERT_EQ(kept.size(), 1u);
+    const std::vector<std::string> pages = WholePages(kept[0].first);
+    ASSERT_FALSE(pages.empty());
+    EXPECT_EQ(pages[0], "page_0001.tiff");
 }
 
 // The device records of the run's events: their model values.

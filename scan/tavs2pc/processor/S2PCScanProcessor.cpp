@@ -20,6 +20,7 @@
 #include <plat/folders.h>
 #include <plat/text.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -88,6 +89,7 @@ CS2PCScanProcessor::~CS2PCScanProcessor()
 {
     destroy();
     DoNotSleep(FALSE);
+    ReleaseRunLock();
     s2pc::UnlockModule();
 }
 
@@ -147,13 +149,20 @@ plat::LRESULT CS2PCScanProcessor::OnPowerBroadcast(plat::WPARAM wParam, plat::LP
     return wParam == 0 && (lParam & 1) ? BROADCAST_QUERY_DENY : 1;
 }
 
-// A folder of the job's own under the temporary folder, made with a unique name, and its raw-files
-// folder inside.
+// A folder of the job's own under the temporary folder, made with a unique name and locked for the
+// run's life, and its raw-files folder inside. The pages of earlier runs that ended mid-job are kept
+// and told first.
 void CS2PCScanProcessor::InitWorkingPath()
 {
     S2PC_METHOD_TRACE();
+    TellKept(KeepEarlierRuns(), true);
     std::string pattern = (plat::tempDir() / "s2pcXXXXXX").string();
-    if (::mkdtemp(pattern.data())) {
+    if (!::mkdtemp(pattern.data())) {
+        S2PC_ERROR("no working folder in %s (error %d)", plat::tempDir().c_str(), errno);
+    } else if (!TakeRunLock(pattern)) {
+        S2PC_ERROR("the working folder %s cannot be locked", pattern.c_str());
+        ::rmdir(pattern.c_str());
+    } else {
         m_szProcFilesPath = plat::fromUtf8(pattern + "/");
         const std::string raw = pattern + "/S2PCRawFiles/";
         std::error_code ec;
@@ -280,6 +289,9 @@ plat::LRESULT CS2PCScanProcessor::OnScanningFinished(bool failed)
                    static_cast<int>(results.size()));
         if (!results.empty())
             DoAfterAction(results, true);
+        // The pages the destination did not take stay with the user.
+        if (!m_szProcFilesPath.empty())
+            TellKept(KeepPages(plat::toUtf8(m_szProcFilesPath)), false);
         plat::postMessage(handle(), messages().jobCompleted, 0, 0);
         return 0;
     }
@@ -306,6 +318,7 @@ plat::LRESULT CS2PCScanProcessor::OnCloseJob()
         DeleteDir(m_szProcFilesPath);
     m_szRawFilesPath.clear();
     m_szProcFilesPath.clear();
+    ReleaseRunLock();
     if (m_nCloseStartMs == 0)
         m_nCloseStartMs = plat::tickMs();
     const bool both = WaitBoth(m_hEvent, 1000);

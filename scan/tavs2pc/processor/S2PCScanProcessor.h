@@ -11,6 +11,7 @@
 #include <plat/named.h>
 #include <plat/types.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,19 @@ public:
     // OCR.
     void DoOCR(std::vector<std::wstring>& outputFiles);
 
+    // Pages that could not be saved.
+    // Where kept pages go: the program's folder in the user's data.
+    static std::filesystem::path KeptPagesFolder();
+    // Moves the working folder's pages (each processed page, else its raw page) into a new kept
+    // folder; what cannot be moved stays in the working folder, renamed out of every job's way. The
+    // folders that hold pages now, empty when the folder held none.
+    std::vector<std::filesystem::path> KeepPages(const std::filesystem::path& workFolder);
+    // The pages of the working folders of this user's runs that ended before their job did, kept;
+    // those folders removed. The folders that hold the pages.
+    std::vector<std::filesystem::path> KeepEarlierRuns();
+    // Tells the user where pages are kept: those of this scan, or of an earlier run.
+    void TellKept(const std::vector<std::filesystem::path>& folders, bool earlier);
+
     // What tests read back.
     const std::wstring& RawFilesPath() const { return m_szRawFilesPath; }
     const std::wstring& ProcFilesPath() const { return m_szProcFilesPath; }
@@ -90,6 +104,9 @@ private:
     bool StartPingback(const std::vector<std::string>& arguments);
     // Opens each file with the desktop's application for it.
     void OpenWithDefault(const std::vector<std::wstring>& files);
+    // The lock the run holds on its working folder for its life; false when it cannot be taken.
+    bool TakeRunLock(const std::filesystem::path& workFolder);
+    void ReleaseRunLock();
 
     std::wstring m_strDeviceRegPath;
     std::unique_ptr<std::vector<std::wstring>> m_ResultFiles;
@@ -111,4 +128,5 @@ private:
     std::wstring m_szRawFilesPath;
     int m_bKeshenOcrSupport = 0;
     int m_nMaxPathLen = 32767;
+    int m_runLock = -1; // the working folder's lock, held while the run lives
 };

@@ -1,0 +1,211 @@
+// Scanned pages that could not be saved: moved out of the job's working folder into a folder of the
+// user's data that no job cleans, and told. A working folder carries a lock its run holds for its
+// life, so the next run knows the folders of runs that were ended mid-job and keeps their pages too.
+#include "S2PCScanProcessor.h"
+
+#include "FileMove.h"
+#include "LangTexts.h"
+#include "LocalizedTexts.h"
+#include "TavS2PCLog.h"
+
+#include <plat/folders.h>
+#include <plat/text.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kRunLock = ".run";
+constexpr const char* kRawFolder = "S2PCRawFiles";
+// A working folder without its lock is taken as a run's only after this long: its run may be
+// between making the folder and taking the lock.
+constexpr auto kUnlockedAge = std::chrono::minutes(10);
+
+// The page number of "S2PCEnh(page_0003).tiff" or "S2PCRaw(page_0003).tiff" (3), -1 for any other name.
+int PageNumber(const std::string& name, const std::string& kind)
+{
+    const std::string head = "S2PC" + kind + "(page_", tail = ").tiff";
+    if (name.size() != head.size() + 4 + tail.size() || name.compare(0, head.size(), head) != 0 ||
+        name.compare(head.size() + 4, tail.size(), tail) != 0)
+        return -1;
+    const std::string digits = name.substr(head.size(), 4);
+    if (digits.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return std::atoi(digits.c_str());
+}
+
+// The pages of a working folder by number: each processed page, else its raw page.
+std::map<int, fs::path> PagesOf(const fs::path& folder)
+{
+    std::map<int, fs::path> pages;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder / kRawFolder, ec), end; !ec && it != end; it.increment(ec))
+        if (const int n = PageNumber(it->path().filename().string(), "Raw");
+            n >= 0 && it->is_regular_file(ec))
+            pages[n] = it->path();
+    ec.clear();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (const int n = PageNumber(it->path().filename().string(), "Enh");
+            n >= 0 && it->is_regular_file(ec))
+            pages[n] = it->path();
+    return pages;
+}
+
+// A new folder "scan-kept-XXXXXX" in the folder; empty when none can be made.
+fs::path NewKeptFolder(const fs::path& in)
+{
+    std::error_code ec;
+    fs::create_directories(in, ec);
+    std::string pattern = (in / "scan-kept-XXXXXX").string();
+    return ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
+}
+
+// The text with its "%s" replaced by the folders.
+std::wstring Filled(std::wstring text, const std::vector<fs::path>& folders)
+{
+    std::wstring names;
+    for (const fs::path& folder : folders)
+        names += (names.empty() ? L"" : L", ") + plat::fromUtf8(folder.string());
+    if (const std::size_t at = text.find(L"%s"); at != std::wstring::npos)
+        text.replace(at, 2, names);
+    return text;
+}
+
+} // namespace
+
+fs::path CS2PCScanProcessor::KeptPagesFolder()
+{
+    return plat::userDataDir() / "S2PC";
+}
+
+std::vector<fs::path> CS2PCScanProcessor::KeepPages(const fs::path& workFolder)
+{
+    const std::map<int, fs::path> pages = PagesOf(workFolder);
+    if (pages.empty())
+        return {};
+    std::vector<fs::path> folders;
+    const fs::path kept = NewKeptFolder(KeptPagesFolder());
+    std::size_t left = pages.size();
+    if (!kept.empty()) {
+        for (const auto& [number, page] : pages) {
+            char name[32];
+            std::snprintf(name, sizeof name, "page_%04d.tiff", number + 1);
+            std::string why;
+            if (s2pc::MoveReplacing(page, kept / name, why))
+                --left;
+            else
+                S2PC_ERROR("the page %s could not be kept in %s: %s", page.c_str(), kept.c_str(),
+                           why.c_str());
+        }
+        std::error_code ec;
+        if (left < pages.size())
+            folders.push_back(kept);
+        else
+            fs::remove(kept, ec);
+    }
+    if (left == 0)
+        return folders;
+    // What could not be moved stays on its own disk, out of every job's way.
+    std::error_code ec;
+    const fs::path inPlace = NewKeptFolder(workFolder.parent_path());
+    if (!inPlace.empty())
+        fs::rename(workFolder, inPlace / "pages", ec);
+    if (inPlace.empty() || ec) {
+        S2PC_ERROR("the pages left in %s could not be kept: %s", workFolder.c_str(),
+                   inPlace.empty() ? "no folder" : ec.message().c_str());
+        if (!inPlace.empty())
+            fs::remove(inPlace, ec);
+        return {};
+    }
+    folders.push_back(inPlace / "pages");
+    return folders;
+}
+
+bool CS2PCScanProcessor::TakeRunLock(const fs::path& workFolder)
+{
+    const int fd =
+        ::open((workFolder / kRunLock).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    ReleaseRunLock();
+    m_runLock = fd;
+    return true;
+}
+
+void CS2PCScanProcessor::ReleaseRunLock()
+{
+    if (m_runLock >= 0)
+        ::close(m_runLock);
+    m_runLock = -1;
+}
+
+std::vector<fs::path> CS2PCScanProcessor::KeepEarlierRuns()
+{
+    std::vector<fs::path> kept;
+    std::vector<fs::path> ended;
+    const fs::path temp = plat::tempDir();
+    std::error_code ec;
+    for (fs::directory_iterator it(temp, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path folder = it->path();
+        const std::string name = folder.filename().string();
+        // Only the folders "s2pcXXXXXX" of this user's runs, never a link.
+        struct stat st {};
+        if (name.size() != 10 || name.compare(0, 4, "s2pc") != 0 || ::lstat(folder.c_str(), &st) != 0 ||
+            !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        const int fd = ::open((folder / kRunLock).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            const bool running = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+            ::close(fd);
+            if (running)
+                continue;
+        } else {
+            const int error = errno;
+            const auto age = std::chrono::system_clock::now() -
+                             std::chrono::system_clock::from_time_t(static_cast<std::time_t>(st.st_mtime));
+            if (error != ENOENT || age < kUnlockedAge)
+                continue;
+        }
+        ended.push_back(folder);
+    }
+    for (const fs::path& folder : ended) {
+        for (const fs::path& pages : KeepPages(folder)) {
+            S2PC_ERROR("the pages of an earlier run that did not end are kept in %s", pages.c_str());
+            kept.push_back(pages);
+        }
+        if (fs::exists(folder, ec) && !DeleteDir(plat::fromUtf8(folder.string())))
+            S2PC_ERROR("the working folder %s of an earlier run could not be removed", folder.c_str());
+    }
+    return kept;
+}
+
+void CS2PCScanProcessor::TellKept(const std::vector<fs::path>& folders, bool earlier)
+{
+    if (folders.empty())
+        return;
+    const std::wstring text =
+        earlier ? s2pc::GetIniString(s2pctexts::LanguageFile(), L"ScanToPC", L"S2PCEARLIER",
+                                     L"A scan that did not end left pages: they are kept in %s.")
+                : s2pc::GetIniString(s2pctexts::LanguageFile(), L"ScanToPC", L"S2PCKEPT",
+                                     L"The scan could not be saved: its pages are kept in %s.");
+    const fs::path& first = folders.front();
+    if (!StartPingback({"/f", first.string(), "/m", plat::toUtf8(Filled(text, folders)), "/w", "0"}))
+        S2PC_ERROR("the notice of the kept pages in %s could not be shown (error %d)", first.c_str(), errno);
+}
