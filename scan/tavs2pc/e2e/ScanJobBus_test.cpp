@@ -565,6 +565,35 @@ TEST_F(ScanJobBus, ADocumentTheSaveDiskCannotTakeKeepsItsPagesAndSaysWhere)
     EXPECT_EQ(Notices(kDone), 0u);
 }
 
+// A format the device does not list makes a profile of text recognition; without its engine the
+// pages are saved as images and the user is told that the text was not read, in either session.
+TEST_F(ScanJobBus, TextRecognitionWithoutItsEngineSavesThePagesAsImagesAndSaysSo)
+{
+    const ULONG task = NetworkTask();
+    for (const bool light : {false, true}) {
+        SCOPED_TRACE(light ? "light session" : "script session");
+        for (const fs::directory_entry& e : fs::directory_iterator(first))
+            fs::remove(e.path());
+        fs::remove(qvrtest::currentHome().tmp() / "launches.log");
+        Configure(address.ip(), Profile("First", first, "FORMAT_RTF"), false, light);
+        Fire(task, {0x02});
+        ASSERT_TRUE(WaitFor([&] { return !NoticesHolding(*launches, "Complete Receiving").empty(); }))
+            << Log();
+        ExpectEnded();
+        std::size_t pages = 0;
+        for (const fs::directory_entry& e : fs::directory_iterator(first)) {
+            EXPECT_EQ(e.path().extension(), ".jpg") << e.path();
+            pages += imagecheck::JpegDecodesWhole(e.path());
+        }
+        EXPECT_EQ(pages, 2u);
+        const auto told = NoticesHolding(*launches, "Complete Receiving");
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].second.find("The text could not be read (no text recognition is installed)"),
+                  std::string::npos)
+            << told[0].second;
+    }
+}
+
 class ScanJobBusLongFeed : public ScanJobBus {
 protected:
     ScanJobBusLongFeed() { sheets = "10"; }

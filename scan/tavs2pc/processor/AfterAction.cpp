@@ -129,6 +129,9 @@ void CS2PCScanProcessor::DoAfterAction(std::vector<std::wstring> srcFiles, bool 
             if (const std::size_t at = moved.find(L"%s"); at != std::wstring::npos)
                 moved.replace(at, 2, path);
     }
+    // So is a text that could not be read.
+    if (!m_jobNote.empty())
+        moved += (moved.empty() ? L"" : L"\n") + m_jobNote;
     if ((!notify || scanFailed) && !moved.empty()) {
         const std::vector<std::string> arguments = {"/f", u8(m_tcDestinationPath), "/m", u8(moved), "/w", "0"};
         if (!StartPingback(arguments))

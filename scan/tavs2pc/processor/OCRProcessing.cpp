@@ -6,6 +6,8 @@
 
 #include "FileMove.h"
 #include "Format_converter.h"
+#include "LangTexts.h"
+#include "LocalizedTexts.h"
 #include "PageConversion.h"
 #include "TavS2PCLog.h"
 
@@ -276,7 +278,20 @@ bool RunWrapper(IZeloOCRWrapper_CALDER* ocr, std::vector<std::wstring> sources, 
 
 } // namespace
 
-// Picks the component, prepares the pages and recognises them into one document.
+// The user's note of a recognition that did not run, by its key: the pages are the scan's images.
+void CS2PCScanProcessor::NoteUnread(const std::wstring& key)
+{
+    const std::wstring why = key == L"S2PCOCRNONE"    ? L"no text recognition is installed"
+                             : key == L"S2PCOCRSTART" ? L"the text recognition did not start"
+                                                      : L"the text recognition failed";
+    m_jobNote =
+        s2pc::GetIniString(s2pctexts::LanguageFile(), L"ScanToPC", key,
+                           L"The text could not be read (" + why + L"): the pages were saved as images.");
+    S2PC_ERROR("CS2PCScanProcessor::DoOCR: %s", u8(m_jobNote).c_str());
+}
+
+// Picks the component, prepares the pages and recognises them into one document; without one, or
+// when it fails, the pages are the scan's images and the user is told.
 void CS2PCScanProcessor::DoOCR(std::vector<std::wstring>& outputFiles)
 {
     S2PC_METHOD_TRACE();
@@ -303,33 +318,43 @@ void CS2PCScanProcessor::DoOCR(std::vector<std::wstring>& outputFiles)
         zelo.reset();
     if (FAILED(hrWrapper))
         wrapper.reset();
+    // Without a component that starts, the pages are saved as images and the user hears why.
+    std::wstring unread;
     if (m_bKeshenOcrSupport) {
         const HRESULT hr = CoCreateInstance(CLSID_KeshenOCRWrapper, nullptr, kWrapperContext, keshen);
+        wrapper.reset();
+        zelo.reset();
         if (FAILED(hr) || !keshen) {
             S2PC_TRACE(
                 "CS2PCScanProcessor::DoOCR: CoCreateInstance(CLSID_KeshenOCRWrapper) failed!, hr=%ld[0x%x]",
                 static_cast<long>(hr), static_cast<unsigned>(hr));
             S2PC_LOG(s2pclog::kInfo, "Keshen OCR: CoCreateInstance Failed!");
-            return;
+            keshen.reset();
+            unread = L"S2PCOCRNONE";
+        } else {
+            S2PC_LOG(s2pclog::kInfo, "Keshen OCR Installed.");
         }
-        S2PC_LOG(s2pclog::kInfo, "Keshen OCR Installed.");
-        wrapper.reset();
-        zelo.reset();
     } else if (!zelo) {
         if (wrapper) {
             const HRESULT hr = wrapper->Open();
             S2PC_TRACE("CS2PCScanProcessor::DoOCR: Open() = %ld[0x%x]", static_cast<long>(hr),
                        static_cast<unsigned>(hr));
-            if (SUCCEEDED(hr))
+            if (SUCCEEDED(hr)) {
                 S2PC_LOG(s2pclog::kInfo, "Start To Read iDRS OCR");
+            } else {
+                wrapper.reset();
+                unread = L"S2PCOCRSTART";
+            }
+        } else {
+            unread = L"S2PCOCRNONE";
         }
     } else {
         wrapper.reset();
     }
-    if (!zelo && !wrapper && !keshen) {
+    const bool none = !zelo && !wrapper && !keshen;
+    if (none) {
         S2PC_LOG(s2pclog::kInfo, "Start to OCR : Open fail");
         S2PC_TRACE("CS2PCScanProcessor::DoOCR: Start OCR Failed!");
-        return;
     }
     const Component component = keshen ? Component::Keshen : zelo ? Component::Zelo : Component::Wrapper;
     // The wrapper is closed whichever way this ends.
@@ -350,7 +375,7 @@ void CS2PCScanProcessor::DoOCR(std::vector<std::wstring>& outputFiles)
     S2PC_TRACE("CS2PCScanProcessor::DoOCR: Start Phase 2!");
     const int format = m_pXMLProtocol->getOCRFormat(m_nProfileIdx);
     const int language = m_pXMLProtocol->getOCRLang(m_nProfileIdx);
-    if (component == Component::Wrapper) {
+    if (!none && component == Component::Wrapper) {
         S2PC_TRACE("CS2PCScanProcessor::DoOCR: Start to ReadIDRS OCR : Open OCR");
         S2PC_TRACE("CS2PCScanProcessor::DoOCR: format(%d), lang(%d)", format, language);
         tagRCGN_PARAMS params{16, format, language, 0};
@@ -364,7 +389,7 @@ void CS2PCScanProcessor::DoOCR(std::vector<std::wstring>& outputFiles)
         S2PC_TRACE("CS2PCScanProcessor::DoOCR: SetParameters(%d, %d) : %x",
                    static_cast<int>(params.OutputFormat), language, static_cast<unsigned>(hr));
     }
-    const bool mono = component == Component::Zelo && GetColorMode() == 3;
+    const bool mono = !none && component == Component::Zelo && GetColorMode() == 3;
     int counter = 0;
     for (const std::wstring& entry : *m_ResultFiles) {
         const int number = counter++;
@@ -385,11 +410,11 @@ void CS2PCScanProcessor::DoOCR(std::vector<std::wstring>& outputFiles)
             continue;
         }
         // The Keshen wrapper reads every page; the others leave 1-bit pages out.
-        if (component != Component::Keshen && pageconv::IsOneBitPage(source)) {
+        if (!none && component != Component::Keshen && pageconv::IsOneBitPage(source)) {
             S2PC_TRACE("CS2PCScanProcessor::DoOCR: 1-bit page %s left out", source.c_str());
             continue;
         }
-        const bool bmp = component == Component::Wrapper;
+        const bool bmp = !none && component == Component::Wrapper;
         std::wstring target = TargetName(name, number, bmp ? L"bmp" : L"jpg");
         fs::path written = PathOf(FullPath(target));
         const bool saved = bmp ? pageconv::SaveAsBmp(source, written) : pageconv::SaveAsJpeg(source, written);
@@ -408,6 +433,10 @@ void CS2PCScanProcessor::DoOCR(std::vector<std::wstring>& outputFiles)
         outputFiles.push_back(target);
     }
 
+    if (none) {
+        NoteUnread(unread);
+        return;
+    }
     S2PC_LOG(s2pclog::kInfo, "OCR - Phase 3");
     const std::wstring document = name + L"." + GetOCRFileExtension(format);
     const std::wstring out = FullPath(document);
@@ -432,8 +461,22 @@ void CS2PCScanProcessor::DoOCR(std::vector<std::wstring>& outputFiles)
             S2PC_ERROR("CS2PCScanProcessor::DoOCR: File Read Fail!!!(%s)\n", u8(sources.back()).c_str());
         S2PC_TRACE("CS2PCScanProcessor::DoOCR: szSourceFiles.push_back(%s)\n", u8(sources.back()).c_str());
     }
-    if (sources.empty())
+    if (sources.empty()) {
+        // Every page was left out of the recognition: they are saved as images all the same.
+        outputFiles.clear();
+        for (const std::wstring& entry : *m_ResultFiles) {
+            if (light) {
+                outputFiles.push_back(entry);
+                continue;
+            }
+            const fs::path source = PathOf(proc + entry);
+            const std::wstring target = TargetName(name, static_cast<int>(outputFiles.size()), L"jpg");
+            if (pageconv::SaveAsJpeg(source, PathOf(FullPath(target))))
+                outputFiles.push_back(target);
+        }
+        NoteUnread(L"S2PCOCRFAIL");
         return;
+    }
 
     OCRJob job;
     job.sources = sources;
@@ -465,6 +508,7 @@ void CS2PCScanProcessor::DoOCR(std::vector<std::wstring>& outputFiles)
     if (!ran || !fs::exists(PathOf(out), ec)) {
         // A failed recognition keeps the scan: the pages go on as they are, none is deleted.
         S2PC_ERROR("CS2PCScanProcessor::DoOCR: the recognition failed; the pages are handed on");
+        NoteUnread(L"S2PCOCRFAIL");
         return;
     }
     if (m_pXMLProtocol->getOCRDeleteSrc(m_nProfileIdx)) {

@@ -65,6 +65,8 @@ public:
 
     // OCR.
     void DoOCR(std::vector<std::wstring>& outputFiles);
+    // Notes for the user, by its language-file key, that the text was not read and why.
+    void NoteUnread(const std::wstring& key);
 
     // Pages that could not be saved.
     // Where kept pages go: the program's folder in the user's data.
@@ -91,6 +93,7 @@ public:
     int ProfileIndex() const { return m_nProfileIdx; }
     SXMLProtocolHelper::IScanXMLProtocol* Protocol() const { return m_pXMLProtocol.get(); }
     const std::wstring& DeviceRegPath() const { return m_strDeviceRegPath; }
+    const std::wstring& JobNote() const { return m_jobNote; }
 
     // The longest destination folder a session takes (without the terminator).
     static constexpr std::size_t kMaxDestination = 261;
@@ -124,6 +127,8 @@ private:
     std::wstring m_tcDestinationPath;
     // The profile's folder when it could not be used and the documents folder took the files.
     std::wstring m_unusedFolder;
+    // What the job's notice tells whatever the notice setting (the text was not read).
+    std::wstring m_jobNote;
     std::wstring m_szProcFilesPath;
     std::wstring m_szRawFilesPath;
     int m_bKeshenOcrSupport = 0;

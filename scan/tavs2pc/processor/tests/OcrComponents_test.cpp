@@ -21,6 +21,8 @@
 
 #include <tiffio.h>
 
+#include <imagecheck/ImageCheck.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -405,7 +407,11 @@ TEST_F(OcrComponents, OneBitPagesAreLeftOutAndTheOthersKeepTheirNumbers)
         EXPECT_EQ(names, WithBase(BaseOf(names), c.tails));
         if (c.tails.empty()) {
             EXPECT_EQ(g_seen.starts, 0);
-            EXPECT_TRUE(out.empty()) << "nothing for the after-scan actions";
+            // The pages are saved as images all the same, and the user hears why.
+            ASSERT_EQ(out.size(), c.pages.size());
+            for (const std::wstring& n : out)
+                EXPECT_EQ(imagecheck::ReadDeclared(save / n).kind, imagecheck::Kind::Jpeg) << plat::toUtf8(n);
+            EXPECT_NE(p.JobNote().find(L"The text could not be read"), std::wstring::npos);
         } else {
             EXPECT_EQ(out, std::vector<std::wstring>{BaseOf(names) + L".txt"});
             for (const std::wstring& n : names)

@@ -130,14 +130,18 @@ TEST_F(Ocr, AFailedRecognitionKeepsTheScan)
     EXPECT_TRUE(fs::exists(save / "Scan_1.png"));
 }
 
-TEST_F(Ocr, KeshenMarkedButAbsentRecognisesNothing)
+// The pages go on as the scan's images, and the user hears that no text was read.
+TEST_F(Ocr, KeshenMarkedButAbsentHandsThePagesOnAndSaysSo)
 {
     ocrtest::drawPage(save / "Scan_1.png");
     auto p = Job({L"Scan_1.png"});
     std::vector<std::wstring> out;
     p->DoOCR(out);
-    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(out, std::vector<std::wstring>{L"Scan_1.png"});
     EXPECT_TRUE(fs::exists(save / "Scan_1.png"));
+    EXPECT_EQ(
+        plat::toUtf8(p->JobNote()),
+        "The text could not be read (no text recognition is installed): the pages were saved as images.");
 }
 
 namespace {
