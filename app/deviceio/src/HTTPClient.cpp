@@ -1,5 +1,6 @@
 #include "deviceio/HTTPClient.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -250,8 +251,9 @@ int HTTPClient::Exchange(std::unique_ptr<Request>& slot, const char* verb, const
         Request& r = *slot;
         int status = r.reply.Status();
         ++attempt;
-        // The device took the log-in the user typed: only now is it stored.
-        if (status != 401 && m_connection && m_connection->typed) {
+        // The device took the log-in the user typed and answered with success: only now is it
+        // stored (a refusal, 403, or a failure, 500, proves nothing of it).
+        if (status >= 200 && status < 300 && m_connection && m_connection->typed) {
             m_connection->typed = false;
             if (ILoginMgr* keeper = g_loginMgr.load()) {
                 std::wstring text;
@@ -441,20 +443,52 @@ void showInvalidLogin()
         ui->ShowMessageBox(text, IUIManagerServices::kIconError, nullptr);
 }
 
-// True when a device's answer says it did not take what was posted: a Result element whose text is
-// neither OK nor SUCCESS (a device answers "<Result>FAIL</Result>" with status 200).
-bool answerRefuses(const std::string& body)
+// The text with its blanks at both ends removed.
+std::string trimmed(const std::string& text)
 {
-    const std::size_t open = body.find("<Result>");
-    if (open == std::string::npos)
-        return false;
-    const std::size_t from = open + 8;
-    const std::size_t close = body.find("</Result>", from);
-    std::string text = body.substr(from, close == std::string::npos ? std::string::npos : close - from);
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     const std::size_t last = text.find_last_not_of(" \t\r\n");
-    text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-    return !plat::equalsNoCaseAscii(text, "OK") && !plat::equalsNoCaseAscii(text, "SUCCESS");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+// True when a device's answer says it did not take what was posted: a result element, in any case
+// and with any attributes, whose text is neither OK nor SUCCESS (a device answers
+// "<Result>FAIL</Result>" with status 200), or a body whose only text is a failure word.
+bool answerRefuses(const std::string& body)
+{
+    const std::string lower = plat::toLowerAscii(body);
+    for (std::size_t open = lower.find("<result"); open != std::string::npos;
+         open = lower.find("<result", open + 7)) {
+        const std::size_t after = open + 7;
+        if (after < lower.size() && lower[after] != '>' && lower[after] != '/' &&
+            !std::isspace(static_cast<unsigned char>(lower[after])))
+            continue; // another element, "<results>" say
+        const std::size_t end = lower.find('>', after);
+        if (end == std::string::npos)
+            return true; // cut inside the element: no answer of the device
+        if (lower[end - 1] == '/')
+            return true; // an empty result
+        const std::size_t close = lower.find("</result", end + 1);
+        const std::string text = trimmed(body.substr(end + 1, close == std::string::npos ? std::string::npos
+                                                                                         : close - end - 1));
+        return !plat::equalsNoCaseAscii(text, "OK") && !plat::equalsNoCaseAscii(text, "SUCCESS");
+    }
+    // No result element: the text outside the tags.
+    std::string text;
+    bool inTag = false;
+    for (char c : body) {
+        if (c == '<')
+            inTag = true;
+        else if (c == '>')
+            inTag = false;
+        else if (!inTag)
+            text += c;
+    }
+    text = trimmed(text);
+    for (const char* word : {"FAIL", "FAILED", "FAILURE", "ERROR", "NG"})
+        if (plat::equalsNoCaseAscii(text, word))
+            return true;
+    return false;
 }
 
 } // namespace

@@ -230,6 +230,28 @@ TEST_F(HttpClientTest, GetAsksAnonymouslyThenWithStoredThenWithTypedCredentials)
     EXPECT_EQ(dialogs, 2);
 }
 
+// A typed log-in is kept only when the device answers it with success: a refusal (403) or a
+// failure (500) keeps the stored one.
+TEST_F(HttpClientTest, TypedLoginIsKeptOnlyOnTheDevicesSuccess)
+{
+    for (int status : {403, 500}) {
+        const std::string path = "/Refused" + std::to_string(status) + ".cgi";
+        script(path, {{401, ""}, {401, ""}, {status, "no"}});
+    }
+    typedUser = L"typed";
+    for (int status : {403, 500}) {
+        qvrtest::StoreDeviceLogin(*ui, L"admin", L"st0red&<pw>");
+        HTTPClient c;
+        open(c);
+        std::vector<std::uint8_t> bytes;
+        EXPECT_EQ(c.Get(wide("/Refused" + std::to_string(status) + ".cgi"), bytes), 0) << status;
+        EXPECT_EQ(dialogs, status == 403 ? 1 : 2);
+        std::wstring kept;
+        ASSERT_EQ(ui->GetDeviceLogin(host(), &kept, 1), 0);
+        EXPECT_NE(kept.find(L"<userid>admin</userid>"), std::wstring::npos) << status;
+    }
+}
+
 TEST_F(HttpClientTest, TypedLoginIsStoredProtectedForTheContactedDeviceOnly)
 {
     script("/QVR/QVR.XML", {{200, "<root>config</root>"}}, "basic");
@@ -533,6 +555,15 @@ TEST_F(HttpClientTest, PostsReadTheDevicesResult)
         {"<Result>OK</Result>", 1},
         {"<root><Result>success</Result></root>", 1},
         {"stored", 1},
+        // The element in any case and with attributes, and a bare failure word.
+        {"<result>fail</result>", 0},
+        {"<Result Code=\"1\">FAIL</Result>", 0},
+        {"<RESULT/>", 0},
+        {"FAIL", 0},
+        {"<html><body> Failed\r\n</body></html>", 0},
+        {"<Result Code=\"0\">OK</Result>", 1},
+        {"<html><body>OK</body></html>", 1},
+        {"<Results>3</Results>", 1},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         script("/QVR/Store" + std::to_string(i) + ".cgi", {{200, cases[i].body}});

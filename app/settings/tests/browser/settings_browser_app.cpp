@@ -58,7 +58,14 @@ int main(int argc, char** argv)
     // The log-in dialog is this program's only window: its close must not end the program.
     app.setQuitOnLastWindowClosed(false);
     // "refusing" is the network device that answers every save with a failure and takes nothing.
-    const bool refusing = argc > 1 && std::string(argv[1]) == "refusing";
+    // "refusing_lower", "refusing_code" and "refusing_plain" spell the failure in the other forms
+    // devices use.
+    const bool refusing = argc > 1 && std::string(argv[1]).rfind("refusing", 0) == 0;
+    const std::string form = refusing ? std::string(argv[1]).substr(8) : "";
+    const std::string refusal = form == "_lower"  ? "&lt;result&gt;fail&lt;/result&gt;"
+                                : form == "_code" ? "&lt;Result Code=&quot;1&quot;&gt;FAIL&lt;/Result&gt;"
+                                : form == "_plain" ? "FAIL"
+                                                   : "&lt;root&gt;&lt;Result&gt;FAIL&lt;/Result&gt;&lt;/root&gt;";
     const bool silent = argc > 1 && std::string(argv[1]) == "silent";
     const std::string mode = refusing || silent ? "network" : argc > 1 ? argv[1] : "network";
     const char* pages = std::getenv("QVR_SETTINGS_PAGES");
@@ -97,9 +104,8 @@ int main(int argc, char** argv)
         "<path name=\"/QVR/QVR.XML\" method=\"GET\" type=\"text/xml\"" +
         std::string(silent ? " serve=\"silent\"" : "") + "/>"
         "<path name=\"/QVR/StoreQVR.cgi\" method=\"POST\" auth=\"basic\" type=\"text/html\">" +
-        std::string(refusing ? "<answer status=\"200\" refuse=\"true\" type=\"text/xml\" "
-                               "body=\"&lt;root&gt;&lt;Result&gt;FAIL&lt;/Result&gt;&lt;/root&gt;\"/>"
-                             : "") +
+        (refusing ? "<answer status=\"200\" refuse=\"true\" type=\"text/xml\" body=\"" + refusal + "\"/>"
+                  : std::string()) +
         "</path></http>"
         "<usb vendor=\"0x1A2B\" product=\"0x3C4D\" deviceid=\"MFG:QVR;MDL:QVR T100;\"/>" +
         clock +
