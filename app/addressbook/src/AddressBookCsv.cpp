@@ -29,10 +29,19 @@ const char* const kIndividualHeader =
     "FTP Folder Policy,FTP Folder Date";
 const char* const kIndividualTail = ",,0,0,,,,,,0,0,0,,0,0,,,,,0,0,0";
 
-// A field in double quotes when it holds a comma.
+// A field as RFC 4180 writes it: in double quotes, its own quotes doubled, when it holds a comma, a
+// quote or a line break, so that it reads back as it was.
 std::string csvField(const std::string& field)
 {
-    return field.find(',') == std::string::npos ? field : "\"" + field + "\"";
+    if (field.find_first_of(",\"\r\n") == std::string::npos)
+        return field;
+    std::string out = "\"";
+    for (char c : field) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    return out + "\"";
 }
 
 // The selected device's model name; empty without one.
@@ -241,7 +250,50 @@ bool readFile(const std::wstring& path, std::string& text)
     return true;
 }
 
+// What keeps a file from being read as comma-separated text: UTF-16 without its byte-order mark, or
+// fields separated by ";"; empty for neither.
+std::wstring fileFault(const std::string& bytes, const CsvRow& first)
+{
+    const std::string_view head(bytes.data(), std::min<std::size_t>(bytes.size(), 256));
+    const bool marked = head.size() >= 2 && ((static_cast<unsigned char>(head[0]) == 0xFF &&
+                                              static_cast<unsigned char>(head[1]) == 0xFE) ||
+                                             (static_cast<unsigned char>(head[0]) == 0xFE &&
+                                              static_cast<unsigned char>(head[1]) == 0xFF));
+    if (!marked && head.size() >= 2 && std::count(head.begin(), head.end(), '\0') * 4 >= static_cast<long>(head.size()))
+        return L"The file is UTF-16 text without its byte-order mark: save it as UTF-8 or as Unicode text "
+               L"with its mark";
+    if (first.fields.size() == 1 && first.fields[0].find(';') != std::string::npos)
+        return L"The file's fields are separated by \";\", not by commas: save it as comma-separated values";
+    return {};
+}
+
 enum class Section { None, Individual, FaxGroup, EmailGroup, SingleGroup };
+
+// A group's ";"-separated members as entry numbers from 1 to `individuals`; false, with the first
+// member that is none in `bad`, otherwise. An empty list is no member.
+bool memberNumbers(const std::wstring& text, int individuals, std::wstring& bad, std::vector<int>& out)
+{
+    if (text.empty())
+        return true;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t semi = text.find(L';', start);
+        const std::wstring token = text.substr(start, semi == std::wstring::npos ? std::wstring::npos : semi - start);
+        int n = 0;
+        const bool digits = !token.empty() && token.size() <= 6 &&
+                            std::all_of(token.begin(), token.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+        for (std::size_t d = 0; digits && d < token.size(); ++d)
+            n = n * 10 + (token[d] - L'0');
+        if (!digits || n < 1 || n > individuals) {
+            bad = token;
+            return false;
+        }
+        out.push_back(n);
+        if (semi == std::wstring::npos)
+            return true;
+        start = semi + 1;
+    }
+}
 
 } // namespace
 
@@ -264,7 +316,7 @@ bool AddressBookCsv::WriteLegacy(AddressBookTransfer& book, std::string& out)
     std::string model = StringUtil::ToNarrow(modelName(book));
     if (model.find("Series") == std::string::npos)
         model += " Series";
-    out += model + ",," + kCrLf + kCrLf + "Index,Name,Tel Number/Group Number" + kCrLf;
+    out += csvField(model) + ",," + kCrLf + kCrLf + "Index,Name,Tel Number/Group Number" + kCrLf;
     const BookLayout& l = book.faxBook;
     for (int r = 0; r < l.totalEntries && r < static_cast<int>(book.faxRecords.size()); ++r) {
         const BookRecord& rec = book.faxRecords[r];
@@ -276,7 +328,7 @@ bool AddressBookCsv::WriteLegacy(AddressBookTransfer& book, std::string& out)
         out += std::string(index) + "," +
                csvField(abook::fieldBytes(rec.name, l.nameSize, kRecordNameWidth)) + ",";
         if (rec.kind != 1) {
-            out += "T" + abook::fieldBytes(rec.number, l.numberSize, kRecordFieldWidth);
+            out += csvField("T" + abook::fieldBytes(rec.number, l.numberSize, kRecordFieldWidth));
         } else {
             out += "Loc. No.";
             int limit = std::min(l.groupStartEntry, std::clamp(l.numberSize, 0, kRecordFieldWidth) * 8);
@@ -294,7 +346,7 @@ bool AddressBookCsv::WriteUserBased(AddressBookTransfer& book, std::string& out)
 {
     const UserBookLayout& l = book.userBook;
     out +=
-        StringUtil::ToNarrow(modelWithPostfix(modelName(book), modelPostfix(book))) + kEmptyRow + kEmptyRow;
+        csvField(StringUtil::ToNarrow(modelWithPostfix(modelName(book), modelPostfix(book)))) + kEmptyRow + kEmptyRow;
     out += std::string(kIndividualHeader) + kCrLf;
     for (int r = 0; r < l.individualCount && r < static_cast<int>(book.userRecords.size()); ++r) {
         const UserBookRecord& u = book.userRecords[r];
@@ -303,7 +355,7 @@ bool AddressBookCsv::WriteUserBased(AddressBookTransfer& book, std::string& out)
         std::string email = abook::fieldBytes(u.email, l.emailSize, kRecordFieldWidth);
         if (name.empty() && number.empty() && email.empty())
             continue;
-        out += std::to_string(r + 1) + "," + csvField(name) + "," + number + "," + csvField(email) +
+        out += std::to_string(r + 1) + "," + csvField(name) + "," + csvField(number) + "," + csvField(email) +
                kIndividualTail + kCrLf;
     }
     out += kEmptyRow;
@@ -330,7 +382,7 @@ bool AddressBookCsv::ImportBook(AddressBookTransfer& book, const std::wstring& v
             return false;
         std::vector<BookRecord> kept = book.faxRecords;
         book.faxRecords.assign(std::max(0, book.faxBook.totalEntries), {});
-        if (!book.ReadLegacyCsv(path, &report)) {
+        if (!book.ReadLegacyCsv(path, &report, true)) {
             book.faxRecords = std::move(kept);
             return false;
         }
@@ -372,7 +424,12 @@ bool AddressBookCsv::ImportText(AddressBookTransfer& book, const std::string& te
     const std::wstring model = plat::fromUtf8(first);
     const std::wstring device = modelName(book);
     if (model.empty() || (model != device && model != modelWithPostfix(device, modelPostfix(book)))) {
-        XmlText::SetTagValue(report, L"Model Incorrect", model);
+        // A file that is no comma-separated text of ours is told as such; another model's as that.
+        const std::wstring fault = fileFault(text, any ? row : CsvRow{});
+        if (!fault.empty())
+            XmlText::SetTagValue(report, L"Refused Row", fault);
+        else
+            XmlText::SetTagValue(report, L"Model Incorrect", model);
         return false;
     }
     const UserBookLayout& l = book.userBook;
@@ -390,6 +447,8 @@ bool AddressBookCsv::ImportText(AddressBookTransfer& book, const std::string& te
         return true;
     };
     std::set<std::pair<Section, std::wstring>> groupNames;
+    // The rows of groups with their members, checked once every row is in.
+    std::vector<std::pair<std::size_t, std::vector<int>>> memberRows;
     std::wstring index, name, third, email;
     while (reader.next(row)) {
         auto refuse = [&](const std::wstring& reason) {
@@ -478,17 +537,38 @@ bool AddressBookCsv::ImportText(AddressBookTransfer& book, const std::string& te
         else if (!abook::fits(name, l.nameSize, kRecordNameWidth))
             refuse(L"the group name is longer than the " + std::to_wstring(l.nameSize) +
                    L" characters the device holds");
-        else if (!groupNames.insert({section, name}).second)
+        else if (!groupNames.insert({section, plat::toLower(name)}).second)
             refuse(L"the group name " + name + L" is given twice");
         else {
+            std::wstring bad;
+            std::vector<int> numbers;
+            if (!memberNumbers(third, l.individualCount, bad, numbers)) {
+                refuse(L"the group member \"" + bad + L"\" is not an entry of the book");
+                continue;
+            }
             const std::wstring members = ToBracketList(third);
             const bool stored = section == Section::FaxGroup     ? book.AddFaxGroup(number, name, members)
                                 : section == Section::EmailGroup ? book.AddEmailGroup(number, name, members)
                                                                  : book.AddSingleGroup(number, name, members);
             if (!stored)
                 refuse(L"the group's members are not entries of the book");
+            else
+                memberRows.emplace_back(row.line, std::move(numbers));
         }
     }
+    // Every member is an entry the file gave.
+    for (const auto& [line, members] : memberRows)
+        for (int m : members) {
+            const bool held = static_cast<std::size_t>(m) <= book.userRecords.size();
+            const UserBookRecord* r = held ? &book.userRecords[static_cast<std::size_t>(m - 1)] : nullptr;
+            if (r == nullptr || (r->name[0] == '\0' && r->number[0] == '\0' && r->email[0] == '\0')) {
+                if (rejected++ == 0)
+                    XmlText::SetTagValue(report, L"Refused Row",
+                                         L"Row " + std::to_wstring(line) + L": the group member \"" +
+                                             std::to_wstring(m) + L"\" is not an entry of the book");
+                break;
+            }
+        }
     if (rejected > 0)
         XmlText::SetTagValue(report, L"Rejected Rows", std::to_wstring(rejected));
     return rejected == 0;
@@ -528,21 +608,25 @@ void AddressBookCsv::ReadBracketMembers(const std::string& text, char* bitmap, i
 }
 
 // Reads a legacy CSV file into the phone book's records; false when it cannot be opened or is not
-// a phone-book file.
-bool AddressBookTransfer::ReadLegacyCsv(const std::wstring& path, std::wstring* report)
+// a phone-book file. An import checks each entry as the popup does.
+bool AddressBookTransfer::ReadLegacyCsv(const std::wstring& path, std::wstring* report, bool import)
 {
     std::string text;
     if (!readFile(path, text))
         return false;
-    return AddressBookCsv::ReadLegacyText(*this, text, report);
+    return AddressBookCsv::ReadLegacyText(*this, text, report, import);
 }
 
 // The rows after the "Index" header, each in the record its number names: "S<n>" speed dial n
 // (from 0), "G<n>" group n (from 1) after the speed dials. False, with the refused row in the report,
 // for a text without that header (an empty file, a user-based one), a row without a number the book
-// has, a number given twice, or a name or number longer than the device holds.
-bool AddressBookCsv::ReadLegacyText(AddressBookTransfer& book, const std::string& text, std::wstring* report)
+// has, a number given twice, or a name or number longer than the device holds. An import (a file of
+// the user's, in the encoding it is in) also refuses a name or number the popup refuses, a speed dial
+// without its "T" number and a group member that is not an entry of the book.
+bool AddressBookCsv::ReadLegacyText(AddressBookTransfer& book, const std::string& bytes, std::wstring* report,
+                                    bool import)
 {
+    const std::string text = import ? fileAsUtf8(bytes) : bytes;
     const std::vector<CsvRow> rows = readCsv(text);
     auto header = [](const CsvRow& row) {
         for (const std::string& f : row.fields)
@@ -566,6 +650,8 @@ bool AddressBookCsv::ReadLegacyText(AddressBookTransfer& book, const std::string
         return false;
     };
     std::vector<bool> given(book.faxRecords.size(), false);
+    // An import's groups: the row and the speed dials each names, checked once every row is in.
+    std::vector<std::pair<std::size_t, std::vector<long>>> groups;
     for (++i; i < rows.size(); ++i) {
         if (blankRow(rows[i]))
             continue;
@@ -596,6 +682,33 @@ bool AddressBookCsv::ReadLegacyText(AddressBookTransfer& book, const std::string
             return refuse(i, L"the name is longer than " + std::to_wstring(nameMax) + L" characters");
         if (isNumber && third.size() - 1 > numberMax)
             return refuse(i, L"the number is longer than " + std::to_wstring(numberMax) + L" digits");
+        // An empty slot is written as its number and a bare "T".
+        const bool blank = name.empty() && (third.empty() || third == "T" || third == "t");
+        if (import && !blank) {
+            if (!name.empty() && !AddressBookTransfer::IsValidName(plat::fromUtf8(name)))
+                return refuse(i, L"the name " + plat::fromUtf8(name) + L" is not valid");
+            if (kind == 0 && (!isNumber || third.size() < 2))
+                return refuse(i, L"the speed dial has no fax number (T and its digits)");
+            if (kind == 0 && !AddressBookTransfer::IsValidFaxNumber(plat::fromUtf8(third.substr(1))))
+                return refuse(i, L"the fax number " + plat::fromUtf8(third.substr(1)) + L" is not valid");
+            if (kind == 1) {
+                if (name.empty())
+                    return refuse(i, L"the group has no name");
+                std::vector<long> members;
+                const std::size_t lt = third.find('<');
+                for (std::size_t open = lt; open != std::string::npos; open = third.find('<', open + 1)) {
+                    const std::size_t close = third.find('>', open + 1);
+                    const std::string token = third.substr(open + 1, close == std::string::npos ? std::string::npos
+                                                                                                : close - open - 1);
+                    if (token.empty() || token.size() > 5 || token.find_first_not_of("0123456789") != std::string::npos)
+                        return refuse(i, L"the group member <" + plat::fromUtf8(token) + L"> is not an entry of the book");
+                    members.push_back(std::stol(token));
+                }
+                if (members.empty())
+                    return refuse(i, L"the group has no members");
+                groups.emplace_back(i, std::move(members));
+            }
+        }
         r.kind = kind;
         abook::storeBytes(r.name, name, kRecordNameWidth - 1, kRecordNameWidth);
         if (isNumber) {
@@ -605,5 +718,10 @@ bool AddressBookCsv::ReadLegacyText(AddressBookTransfer& book, const std::string
             ReadBracketMembers(lt == std::string::npos ? third : third.substr(lt), r.number, speeds);
         }
     }
+    for (const auto& [row, members] : groups)
+        for (long m : members)
+            if (m >= speeds || (book.faxRecords[static_cast<std::size_t>(m)].name[0] == '\0' &&
+                                book.faxRecords[static_cast<std::size_t>(m)].number[0] == '\0'))
+                return refuse(row, L"the group member <" + std::to_wstring(m) + L"> is not an entry of the book");
     return true;
 }

@@ -400,9 +400,13 @@ bool AddressBookTransfer::IsValidFaxNumber(const std::wstring& number)
     return number.find_first_not_of(L"0123456789#*-") == std::wstring::npos;
 }
 
-// One "@", a dot behind it, and from that dot on only letters and single dots, not ending in a dot.
+// No blank or control character, one "@", a dot behind it, and from that dot on only
+// letters and single dots, not ending in a dot.
 bool AddressBookTransfer::IsValidEmail(const std::wstring& email)
 {
+    for (wchar_t c : email)
+        if (c <= L' ' || (c >= 0x7F && c < 0xA0) || std::iswspace(static_cast<wint_t>(c)))
+            return false;
     std::size_t at = email.find(L'@');
     if (at == std::wstring::npos || email.find(L'@', at + 1) != std::wstring::npos)
         return false;

@@ -188,6 +188,25 @@ TEST_F(CsvTest, UserBasedImportCases)
          L"Row 4: the e-mail address is longer than the 64 characters the device holds"},
         {"longest the device holds", head + "2," + std::string(20, 'N') + "," + std::string(40, '7') + "," + kTail, true,
          1, L""},
+        // Group members are entries the file gives; group names differ in more than case.
+        {"member beyond the book", head + "1,Bob,77," + kTail + groups + "1,Crew,1;9" + kGroupTail, false, 0,
+         L"Row 7: the group member \"9\" is not an entry of the book"},
+        {"member a word", head + "1,Bob,77," + kTail + groups + "1,Crew,1;x" + kGroupTail, false, 0,
+         L"Row 7: the group member \"x\" is not an entry of the book"},
+        {"member an empty slot", head + "1,Bob,77," + kTail + groups + "1,Crew,1;2" + kGroupTail, false, 0,
+         L"Row 7: the group member \"2\" is not an entry of the book"},
+        {"member an empty field", head + "1,Bob,77," + kTail + groups + "1,Crew,1;" + kGroupTail, false, 0,
+         L"Row 7: the group member \"\" is not an entry of the book"},
+        {"group names in two cases", head + "1,Bob,77," + kTail + groups + "1,Grp,1" + kGroupTail + "2,grp,1" + kGroupTail,
+         false, 0, L"Row 8: the group name grp is given twice"},
+        {"address with a blank", head + "2,Bob,,b ob@x.com" + kTail, false, 0, L"Row 4: the e-mail address is not valid"},
+        {"address with a line break", head + "2,Bob,,\"bob\n@x.com\"" + kTail, false, 0,
+         L"Row 4: the e-mail address is not valid"},
+        // A file that is no comma-separated text says so; another model's file says that.
+        {"semicolons", "QVR T100;;;\r\nSpeed No;User Name;Fax;Email\r\n2;Bob;77;\r\n", false, 0,
+         L"The file's fields are separated by \";\", not by commas"},
+        {"UTF-16 without its mark", std::string("Q\0V\0R\0 \0T\0001\0000\0000\0,\0,\0\r\0\n\0", 24), false, 0,
+         L"The file is UTF-16 text without its byte-order mark"},
     };
     for (const Case& c : cases) {
         AddressBookTransfer b = abtest::userBook();
@@ -206,7 +225,7 @@ TEST_F(CsvTest, UserBasedImportCases)
         std::wstring row;
         XmlText::GetTagValue(report, L"Refused Row", row);
         EXPECT_EQ(row.substr(0, std::wcslen(c.why)), c.why) << c.what;
-        if (!ok && *c.why) {
+        if (!ok && std::wstring(c.why).rfind(L"Row ", 0) == 0) {
             EXPECT_NE(report.find(L"<Rejected Rows>"), std::wstring::npos) << c.what;
         }
     }
@@ -357,6 +376,78 @@ TEST_F(CsvTest, LibcsvReadsTheLegacyExport)
     EXPECT_EQ(rows.rows[0], (std::vector<std::string>{"QVR T100 Series", "", ""}));
     EXPECT_EQ(rows.rows[1], (std::vector<std::string>{"Index", "Name", "Tel Number/Group Number"}));
     EXPECT_EQ(rows.rows[2], (std::vector<std::string>{"S000", "Smith, John", "T01"}));
+}
+
+// Names, numbers and addresses with quotes, commas and line breaks, as a device may hold them, read
+// back field by field by python3's csv module from both writers.
+TEST_F(CsvTest, EveryWriterQuotesWhatItWritesSoItReadsBack)
+{
+    const char* const names[] = {"Eve, \"E\"", "two\r\nlines", "\"quoted\"", "plain"};
+    AddressBookTransfer user = abtest::userBook();
+    user.uiManager = &ui;
+    AddressBookTransfer legacy = abtest::legacyBook();
+    legacy.uiManager = &ui;
+    for (int i = 0; i < 4; ++i) {
+        std::strcpy(user.userRecords[i].name, names[i]);
+        std::strcpy(user.userRecords[i].number, i == 1 ? "1,2" : "0123");
+        std::strcpy(user.userRecords[i].email, i == 2 ? "a\"b@example.com" : "a@example.com");
+        std::strcpy(legacy.faxRecords[i].name, names[i]);
+        std::strcpy(legacy.faxRecords[i].number, i == 1 ? "1\"2" : "0123");
+    }
+    std::string userText, legacyText;
+    AddressBookCsv::WriteUserBased(user, userText);
+    AddressBookCsv::WriteLegacy(legacy, legacyText);
+    const std::string script = "import csv,sys,json\nfor row in csv.reader(open(sys.argv[1], newline='')):\n"
+                               "    print(json.dumps(row[:4]))";
+    for (const auto& [text, file] : {std::pair{userText, "user.csv"}, std::pair{legacyText, "legacy.csv"}}) {
+        auto r = qvrtest::runChild("/usr/bin/python3", {"-c", script, write(file, text).string()}, {}, 20000);
+        ASSERT_TRUE(r.started && r.exitCode == 0) << r.describe();
+        const bool isUser = text == userText;
+        const std::string rows[] = {
+            isUser ? R"(["1", "Eve, \"E\"", "0123", "a@example.com"])" : R"(["S000", "Eve, \"E\"", "T0123"])",
+            isUser ? R"(["2", "two\r\nlines", "1,2", "a@example.com"])" : R"(["S001", "two\r\nlines", "T1\"2"])",
+            isUser ? R"(["3", "\"quoted\"", "0123", "a\"b@example.com"])" : R"(["S002", "\"quoted\"", "T0123"])",
+            isUser ? R"(["4", "plain", "0123", "a@example.com"])" : R"(["S003", "plain", "T0123"])",
+        };
+        for (const std::string& row : rows)
+            EXPECT_NE(r.out.find(row + "\n"), std::string::npos) << row << "\n" << r.out;
+    }
+}
+
+// A legacy file imported is checked as the popup checks entries, in the encoding it is in, and each
+// group's members are entries of the book.
+TEST_F(CsvTest, LegacyImportChecksEveryRow)
+{
+    const std::string head = "QVR T100 Series,,\r\n\r\nIndex,Name,Tel Number/Group Number\r\nS000,Ann,T1\r\n";
+    const struct {
+        std::string rows;
+        const wchar_t* why; // "" when the file is taken
+    } cases[] = {
+        {"S001,\"Eve\r\nE\",T2\r\n", L"Row 5: the name Eve\r\nE is not valid"},
+        {"S001,\"Eve \"\"E\"\"\",T2\r\n", L"Row 5: the name Eve \"E\" is not valid"},
+        {"S001,Jos\xE9,T2\r\n", L"Row 5: the name Jos\u00e9 is not valid"},
+        {"S001,Bob,0123\r\n", L"Row 5: the speed dial has no fax number (T and its digits)"},
+        {"S001,Bob,T\r\n", L"Row 5: the speed dial has no fax number (T and its digits)"},
+        {"S001,Bob,T01 23\r\n", L"Row 5: the fax number 01 23 is not valid"},
+        {"G001,Team,Loc. No.<0><7>\r\n", L"Row 5: the group member <7> is not an entry of the book"},
+        {"G001,Team,Loc. No.<0><x>\r\n", L"Row 5: the group member <x> is not an entry of the book"},
+        {"G001,Team,Loc. No.<0><2>\r\n", L"Row 5: the group member <2> is not an entry of the book"},
+        {"G001,Team,Loc. No.\r\n", L"Row 5: the group has no members"},
+        {"G001,,Loc. No.<0>\r\n", L"Row 5: the group has no name"},
+        // A group before its members, empty slots as the export writes them, a comma in a name.
+        {"G001,Team,Loc. No.<0><2>\r\nS002,\"Smith, J\",T2\r\nS003,,T\r\nG002,,T\r\n", L""},
+    };
+    for (const auto& c : cases) {
+        AddressBookTransfer b = abtest::legacyBook();
+        b.uiManager = &ui;
+        std::wstring report;
+        const bool taken =
+            AddressBookCsv::ImportBook(b, L"faxspeeds", write("legacy.csv", head + c.rows).wstring(), report);
+        EXPECT_EQ(taken, *c.why == L'\0') << c.rows << plat::toUtf8(report);
+        std::wstring row;
+        XmlText::GetTagValue(report, L"Refused Row", row);
+        EXPECT_EQ(row, c.why) << c.rows;
+    }
 }
 
 } // namespace

@@ -344,6 +344,12 @@ TEST(RecordOperationsTest, InputChecks)
         {L"bob@mail.my-firm.com", true, false, true},
         {L"bob@mail.firm2.co", true, false, true},
         {L"bob@mail.firm.c-m", true, false, false},
+        // No blank or control character anywhere in an address.
+        {L"b ob@example.com", true, false, false},
+        {L"bob\n@example.com", false, false, false},
+        {L"bob@example.com\r\n", false, false, false},
+        {L"bob\u0085@example.com", false, false, false},
+        {L"b\"ob@example.com", false, false, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(AddressBookTransfer::IsValidName(c.text), c.name) << c.text;

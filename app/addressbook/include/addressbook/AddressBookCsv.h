@@ -27,8 +27,9 @@ public:
     static bool ImportText(AddressBookTransfer& book, const std::string& text, std::wstring& report);
     // Reads legacy CSV text into the zeroed phone-book records, each row in the record its number
     // names; false for a text without the "Index" header line or with a row the book cannot hold,
-    // which `report` names ("Refused Row").
-    static bool ReadLegacyText(AddressBookTransfer& book, const std::string& text,
-                               std::wstring* report = nullptr);
+    // which `report` names ("Refused Row"). An import (a user's file) is read in its encoding and
+    // checked as the popup checks entries, its group members entries of the book.
+    static bool ReadLegacyText(AddressBookTransfer& book, const std::string& text, std::wstring* report = nullptr,
+                               bool import = false);
 
 };

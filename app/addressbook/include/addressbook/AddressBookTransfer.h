@@ -53,7 +53,7 @@ public:
     bool DownloadCsv();
     bool UploadCsv(std::uint8_t mask);
     // Reads a legacy CSV file into the zeroed phone-book records; a refused row is named in `report`.
-    bool ReadLegacyCsv(const std::wstring& path, std::wstring* report = nullptr);
+    bool ReadLegacyCsv(const std::wstring& path, std::wstring* report = nullptr, bool import = false);
 
     // Record operations.
     static int ParseIndexList(const std::wstring& text, std::list<int>& out);
