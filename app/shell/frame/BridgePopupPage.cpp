@@ -11,10 +11,11 @@
 
 // The pane on the popup's view, with the UI manager's page object.
 BridgePopupPage::BridgePopupPage(const std::wstring& screenId)
-    : view_(QStringLiteral("popup:") + QString::fromStdWString(screenId))
+    : view_(QStringLiteral("popup:") + QString::fromStdWString(screenId)),
+      dispatch_(*UIManager::Instance(), [this] { navigationAllowed_ = true; })
 {
     BridgeServer::ViewHooks hooks;
-    hooks.dispatch = UIManager::Instance()->GetDispatch();
+    hooks.dispatch = &dispatch_;
     hooks.takeNavigation = [this] { return std::exchange(navigationAllowed_, false); };
     hooks.connected = [this] { ReportLoad(); };
     pane_ = new CWebPane(view_, hooks);

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "uimanager/CQVRPopupWindow.h"
+#include "uimanager/Dispatch.h"
 
 class CWebPane;
 
@@ -26,6 +27,8 @@ private:
     void ReportLoad();
 
     QString view_;
+    // The page's script object: its allownavigation grants this view's navigation.
+    Dispatch dispatch_;
     CWebPane* pane_ = nullptr;
     bool navigationAllowed_ = false;
 };

@@ -31,6 +31,12 @@ constexpr DISPID kLastId = 11;
 // A page object of the UI manager.
 Dispatch::Dispatch(UIManager& manager) : manager_(manager) {}
 
+// A page object of one view, granting that view's navigation.
+Dispatch::Dispatch(UIManager& manager, std::function<void()> allowNavigation)
+    : manager_(manager), allowNavigation_(std::move(allowNavigation))
+{
+}
+
 // Resolves every name; an unknown one gets -1 and the call DISP_E_UNKNOWNNAME.
 HRESULT Dispatch::GetIDsOfNames(REFIID riid, const wchar_t** names, UINT count, LCID locale, DISPID* ids)
 {
@@ -89,7 +95,10 @@ void Dispatch::Call(DISPID member, const VARIANT* const* a, wchar_t* result)
             manager_.EvaluateReq(TextOf(a[0]).c_str(), result);
         break;
     case 6:
-        manager_.AllowNavigation(1);
+        if (allowNavigation_)
+            allowNavigation_();
+        else
+            manager_.AllowNavigation(1);
         break;
     case 7:
     case 8:

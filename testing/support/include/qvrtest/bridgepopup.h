@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QEventLoop>
+#include <utility>
 
 #include "UIManager.h"
 #include "bridge/BridgeServer.h"
@@ -15,18 +16,20 @@ namespace qvrtest {
 class BridgePopup : public CQVRPopupDlg {
 public:
     BridgePopup(UIManager& ui, const CQVRPopupArgs& args, BridgeServer& server)
-        : CQVRPopupDlg(ui, args), ui_(ui), server_(server),
-          view_(server, "popup:" + QString::fromStdWString(args.screenId))
+        : CQVRPopupDlg(ui, args), server_(server),
+          view_(server, "popup:" + QString::fromStdWString(args.screenId)),
+          dispatch_(ui, [this] { navigationAllowed_ = true; })
     {
     }
     // Serves the popup's page until the dialog ends.
     int DoModal() override
     {
         BridgeServer::ViewHooks hooks;
-        hooks.dispatch = ui_.GetDispatch();
-        hooks.takeNavigation = [this] { return ui_.TakeNavigationPermission(); };
+        // The popup's own object and permission, as the program's popup window has them.
+        hooks.dispatch = &dispatch_;
+        hooks.takeNavigation = [this] { return std::exchange(navigationAllowed_, false); };
         server_.RegisterView(view_.Name(), hooks);
-        ui_.AllowNavigation(1); // the popup's first page
+        navigationAllowed_ = true; // the popup's first page
         view_.Navigate(Page());
         int code = loop_.exec();
         server_.UnregisterView(view_.Name());
@@ -50,9 +53,10 @@ public:
 
 private:
     static constexpr unsigned kWmClose = 16;
-    UIManager& ui_;
     BridgeServer& server_;
     BridgeView view_;
+    Dispatch dispatch_;
+    bool navigationAllowed_ = false;
     QEventLoop loop_;
 };
 
