@@ -8,10 +8,10 @@
       <xsl:call-template name="head"/>
       <body data-page="EcoSettings" data-prefix="CUSTOM.">
         <main>
-          <xsl:for-each select="*[name() != 'XMLVersion' and *]">
+          <xsl:for-each select="*[not(@TITLE) and name() != 'XMLVersion' and *]">
             <fieldset data-group="{name()}">
               <legend><xsl:value-of select="name()"/></legend>
-              <xsl:for-each select="*"><xsl:call-template name="setting"/></xsl:for-each>
+              <xsl:for-each select="*[not(@TITLE)]"><xsl:call-template name="setting"/></xsl:for-each>
             </fieldset>
           </xsl:for-each>
           <div class="buttons">

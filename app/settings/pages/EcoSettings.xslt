@@ -10,7 +10,7 @@
         <main>
           <xsl:for-each select="*[name() != 'XMLVersion' and name() != 'EcoSimulator']"><xsl:call-template name="setting"/></xsl:for-each>
           <xsl:if test="EcoSimulator">
-            <div class="buttons"><button id="custom" data-event="EDIT_CLICK">Custom settings...</button></div>
+            <div class="buttons"><button id="custom" data-event="EDIT_CLICK" data-keeps="TRUE">Custom settings...</button></div>
           </xsl:if>
           <xsl:call-template name="buttons"/>
         </main>

@@ -8,7 +8,7 @@
       <body data-page="ScanSettings" data-group="Scan">
         <xsl:call-template name="tabs"/>
         <main>
-          <xsl:for-each select="*[name() != 'XMLVersion']"><xsl:call-template name="setting"/></xsl:for-each>
+          <xsl:for-each select="*[not(@TITLE) and name() != 'XMLVersion']"><xsl:call-template name="setting"/></xsl:for-each>
           <xsl:call-template name="buttons"/>
         </main>
       </body>

@@ -20,7 +20,7 @@
         </ul>
         <main>
           <h1 id="title"><xsl:value-of select="Title"/></h1>
-          <xsl:for-each select="Settings/*[name() != 'XMLVersion' and name() != 'dependency']">
+          <xsl:for-each select="Settings/*[not(@TITLE) and name() != 'XMLVersion' and name() != 'dependency']">
             <xsl:call-template name="setting"/>
           </xsl:for-each>
           <xsl:call-template name="buttons"/>

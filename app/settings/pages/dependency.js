@@ -52,8 +52,10 @@ const Dependencies = (() => {
     control.value = options.includes(chosen) ? chosen : options[0];
   }
 
-  // Acts on the control as one result says; a type this page does not know changes nothing.
-  function apply(control, result) {
+  // Acts on the control as one result says; a type this page does not know changes nothing. A value
+  // a rule sets after the user's change counts as the user's (`byUser`); one set as the page loads
+  // does not.
+  function apply(control, result, byUser) {
     const type = child(result, "type");
     const value = child(result, "value");
     const row = control.closest(".setting") || control;
@@ -64,12 +66,18 @@ const Dependencies = (() => {
       case "Show": row.hidden = false; break;
       case "Constraint": {
         const v = value && value.getElementsByTagName("Value")[0];
-        if (v) control.value = valueOf(v);
+        if (v) {
+          control.value = valueOf(v);
+          if (byUser) control.dataset.edited = "1";
+        }
         break;
       }
       case "SwapRange": {
         const values = value && value.getElementsByTagName("Values")[0];
-        if (values) swap(control, swapOptions(values, control.dataset.setting));
+        if (values) {
+          swap(control, swapOptions(values, control.dataset.setting));
+          if (byUser) control.dataset.edited = "1";
+        }
         break;
       }
       default: break;
@@ -98,7 +106,7 @@ const Dependencies = (() => {
       }
       const request = "<depends><entity>" + escapeXml(d.entity) + "</entity><condition>" + condition +
         "</condition></depends>";
-      for (const r of results(await ask("PAGE_RESOLVEDEPENDENCY", request))) apply(control, r);
+      for (const r of results(await ask("PAGE_RESOLVEDEPENDENCY", request))) apply(control, r, changed !== null);
     }
   }
 

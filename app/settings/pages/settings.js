@@ -30,6 +30,22 @@ function settingControls() {
   return Array.from(document.querySelectorAll("[data-setting]"));
 }
 
+// Whether the user changed a control's value (or a rule changed it after the user's change) to
+// another than the device's: a value the page only shows, one the device's document does not offer
+// among the choices included, is never sent.
+function changedByUser(c) {
+  return c.dataset.edited === "1" && c.value !== c.dataset.current;
+}
+
+// Marks the controls the user changes.
+function watchEdits() {
+  for (const c of settingControls()) {
+    const mark = () => { c.dataset.edited = "1"; };
+    c.addEventListener("input", mark);
+    c.addEventListener("change", mark);
+  }
+}
+
 // The values document of the controls: changed ones, or every factory value. A setting of a
 // subgroup (the network page's) goes inside its subgroup's element, as the device's document has it.
 function valuesDocument(factory) {
@@ -38,7 +54,7 @@ function valuesDocument(factory) {
   let open = null;
   for (const c of settingControls()) {
     const value = factory ? c.dataset.factory : c.value;
-    if (value === undefined || (!factory && value === c.dataset.current)) continue;
+    if (value === undefined || (!factory && !changedByUser(c))) continue;
     // A setting the device's rules disable is not the user's to send.
     if (c.disabled && !c.dataset.readonly) continue;
     const fieldset = c.closest("fieldset[data-subgroup]");
@@ -60,7 +76,7 @@ function valuesDocument(factory) {
 // what it takes; null when every one is inside.
 function outOfRange() {
   for (const c of settingControls()) {
-    if (c.disabled || c.value === c.dataset.current) continue;
+    if (c.disabled || !changedByUser(c)) continue;
     const { min, max } = c.dataset;
     if (min === undefined && max === undefined) continue;
     const whole = /^-?[0-9]{1,15}$/.test(c.value.trim());
@@ -89,6 +105,12 @@ async function savePage(event) {
     return "FALSE";
   }
   const values = valuesDocument(event === "PAGE_DEFAULT");
+  // Nothing the user changed, here or in a popup whose values the program keeps for this save: Save
+  // sends nothing.
+  if (event === "PAGE_SAVE" && !values && document.body.dataset.pending !== "1") {
+    if (status) status.textContent = "No setting was changed.";
+    return "FALSE";
+  }
   // No setting of the page has a factory value: Default has nothing to send.
   if (event === "PAGE_DEFAULT" && !values) {
     if (status) status.textContent = "FALSE";
@@ -124,6 +146,7 @@ async function loadHeaderTabs() {
 async function settingsLoaded(prefix) {
   prefix = prefix || "";
   const page = document.body.dataset.page;
+  watchEdits();
   await Dependencies.wire((event, data) => pageEvent(page, prefix + event, data));
   await loadHeaderTabs();
   for (const b of document.querySelectorAll("[data-event]"))
@@ -151,6 +174,8 @@ async function runButton(button) {
   const event = button.dataset.event;
   if (event === "PAGE_SAVE" || event === "PAGE_DEFAULT") return savePage(event);
   const answer = await pageEvent(page, event, button.dataset.data || "");
+  // A popup that kept its values for the page's next save (its OK) leaves the page with edits.
+  if (button.dataset.keeps && String(answer) === button.dataset.keeps) document.body.dataset.pending = "1";
   const status = document.getElementById("status");
   if (status) status.textContent = answer;
   return answer;
@@ -158,7 +183,8 @@ async function runButton(button) {
 
 // Whether a setting the user may change holds another value than the device's.
 function hasUnsavedEdits() {
-  return settingControls().some((c) => !c.disabled && c.dataset.current !== undefined && c.value !== c.dataset.current);
+  return document.body.dataset.pending === "1" ||
+    settingControls().some((c) => !c.disabled && c.dataset.current !== undefined && changedByUser(c));
 }
 
 // The question before unsaved edits are left: true to leave them.
@@ -178,15 +204,18 @@ async function openTab(page) {
   if (path) await showPage(path);
 }
 
-// The custom popup's chosen values of every group, kept by the eco page for its next save.
+// The custom popup's values the user changed, by group, kept by the eco page for its next save;
+// nothing when none changed.
 function saveCustom() {
   let inner = "";
   for (const g of document.querySelectorAll("fieldset[data-group]")) {
     let settings = "";
     for (const c of g.querySelectorAll("[data-setting]"))
-      settings += "<" + c.dataset.setting + ' CURRENT="' + escapeXml(c.value) + '"/>';
-    inner += "<" + g.dataset.group + ">" + settings + "</" + g.dataset.group + ">";
+      if (changedByUser(c)) settings += "<" + c.dataset.setting + ' CURRENT="' + escapeXml(c.value) + '"/>';
+    if (settings) inner += "<" + g.dataset.group + ">" + settings + "</" + g.dataset.group + ">";
   }
+  // OK with nothing changed keeps nothing, as Cancel.
+  if (!inner) return pageEvent("EcoSettings", "CUSTOM.ONCANCEL", "");
   return pageEvent("EcoSettings", "CUSTOM.ONSAVE",
     "<PrinterSettingsInfo><EcoSimulator>" + inner + "</EcoSimulator></PrinterSettingsInfo>");
 }

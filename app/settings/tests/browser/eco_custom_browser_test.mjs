@@ -1,7 +1,8 @@
 // The eco page's custom popup against the simulated device of the README, whose eco simulator
 // carries its values as attributes: the popup shows them, Reset shows the device's values again,
-// Escape and Cancel close it with nothing kept, OK closes it and the page's save sends the chosen
-// value in the device's own form.
+// Escape and Cancel close it with nothing kept, OK with no change keeps nothing, OK closes it and
+// the page's save sends the changed value in the device's own form. The popup is a view of its own:
+// Reset reloads it by the popup's own permission.
 export default async function (t) {
   const { assert } = t;
   const page = await t.open('main');
@@ -58,7 +59,16 @@ export default async function (t) {
   await closedAs('FALSE');
   await popup.close();
 
-  // OK keeps the value; the page's save sends it as the device carries it.
+  // OK with nothing changed keeps nothing, and the page's Save then sends nothing.
+  popup = await open();
+  await popup.click('#ok');
+  await closedAs('FALSE');
+  await popup.close();
+  await page.click('#save');
+  await closedAs('No setting was changed.');
+  assert.doesNotMatch(t.program.output(), /saved: /);
+
+  // OK keeps the value; the page's save sends it, and only it, as the device carries it.
   popup = await open();
   await popup.fill('#s-TonerSave', 'ON');
   await popup.click('#ok');
@@ -66,7 +76,7 @@ export default async function (t) {
   await popup.close();
   await page.click('#save');
   const end = Date.now() + 15000;
-  while (Date.now() < end && !/saved: .*<EcoSimulator TonerSave="ON" Duplex="OFF"\/>/.test(t.program.output()))
+  while (Date.now() < end && !/saved: /.test(t.program.output()))
     await t.sleep(100);
-  assert.match(t.program.output(), /saved: .*<Eco><EcoSimulator TonerSave="ON" Duplex="OFF"\/><\/Eco>/);
+  assert.match(t.program.output(), /saved: .*<Eco><EcoSimulator TonerSave="ON"\/><\/Eco>/);
 }

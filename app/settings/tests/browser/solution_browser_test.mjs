@@ -15,6 +15,16 @@ export default async function (t) {
   assert.deepEqual(await page.$$eval('#tabs li', (l) => l.map((e) => e.textContent)), ['Fax & Forward', 'Stamp']);
   assert.equal(await page.textContent('#title'), 'Fax & Forward');
   assert.equal(await page.inputValue('#s-Forwarding'), 'OFF');
+  // The device's rule for the forwarding is no setting of the page: one Forwarding row, and Save with
+  // nothing changed sends nothing.
+  assert.equal(await page.locator('[data-setting="Forwarding"]').count(), 1);
+  assert.equal(await page.locator('option[value="Disable"]').count(), 0);
+  await page.click('#save');
+  await page.waitForFunction(() => document.getElementById('status').textContent !== '', null, { timeout: 10000 });
+  assert.equal(await page.textContent('#status'), 'No setting was changed.');
+  await t.sleep(300);
+  assert.doesNotMatch(output(), /saved: |message: /);
+  // Leaving the page unchanged asks nothing.
   await page.click('#tabs li[data-tab="Stamp"]');
   await ready('Stamp');
   assert.equal(await page.textContent('#title'), 'Stamp');
@@ -27,6 +37,7 @@ export default async function (t) {
     null, { timeout: 20000 });
   const end = Date.now() + 5000;
   while (!/saved: /.test(output()) && Date.now() < end) await t.sleep(50);
+  assert.doesNotMatch(output(), /You will loose any modification/);
   const saved = output().split('\n').filter((l) => l.startsWith('saved: '));
   assert.equal(saved.length, 1, output());
   assert.equal(saved[0], 'saved: <?xml version="1.0" encoding="UTF-8" ?><root><SolutionSettings><Stamp>' +
