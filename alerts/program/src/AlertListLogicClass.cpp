@@ -446,11 +446,12 @@ int AlertListLogicClass::IsTroubleShootAvailable(const std::wstring& data, wchar
     return 1;
 }
 
-// The settings program of the program folder with "/T=5".
+// The settings program of the program folder on its Alert Settings tab ("/T=3", the tab's id in
+// the main program's tab list).
 int AlertListLogicClass::OnAlertSettings(const std::wstring& data, wchar_t*)
 {
     if (!data.empty())
-        StartPageProgram(data, {L"/T=5"});
+        StartPageProgram(data, {L"/T=3"});
     return 1;
 }
 

@@ -61,8 +61,12 @@ export default async function (t) {
   await saved.click('.device .order');
   await until(t, () => launches(t).length > before, 'the list started no supplies program');
   assert.equal(launches(t)[before], 'Calder.OrderSupplies.exe');
+  // Alert Settings starts the main program on the tab its tab list gives the alert settings.
+  const tabs = fs.readFileSync(new URL('../../../../app/shell/Config.xml', import.meta.url), 'utf8');
+  const alertTab = /<tab id="(\d+)"[^>]*screenid="alertsettings"/.exec(tabs);
+  assert.ok(alertTab, 'the main program lists no alert settings tab');
   await saved.click('#alertsettings');
-  await until(t, () => launches(t).includes('Calder.Application\t/T=5'), 'no alert settings: ' + launches(t));
+  await until(t, () => launches(t).includes('Calder.Application\t/T=' + alertTab[1]), 'no alert settings: ' + launches(t));
 
   // The device's error reaches the window at the page's next checks (every 3 s), with toner levels
   // outside 0 to 100 (black 101, cyan 200, magenta 254), which are no readings.
