@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 #include <cstring>
+#include <cwchar>
 #include <filesystem>
 
 #include "AlertThread.h"
@@ -39,6 +40,15 @@ void queueOnGui(std::function<void()> run)
 fs::path pageFolder()
 {
     return fs::path(FileUtil::GetAllUsersFolder()) / "UIScripts";
+}
+
+// The help guide, or null when it cannot be made.
+plat::com::ComPtr<IGuidepost2_CALDER> helpGuide()
+{
+    plat::com::ComPtr<IGuidepost2_CALDER> guide;
+    if (FAILED(CoCreateInstance(CLSID_Guidepost2_CALDER, nullptr, CLSCTX_INPROC_SERVER, guide)))
+        return {};
+    return guide;
 }
 
 } // namespace
@@ -136,6 +146,12 @@ int CAlertWindow::Initialize(EventExecutive::Event event, AlertThread* thread)
     thread_ = thread;
     exec_.Initialize(std::move(event), false);
     page_ = (pageFolder() / AlertWindowInfo::PageFileName(exec_.Device().printerName)).wstring();
+    // The guide's trouble-shooting is looked up by the device's model, as the alert list does.
+    const std::wstring& model = exec_.Device().modelName;
+    plat::com::ComPtr<IGuidepost2_CALDER> guide;
+    if (!model.empty())
+        guide = helpGuide();
+    guideAvailable_ = guide && SUCCEEDED(guide->IsTroubleShootGuideAvailable(plat::com::Bstr(model)));
     FileUtil::CreateParentFolder(page_);
     UpdateXML();
     view_ = QStringLiteral("popup:alert.") + QString::number(CQVRAlertApp::Instance().nextWindow++);
@@ -224,6 +240,10 @@ int CAlertWindow::onExternalEvent(const wchar_t*, const wchar_t* event, const wc
         std::wmemcpy(result, text.data(), n);
         result[n] = 0;
     }
+    if (name == L"isTroubleShootAvailable") {
+        const wchar_t* answer = guideAvailable_ ? L"true" : L"false";
+        std::wmemcpy(result, answer, std::wcslen(answer) + 1);
+    }
     if (name == L"ButtonOK")
         Hide();
     if (name == L"UPDATE_STATUS" || name == L"OnClose" || name == L"OnTroubleShoot" ||
@@ -311,14 +331,16 @@ void CAlertWindow::OnClose()
 void CAlertWindow::OnTroubleShoot()
 {
     plat::com::ComPtr<IGuidepost2_CALDER> guide;
-    if (FAILED(CoCreateInstance(CLSID_Guidepost2_CALDER, nullptr, CLSCTX_INPROC_SERVER, guide)) || !guide)
+    if (guideAvailable_)
+        guide = helpGuide();
+    if (!guide)
         return;
     std::wstring text;
     std::wstring level;
     unsigned char status[8] = {};
     if (!exec_.GetNewState(text, status, level))
         return;
-    if (SUCCEEDED(guide->Initialize(plat::com::Bstr(exec_.Device().printerName), status)))
+    if (SUCCEEDED(guide->Initialize(plat::com::Bstr(exec_.Device().modelName), status)))
         guide->Execute();
 }
 

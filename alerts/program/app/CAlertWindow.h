@@ -5,6 +5,8 @@
 // the window's thread.
 #pragma once
 
+#include <atomic>
+
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -102,6 +104,8 @@ private:
     AlertThread* thread_ = nullptr;
     QString view_;
     Dispatch dispatch_;
+    // Whether the help guide has trouble-shooting for the device's model, asked as the window opens.
+    std::atomic<bool> guideAvailable_{false};
     std::mutex textLock_;
     std::wstring lastText_;
     std::shared_ptr<QPointer<AlertWindowView>> window_;

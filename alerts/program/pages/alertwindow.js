@@ -19,7 +19,11 @@
     const ok = document.getElementById('ButtonOK');
     if (ok) ok.addEventListener('click', () => send('ButtonOK'));
     document.getElementById('ButtonCancel').addEventListener('click', () => send('OnClose'));
-    document.getElementById('ButtonTroubleShoot').addEventListener('click', () => send('OnTroubleShoot'));
+    // Trouble-shooting shows only where the help guide has it for the device's model.
+    const guide = document.getElementById('ButtonTroubleShoot');
+    guide.hidden = true;
+    guide.addEventListener('click', () => send('OnTroubleShoot'));
+    send('isTroubleShootAvailable').then((answer) => { guide.hidden = answer !== 'true'; });
     // The supplies program of the suite, as the build names it.
     const order = document.getElementById('ButtonOrderSupply');
     if (order) order.addEventListener('click', async () => {

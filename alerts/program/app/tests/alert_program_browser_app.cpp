@@ -5,8 +5,9 @@
 // cancels the job, "list" records the device's alert and shows the alert list as the tray does,
 // "saved" saves the device in the device list and shows the alert list from the tray without an
 // alert of it, "three" saves it and two more devices of its model under names of their own and
-// shows the list with an alert of each. It prints "window closed" once the alert window has gone, and "guide: ..." for each
-// call of its help guide, which has trouble-shooting for every model.
+// shows the list with an alert of each. It prints "window closed" once the alert window has gone,
+// and "guide: ..." for each call of its help guide, which has trouble-shooting for the model
+// "QVR T100" only.
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -82,7 +83,7 @@ public:
     std::vector<BYTE> record;
 };
 
-// A help guide with trouble-shooting for every model that prints each call it is asked.
+// A help guide with trouble-shooting for the model "QVR T100" only, that prints each call it is asked.
 struct GuideStandIn : plat::com::ComObject<IGuidepost2_CALDER> {
     HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
@@ -107,7 +108,10 @@ struct GuideStandIn : plat::com::ComObject<IGuidepost2_CALDER> {
                   << std::endl;
         return S_OK;
     }
-    HRESULT IsTroubleShootGuideAvailable(const BSTR&) override { return S_OK; }
+    HRESULT IsTroubleShootGuideAvailable(const BSTR& model) override
+    {
+        return model.str() == L"QVR T100" ? S_OK : E_FAIL;
+    }
 };
 
 } // namespace

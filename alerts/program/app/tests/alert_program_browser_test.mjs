@@ -38,11 +38,12 @@ export default async function (t) {
     ['20', '30', '40', '10']); // cyan, magenta, yellow, black
   await t.screenshot(page, 'alert-window');
 
-  // Trouble-shooting asks the help guide for the device's state; Order Supplies starts the supplies
-  // program beside the alert program.
+  // Trouble-shooting, shown as the guide has it for the device's model, asks the help guide for the
+  // model's page of the state; Order Supplies starts the supplies program beside the alert program.
+  await page.waitForSelector('#ButtonTroubleShoot:not([hidden])', { timeout: 10000 });
   await page.click('#ButtonTroubleShoot');
   await until(t, () => t.program.output().includes('guide: Execute'), 'the guide was not asked');
-  assert.ok(t.program.output().includes('guide: Initialize t100'), t.program.output());
+  assert.ok(t.program.output().includes('guide: Initialize QVR T100'), t.program.output());
   await page.click('#ButtonOrderSupply');
   await until(t, () => launches(t).includes('Calder.OrderSupplies.exe'), 'no supplies program: ' + launches(t));
 
