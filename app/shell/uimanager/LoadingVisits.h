@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -25,12 +26,14 @@ public:
     template <class Load> void Start(IUIManager* ui, Load load)
     {
         std::thread previous = std::move(worker_);
+        std::unique_lock<std::mutex> lock(lock_);
         const unsigned visit = ++visit_;
         keep_ = true;
         done_ = false;
         ended_ = false;
         dialogOpen_ = true;
         stop_ = std::make_shared<std::atomic<bool>>(false);
+        lock.unlock();
         worker_ = std::thread([visit, load, stop = stop_, previous = std::move(previous)]() mutable {
             if (previous.joinable())
                 previous.join();
@@ -46,14 +49,23 @@ public:
     bool Current(unsigned visit) const { return visit_ == visit; }
     // Whether the visit still wants what its worker reads.
     bool Wanted(unsigned visit) const { return keep_ && visit_ == visit; }
-    // The worker's last step: the current visit's load is done and its dialog closes.
+    // The worker's last step: the current visit's load is done and its dialog closes. A visit that
+    // is no longer the latest touches nothing of the next one's, however the two interleave.
     void Ended(unsigned visit, IUIManager* ui)
     {
-        if (visit_ != visit)
-            return;
-        done_ = true;
-        CloseDialog(ui);
-        ended_ = true;
+        bool close = false;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            if (visit_ != visit)
+                return;
+            done_ = true;
+            close = dialogOpen_.exchange(false);
+        }
+        if (close && ui != nullptr)
+            ui->CloseLoadingDialog(dialog_);
+        std::lock_guard<std::mutex> lock(lock_);
+        if (visit_ == visit)
+            ended_ = true;
     }
     // Closes the visit's dialog while it is still up.
     void CloseDialog(IUIManager* ui)
@@ -84,6 +96,7 @@ public:
 
 private:
     const wchar_t* dialog_;
+    std::mutex lock_; // a visit's start against an earlier visit's end
     std::atomic<bool> keep_{false};
     std::atomic<bool> done_{true};
     std::atomic<bool> ended_{true};
