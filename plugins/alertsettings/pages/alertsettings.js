@@ -65,9 +65,15 @@ function LoadFromXml(text) {
   $('email2-on').checked = textAt(doc, e + 'smtpconfig/email2/enabled') === '1';
   enableCustomIntervals();
   $('when').disabled = !$('alerts-on').checked;
+  loadedDocument = settingsDocument();
   document.body.dataset.loaded = '1';
   return '1';
 }
+
+// The page's document as the program's last load filled it, for the program's question whether the
+// page holds unsaved edits.
+let loadedDocument = null;
+window.IsDirtyUI = () => (loadedDocument !== null && settingsDocument() !== loadedDocument ? '1' : '0');
 
 // The printer alerts switched at once: switched off, the program turns every alert and the e-mail
 // alert off, and the page shows what it answers; the choices are greyed while alerts are off.
@@ -175,6 +181,8 @@ document.addEventListener('DOMContentLoaded', async () => {
     document.body.dataset.saved = '';
     const answer = await window.external.OnEvent('alertsettings.save', 'onclick', settingsDocument());
     $('password').value = '';
+    // Saved ("FALSE": nothing left for Save): what the page shows is what the program holds.
+    if (answer === 'FALSE') loadedDocument = settingsDocument();
     document.body.dataset.saved = answer;
   });
   on('testemail', async () => {

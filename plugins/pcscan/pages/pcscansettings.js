@@ -88,6 +88,9 @@ function markUnsaved(on) {
   if (note) note.hidden = sessionStorage.getItem('pcscansettings.unsaved') !== '1';
 }
 
+// The program asks before the page is left: the profiles hold changes not saved yet.
+window.IsDirtyUI = () => (sessionStorage.getItem('pcscansettings.unsaved') === '1' ? '1' : '0');
+
 // The page shown again as the program rebuilt it.
 async function reloadPage() {
   await window.external.AllowNavigation();

@@ -65,7 +65,12 @@ async function translatePage() {
 
 const on = (id, handler) => $(id).addEventListener('click', handler);
 
+// The choices as the page showed them, for the program's question whether it holds unsaved edits.
+let shownDocument = null;
+window.IsDirtyUI = () => (shownDocument !== null && settingsDocument() !== shownDocument ? '1' : '0');
+
 document.addEventListener('DOMContentLoaded', async () => {
+  shownDocument = settingsDocument();
   on('save', async () => {
     document.body.dataset.saved = '';
     const answer = await window.external.OnEvent('pcfaxsettings.save', 'onclick', settingsDocument());

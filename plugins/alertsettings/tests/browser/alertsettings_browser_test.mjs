@@ -209,4 +209,10 @@ export default async function (t) {
   assert.match(text, /Paper Jam/);
   await page.click('.tab[data-tab="printer"]');
   await t.screenshot(page, 'alertsettings');
+  // A choice changed and not saved is an edit: another tab asks before the page is left.
+  assert.doesNotMatch(t.program.output(), /You will loose any modification/);
+  await page.uncheck('#when-printing');
+  await header.locator('#tabs .tab', { hasText: 'Detailed Information' }).click();
+  await until(t, () => /messagebox: You will loose any modification/.test(t.program.output()),
+    'the question before an unsaved edit is left');
 }

@@ -142,6 +142,13 @@ export default async function (t) {
   await page.click('#save');
   await savedDefaults;
   assert.match(fs.readFileSync(configFile, 'utf8'), /<prefix>FAX<\/prefix>/, 'the saved defaults');
+  // A prefix typed and not saved: another tab asks before the page is left.
+  await page.waitForFunction(() => document.body && document.body.dataset.ready === '1', null, { timeout: 30000 });
+  assert.doesNotMatch(t.program.output(), /You will loose any modification/);
+  await page.fill('#prefix', 'UNSAVED');
+  await header.locator('#tabs .tab', { hasText: 'Detailed Information' }).click();
+  await until(t, () => /messagebox: You will loose any modification/.test(t.program.output()),
+    'the question before an unsaved edit is left');
   await header.click('#links a[data-link="summary"]');
   const popup = await t.open('popup:SummaryInfo');
   await popup.waitForSelector('#devices tr.device', { timeout: 60000 });
