@@ -1,5 +1,5 @@
-// The watermark dialog: texts added and deleted at once, the colour and picture chosen in the
-// program's dialogs, the choices sent with OK.
+// The watermark dialog: its kind, texts added and deleted at once, font, size, style, shade, angle
+// and first page only, the colour and picture chosen in the program's dialogs, the choices sent with OK.
 
 // The stored colour as a number, red in the high byte: its decimal text, or a "#rrggbb" text;
 // null for neither.
@@ -25,8 +25,24 @@ function watermarkEvent(control, name, data) {
 function stateDocument() {
   const text = document.getElementById('state').innerHTML;
   const doc = new DOMParser().parseFromString('<watermarkinfo>' + text + '</watermarkinfo>', 'text/xml');
+  const kind = document.querySelector('input[name="kind"]:checked');
+  const type = doc.querySelector('watermark > type');
+  if (type && kind) type.textContent = kind.value;
   const info = doc.querySelector('watermark > info');
   if (info) {
+    // The style and the angle go as their codes, which the program reads whatever the language.
+    const style = info.querySelector(':scope > style');
+    if (style && document.getElementById('style').value) style.textContent = document.getElementById('style').value;
+    const angleType = info.querySelector(':scope > angle > type');
+    if (angleType && document.getElementById('angletype').value)
+      angleType.textContent = document.getElementById('angletype').value;
+    const amount = document.getElementById('angleamount');
+    const amountText = info.querySelector(':scope > angle > amount');
+    if (amount && amountText) amountText.textContent = amount.value;
+    const amountSetting = info.querySelector(':scope > angle > angleamount');
+    if (amount && amountSetting) amountSetting.setAttribute('CURRENT', amount.value);
+    const first = info.querySelector(':scope > firstpageonly');
+    if (first) first.textContent = document.getElementById('firstpageonly').checked ? '1' : '0';
     for (const name of ['font', 'size', 'shade']) {
       const e = info.querySelector(':scope > ' + name);
       if (e) e.textContent = document.getElementById(name).value;
@@ -83,10 +99,17 @@ window.addEventListener('DOMContentLoaded', () => {
     const file = await watermarkEvent('image', 'onclick', 'Select Image');
     if (file) {
       document.getElementById('imagefile').value = file;
+      // A chosen picture is the watermark's kind.
+      document.getElementById('kind-image').checked = true;
       document.getElementById('save').disabled = false;
     }
     document.body.dataset.image = file || '';
   });
+  // Any choice of the dialog can be saved.
+  for (const id of ['kind-text', 'kind-image', 'style', 'angletype', 'angleamount', 'firstpageonly', 'font', 'size', 'shade']) {
+    const control = document.getElementById(id);
+    if (control) control.addEventListener('change', () => { document.getElementById('save').disabled = false; });
+  }
   document.getElementById('save').addEventListener('click', async () => {
     const ok = await watermarkEvent('save', 'onclick', stateDocument());
     document.body.dataset.saved = ok;

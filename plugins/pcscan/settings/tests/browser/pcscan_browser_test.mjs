@@ -106,6 +106,11 @@ export default async function (t) {
   await dialog.click('#image');
   await dialog.waitForFunction(() => document.body && document.body.dataset.image !== undefined, null, { timeout: STEP });
   assert.match(await dialog.inputValue('#imagefile'), /stamp\.png$/);
+  // The chosen picture makes the watermark a picture; its style and angle chosen by their lists.
+  assert.equal(await dialog.isChecked('#kind-image'), true);
+  await dialog.selectOption('#style', { label: 'Italic' });
+  await dialog.selectOption('#angletype', { label: 'Defined' });
+  await dialog.fill('#angleamount', '30');
   await t.screenshot(dialog, 'watermark');
   await dialog.click('#save');
   await page.waitForFunction(() => document.body && document.body.dataset.watermark === 'true', null, { timeout: STEP });
@@ -169,6 +174,9 @@ export default async function (t) {
   const saved = fs.readFileSync(path.join(t.home, files[0]), 'utf8');
   assert.match(saved, /<color>255<\/color>/);
   assert.match(saved, /<imagefile>[^<]*stamp\.png<\/imagefile>/);
+  assert.match(saved, /<watermark[^>]*>(<enabled>\d<\/enabled>)?<type>image<\/type>/, saved);
+  assert.match(saved, /<style>Italic<\/style>/, saved);
+  assert.match(saved, /<angle><type>Defined<\/type><amount>30<\/amount>/, saved);
   await t.screenshot(main, 'edited');
 
   // After a restart: the order and the resolution as saved.
