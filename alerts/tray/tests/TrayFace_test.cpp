@@ -202,7 +202,7 @@ std::string shippedTrayWithRecorders(const std::filesystem::path& folder)
 } // namespace
 
 // The shipped tray's items start what they register, from the face, as this user and once: the
-// main program with "/show", the alert settings (the Preferences' entry ticked) with "/T=5", the
+// main program with "/show", the alert settings (the Preferences' entry ticked) with "/T=3", the
 // supplies program and the screen-print program, none of them an
 // event of the alert program; a left click on the icon does what the item added to the top does;
 // a program that does not start says so at the icon; Exit ends the face and its icon. (The
@@ -236,7 +236,7 @@ TEST(TrayFace, ItemsStartTheirProgramsAndExitEndsTheFace)
         ULONG item;
         const char* folder;
         const char* args;
-    } cases[] = {{1, "main", "arg=/show\n"}, {2, "order", ""}, {3, "main", "arg=/T=5\n"}, {5, "print", ""}};
+    } cases[] = {{1, "main", "arg=/show\n"}, {2, "order", ""}, {3, "main", "arg=/T=3\n"}, {5, "print", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
         EXPECT_TRUE(faceCall("ChooseItem", {1, c.item}).arguments().value(0).toBool());
