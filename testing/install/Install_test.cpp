@@ -717,6 +717,137 @@ TEST(InstalledTree, TheSetUpScriptsFaxQueueSendsAPrintedPdfToTheDevice)
     EXPECT_EQ(third.out.find("install-fax: removed "), std::string::npos) << third.out;
 }
 
+// Runs the program with its arguments as the user (no other groups), with HOME=/.
+qvrtest::ChildResult runAs(const OrdinaryUser& user, const std::string& program,
+                           const std::vector<std::string>& args)
+{
+    std::vector<std::string> all{
+        "--reuid", std::to_string(user.uid()), "--regid", std::to_string(user.gid()), "--clear-groups", "--",
+        program};
+    all.insert(all.end(), args.begin(), args.end());
+    return qvrtest::runChild("/usr/bin/setpriv", all, {{"HOME", "/"}}, 20000);
+}
+
+// An ipptool request of the operation on the job, claiming the user's name, with the lines given.
+std::string ippRequest(const std::string& operation, int job, const std::string& claimed,
+                       const std::vector<std::string>& lines)
+{
+    std::string text = "{\nNAME \"" + operation + "\"\nOPERATION " + operation +
+                       "\nGROUP operation-attributes-tag\nATTR charset attributes-charset utf-8\n"
+                       "ATTR naturalLanguage attributes-natural-language en\nATTR uri printer-uri $uri\n"
+                       "ATTR integer job-id " +
+                       std::to_string(job) + "\nATTR name requesting-user-name " + claimed + "\n";
+    for (const std::string& l : lines)
+        text += l + "\n";
+    return text + "}\n";
+}
+
+// A fax job is its owner's: another user, giving the owner's name or not, can neither change its
+// numbers, hold, release, restart, move or cancel it, nor read its document or its numbers; the job
+// stays as its owner left it, who then releases it and it is sent to the number they gave.
+TEST(InstalledTree, OnlyAFaxJobsOwnerChangesReleasesCancelsOrReadsIt)
+{
+    if (::geteuid() != 0 || !fs::exists("/usr/sbin/useradd"))
+        GTEST_SKIP() << "not root: no ordinary users are made";
+    InstalledFax fax(faxDevice());
+    std::string why;
+    ASSERT_TRUE(fax.setUp(why)) << why;
+    OrdinaryUser alice("qvra"), bob("qvrb");
+    ASSERT_TRUE(alice.made()) << alice.why();
+    ASSERT_TRUE(bob.made()) << bob.why();
+    const fs::path pdf = faxtest::writeTestPdf(qvrtest::currentHome().root() / "Alices.pdf", 1, true);
+    fs::permissions(pdf, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    const int job = fax.print(pdf,
+                              {"FaxNumber1=Custom.0123", "FaxAskBeforeSend=False", "FaxNotifyDelivery=False",
+                               "job-hold-until=indefinite"},
+                              why, &alice);
+    ASSERT_GT(job, 0) << why;
+    ASSERT_EQ(settledState(job), IPP_JSTATE_HELD) << fax.lab->log();
+    const std::string id = std::to_string(job);
+    const std::string& server = fax.lab->server();
+
+    // As the commands try it, under her name and under his own.
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "under the owner's name" : "under his own name");
+        std::vector<std::string> as{"-h", server};
+        if (named)
+            as.insert(as.end(), {"-U", alice.name()});
+        const auto with = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), as.begin(), as.end());
+            return args;
+        };
+        for (const auto& [program, args] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+                 {"/usr/bin/lp",
+                  with({"-i", id, "-o", "FaxNumber1=Custom.0999", "-o", "FaxAskBeforeSend=False"})},
+                 {"/usr/bin/lp", with({"-i", id, "-H", "resume"})},
+                 {"/usr/bin/lp", with({"-i", id, "-H", "restart"})},
+                 {"/usr/bin/cancel", with({id})}}) {
+            const qvrtest::ChildResult r = runAs(bob, program, args);
+            EXPECT_NE(r.exitCode, 0) << r.describe();
+        }
+    }
+    // Every other operation on the job, on the scheduler's socket, claiming her name: each refused
+    // (the scheduler answers an operation it refuses with its HTTP status, which ipptool fails).
+    std::string encoded;
+    for (const char c : server)
+        encoded += c == '/' ? std::string("%2F") : std::string(1, c);
+    const fs::path file = qvrtest::currentHome().root() / "others.test";
+    const auto tryAs = [&](const std::string& operation, const std::vector<std::string>& lines) {
+        std::ofstream(file, std::ios::trunc) << ippRequest(operation, job, alice.name(), lines);
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+        const qvrtest::ChildResult r = runAs(
+            bob, "/usr/bin/ipptool", {"-tv", "ipp://" + encoded + "/printers/CALDER_PC_Fax", file.string()});
+        return r.out + r.err;
+    };
+    for (const auto& [operation, lines] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"Hold-Job", {}},
+             {"Release-Job", {}},
+             {"Cancel-Job", {}},
+             {"Purge-Jobs", {}},
+             {"Cancel-My-Jobs", {}},
+             {"CUPS-Get-Document", {"ATTR integer document-number 1"}},
+             {"Set-Job-Attributes", {"GROUP job-attributes-tag", "ATTR name FaxNumber1 Custom.0999"}},
+             {"CUPS-Move-Job", {"GROUP job-attributes-tag", "ATTR uri job-printer-uri $uri"}}}) {
+        const std::string said = tryAs(operation, lines);
+        EXPECT_TRUE(said.find("status-code = client-error-forbidden") != std::string::npos ||
+                    said.find("status-code = client-error-not-authorized") != std::string::npos)
+            << operation << ":\n"
+            << said;
+    }
+    // Read, the job shows him neither its name nor its numbers.
+    const std::string read =
+        tryAs("Get-Job-Attributes", {"ATTR keyword requested-attributes all", "EXPECT !FaxNumber1",
+                                     "EXPECT !job-name", "EXPECT !document-name-supplied"});
+    EXPECT_NE(read.find("[PASS]"), std::string::npos) << read;
+
+    // The job as she left it: held, her number, nothing sent.
+    EXPECT_EQ(faxtest::jobState(job), IPP_JSTATE_HELD);
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%d",
+                     job);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    ipp_attribute_t* number = ippFindAttribute(response, "FaxNumber1", IPP_TAG_ZERO);
+    EXPECT_EQ(std::string(number && ippGetString(number, 0, nullptr) ? ippGetString(number, 0, nullptr) : ""),
+              "Custom.0123");
+    ippDelete(response);
+    EXPECT_EQ(fax.device.fax()->records().headers.size(), 0u) << "another user's operation sent the fax";
+
+    // She releases it herself: sent to her number.
+    const qvrtest::ChildResult release =
+        runAs(alice, "/usr/bin/lp", {"-h", server, "-i", id, "-H", "resume"});
+    ASSERT_TRUE(release.ok()) << release.describe();
+    EXPECT_EQ(settledState(job), IPP_JSTATE_COMPLETED) << faxtest::jobMessage(job) << fax.lab->log();
+    const devsim::FaxRecords sent = fax.jobEnds(1);
+    ASSERT_EQ(sent.headers.size(), 1u) << fax.lab->log();
+    ASSERT_EQ(sent.headers[0].addressees.size(), 1u);
+    EXPECT_EQ(sent.headers[0].addressees[0].second, "0123");
+    EXPECT_TRUE(fax.port->stop().ok());
+    EXPECT_TRUE(fax.relay->stop().ok());
+}
+
 // The journal's entries of the faxes of a document.
 std::vector<faxpipe::FaxJournalEntry> entriesOf(const std::u16string& document)
 {
