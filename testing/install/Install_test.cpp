@@ -590,6 +590,41 @@ TEST(InstalledTree, TheSetUpScriptsFaxQueueSendsAPrintedPdfToTheDevice)
     EXPECT_TRUE(restarted.ok()) << restarted.describe();
     ASSERT_TRUE(fax.startPort(why)) << why;
 
+    // Named by its loopback address, the scheduler is asked with its own certificate, which no
+    // command line shows; a scheduler of another machine is never sent it.
+    {
+        const fs::path wrap = qvrtest::currentHome().root() / "wrap", said = wrap / "curl.args";
+        fs::create_directories(wrap);
+        std::ofstream(wrap / "curl") << "#!/bin/sh\nprintf '%s\\n' \"$@\" >>'" << said.string()
+                                     << "'\nexec /usr/bin/curl \"$@\"\n";
+        fs::permissions(wrap / "curl", fs::perms::owner_all);
+        const std::string path = wrap.string() + ":" + std::getenv("PATH");
+        // The lab's TCP address and port, from its configuration.
+        std::string address = lab.address();
+        std::istringstream conf(readFile(lab.serverRoot() / "cupsd.conf"));
+        for (std::string line; std::getline(conf, line);)
+            if (line.rfind("Listen " + address + ":", 0) == 0)
+                address = line.substr(7);
+        const std::map<std::string, std::string> env{
+            {"PATH", path},
+            {"CUPS_SERVER", address},
+            {"CUPS_STATEDIR", (lab.serverRoot() / "state").string()}};
+        const qvrtest::ChildResult again = qvrtest::runChild(fax.script, fax.setUpArgs, env, 120000);
+        EXPECT_TRUE(again.ok()) << again.describe();
+        const std::string args = readFile(said), certificate = readFile(lab.serverRoot() / "state/certs/0");
+        EXPECT_NE(args.find("/admin/conf/cupsd.conf"), std::string::npos) << args;
+        ASSERT_FALSE(certificate.empty());
+        EXPECT_EQ(args.find(certificate), std::string::npos) << "the certificate on curl's command line:\n"
+                                                             << args;
+        fs::remove(said);
+        std::map<std::string, std::string> remote = env;
+        remote["CUPS_SERVER"] = "192.0.2.1:631";
+        const qvrtest::ChildResult elsewhere = qvrtest::runChild(fax.script, fax.setUpArgs, remote, 120000);
+        EXPECT_NE(elsewhere.exitCode, 0) << elsewhere.describe();
+        EXPECT_NE(elsewhere.err.find("another machine's"), std::string::npos) << elsewhere.describe();
+        EXPECT_FALSE(fs::exists(said)) << readFile(said);
+    }
+
     // Without a scheduler named for the root, its queue is left to its first boot, said so; the
     // running machine's scheduler is not asked.
     const qvrtest::ChildResult unnamed = qvrtest::runChild(fax.script, fax.setUpArgs, {{"CUPS_SERVER", ""}}, 120000);
