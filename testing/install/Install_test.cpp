@@ -707,12 +707,45 @@ TEST(InstalledTree, TheSetUpScriptsFaxQueueSendsAPrintedPdfToTheDevice)
         for (const devsim::FaxPageRecord& page : sent.pages)
             EXPECT_TRUE(page.decoded) << page.number;
     }
+    // A second fax queue on the port: the first one removed, the second keeps what it uses (the
+    // policy, the services, the filter and backend) and still sends.
+    std::vector<std::string> second = fax.setUpArgs;
+    second.insert(second.end(), {"--queue", "CALDER_Second"});
+    const qvrtest::ChildResult added = qvrtest::runChild(fax.script, second, {}, 120000);
+    ASSERT_TRUE(added.ok()) << added.describe();
+    std::vector<std::string> removeFirst = fax.setUpArgs;
+    removeFirst.push_back("--remove");
+    const qvrtest::ChildResult first = qvrtest::runChild(fax.script, removeFirst, {}, 120000);
+    ASSERT_TRUE(first.ok()) << first.describe();
+    EXPECT_NE(first.out.find("the fax queues CALDER_Second use them"), std::string::npos) << first.out;
+    for (const char* kept : {"filter/rastertocdrfax", "backend/cdrfax"})
+        EXPECT_TRUE(fs::is_symlink(lab.serverRoot() / "bin" / kept)) << kept << "\n" << first.out;
+    EXPECT_TRUE(fs::is_symlink(root / "etc/xdg/autostart/calder-fax-watch-agent.desktop"));
+    EXPECT_TRUE(fs::is_regular_file(root / "etc/systemd/system/faxrelay.service"));
+    EXPECT_NE(readFile(lab.serverRoot() / "cupsd.conf").find("<Policy calder-pcfax>"), std::string::npos);
+    {
+        const int before = device.fax()->records().jobEnds;
+        const qvrtest::ChildResult other =
+            qvrtest::runChild("/usr/bin/lp",
+                              {"-h", lab.server(), "-d", "CALDER_Second", "-o", "FaxNumber1=Custom.0321",
+                               "-o", "FaxAskBeforeSend=False", "-o", "FaxNotifyDelivery=False", pdf.string()},
+                              {}, 20000);
+        const std::size_t otherAt = other.out.find("CALDER_Second-");
+        ASSERT_TRUE(other.ok() && otherAt != std::string::npos) << other.describe();
+        EXPECT_EQ(settledState(std::atoi(other.out.c_str() + otherAt + 14)), IPP_JSTATE_COMPLETED)
+            << faxtest::jobMessage(std::atoi(other.out.c_str() + otherAt + 14)) << lab.log();
+        sent = fax.jobEnds(before + 1);
+        ASSERT_EQ(sent.jobEnds, before + 1) << lab.log();
+        ASSERT_EQ(sent.headers.back().addressees.size(), 1u);
+        EXPECT_EQ(sent.headers.back().addressees[0].second, "0321");
+    }
+
     EXPECT_TRUE(port.stop().ok());
     EXPECT_TRUE(relay.stop().ok());
 
     // The set-up taken away: the queue, the services' units and the links, the user kept. A lab
     // whose scheduler has the policy as its default keeps it until that default is another.
-    std::vector<std::string> removeArgs = fax.setUpArgs;
+    std::vector<std::string> removeArgs = second;
     removeArgs.push_back("--remove");
     const fs::path conf = lab.serverRoot() / "cupsd.conf";
     const std::string asDefault = "DefaultPolicy calder-pcfax";
