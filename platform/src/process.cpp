@@ -460,4 +460,25 @@ bool processIsRunning(DWORD pid)
            (line[close + 2] != 'Z' && line[close + 2] != 'X');
 }
 
+FollowedProcess::FollowedProcess(pid_t pid) : pid_(pid)
+{
+    const int fd = pid > 0 ? openPidFd(pid) : -1;
+    if (fd >= 0)
+        fd_ = std::shared_ptr<const int>(new int(fd), [](const int* f) {
+            ::close(*f);
+            delete f;
+        });
+}
+
+bool FollowedProcess::running() const
+{
+    if (pid_ <= 0)
+        return false;
+    if (!fd_)
+        return processIsRunning(static_cast<DWORD>(pid_));
+    // The descriptor becomes readable once the process ended.
+    pollfd p{*fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0;
+}
+
 } // namespace plat

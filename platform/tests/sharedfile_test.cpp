@@ -114,6 +114,32 @@ TEST(ProcessLiveness, RunningAndEnded)
     EXPECT_FALSE(plat::threadIsRunning(ended));
 }
 
+// A followed process runs until it ends, killed or not, and a copy follows the same one; none does
+// not run.
+TEST(ProcessLiveness, AFollowedProcessRunsUntilItEnds)
+{
+    EXPECT_FALSE(plat::FollowedProcess().running());
+    EXPECT_TRUE(plat::FollowedProcess(static_cast<pid_t>(plat::currentProcessId())).running());
+    for (const bool killed : {true, false}) {
+        plat::Process p;
+        ASSERT_TRUE(p.start("/bin/sh", {"-c", killed ? "exec sleep 30" : "read line"}, [] {
+            plat::ProcessOptions o;
+            o.pipeStdin = true;
+            return o;
+        }()));
+        const plat::FollowedProcess followed(p.pid());
+        const plat::FollowedProcess copy = followed;
+        EXPECT_TRUE(followed.running());
+        if (killed)
+            ASSERT_TRUE(p.kill());
+        else
+            p.stdinPipe().close();
+        ASSERT_EQ(p.wait(5000), plat::Process::WaitResult::Exited);
+        EXPECT_FALSE(followed.running()) << killed;
+        EXPECT_FALSE(copy.running()) << killed;
+    }
+}
+
 // A file that cannot go now is listed and deleted by the next run; folders are never deleted.
 TEST(PendingDelete, ListedFilesGoAtTheNextRun)
 {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -112,6 +113,23 @@ private:
     Pipe stdin_;
     Pipe stdout_;
     Pipe stderr_;
+};
+
+// Another program's process, followed from now on by a descriptor of its own: whether it still
+// runs, never mistaken for a later process that took its id (without the kernel's process
+// descriptors, by its id). Copies follow the same process.
+class FollowedProcess {
+public:
+    FollowedProcess() = default;
+    // Follows the process of that id, which runs now.
+    explicit FollowedProcess(pid_t pid);
+    // Whether it has not ended; false for none.
+    bool running() const;
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = 0;
+    std::shared_ptr<const int> fd_;
 };
 
 // This process's id.

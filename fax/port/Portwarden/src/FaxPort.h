@@ -15,6 +15,8 @@
 #include <faxcommon/PipeServer.h>
 #include <faxspool/SpoolerApi.h>
 
+#include <plat/process.h>
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -67,8 +69,9 @@ struct PortJobRecord {
     // Credentials a client gave for the job, kept until its hand-off.
     std::optional<FaxCredentials> credentials;
     bool credentialsWithDomain = false;
-    // A fax monitor of the job's owner asked about it (it shows the job that asks before it is sent).
-    bool watched = false;
+    // The fax monitors of the job's owner that asked about it (one shows the job that asks before it
+    // is sent), followed until they end.
+    std::vector<plat::FollowedProcess> watchers;
     // Why the job failed, in the words the scheduler shows with the held job.
     std::wstring holdReason;
     // The device has its fax and the port let go of it: its outcome is followed in the journal.
@@ -178,6 +181,9 @@ private:
     static bool OwnsJob(std::uint32_t uid, const PortJobRecord& record);
     // Notes a caller asking about a job by its report id (the port lock held): a fax monitor watching it.
     void NoteWatcher(const faxpipe::PipeCaller& caller, std::uint32_t reportId);
+    // Whether a fax monitor of the job's owner that asked about it still runs (the port lock held);
+    // the early watchers of its report id become its own.
+    bool Watched(PortJobRecord& record);
     // Whether a fax monitor of the job's owner watches the job, waiting a while for one.
     bool AwaitConfirmer(std::uint32_t printJobId);
     // The steps of a job's hand-off (ProcessFaxData), each giving the job's end when it ends it
@@ -213,8 +219,12 @@ private:
     std::unique_ptr<PortJobContext> current_;
     std::map<std::wstring, std::unique_ptr<CompoundRun>> runs_;
     std::list<PortJobRecord> jobs_;
-    // Callers that asked about a job before the port had it: report id -> uid, the newest few.
-    std::list<std::pair<std::uint32_t, std::uint32_t>> earlyWatchers_;
+    // Callers that asked about a job before the port had it, the newest few.
+    struct EarlyWatcher {
+        std::uint32_t reportId = 0, uid = 0;
+        plat::FollowedProcess process;
+    };
+    std::list<EarlyWatcher> earlyWatchers_;
     // Accounts given for a job before the port had it (a fax monitor starts as the job is queued),
     // taken by the job when it starts if their giver owns it; the newest few of each user, one for a
     // job (the newest), wiped when they go.

@@ -384,11 +384,7 @@ bool FaxPort::AwaitConfirmer(std::uint32_t printJobId)
     for (;;) {
         {
             std::lock_guard<std::mutex> l(PortLock());
-            PortJobRecord& r = FindOrAddJob(printJobId);
-            for (const auto& [reportId, uid] : earlyWatchers_)
-                if (reportId == r.reportId && OwnsJob(uid, r))
-                    r.watched = true;
-            if (r.watched)
+            if (Watched(FindOrAddJob(printJobId)))
                 return true;
         }
         if (plat::tickMs() - start >= kConfirmWaitMs)

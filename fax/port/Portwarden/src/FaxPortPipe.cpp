@@ -13,6 +13,7 @@
 #include <plat/text.h>
 #include <plat/trace.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <pwd.h>
@@ -203,15 +204,39 @@ HRESULT FaxPort::OnMessage(const faxpipe::PipeCaller& caller, std::string& reque
 
 void FaxPort::NoteWatcher(const faxpipe::PipeCaller& caller, std::uint32_t reportId)
 {
-    if (reportId == 0)
+    if (reportId == 0 || caller.pid <= 0)
         return;
+    const auto known = [&](const plat::FollowedProcess& p) { return p.pid() == caller.pid && p.running(); };
     if (PortJobRecord* r = FindJobByReportId(reportId)) {
-        r->watched = r->watched || OwnsJob(caller.uid, *r);
+        if (!OwnsJob(caller.uid, *r) || std::any_of(r->watchers.begin(), r->watchers.end(), known))
+            return;
+        // Monitors that ended watch nothing.
+        std::erase_if(r->watchers, [](const plat::FollowedProcess& p) { return !p.running(); });
+        if (r->watchers.size() < 8)
+            r->watchers.emplace_back(caller.pid);
         return;
     }
-    earlyWatchers_.emplace_back(reportId, caller.uid);
+    for (const EarlyWatcher& w : earlyWatchers_)
+        if (w.reportId == reportId && known(w.process))
+            return;
+    earlyWatchers_.push_back(EarlyWatcher{reportId, caller.uid, plat::FollowedProcess(caller.pid)});
     if (earlyWatchers_.size() > 64)
         earlyWatchers_.pop_front();
+}
+
+bool FaxPort::Watched(PortJobRecord& record)
+{
+    for (auto it = earlyWatchers_.begin(); it != earlyWatchers_.end();) {
+        if (it->reportId == record.reportId && OwnsJob(it->uid, record)) {
+            if (record.watchers.size() < 8)
+                record.watchers.push_back(it->process);
+            it = earlyWatchers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return std::any_of(record.watchers.begin(), record.watchers.end(),
+                       [](const plat::FollowedProcess& p) { return p.running(); });
 }
 
 void FaxPort::GetJobInfoCommand(const faxpipe::PipeCaller& caller, std::string& request)

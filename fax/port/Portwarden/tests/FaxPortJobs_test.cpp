@@ -1086,6 +1086,36 @@ TEST(PortJobsChild, DISABLED_OtherUser)
     _exit(0);
 }
 
+// The child side of a fax monitor that asks about a job once and ends.
+TEST(PortJobsChild, DISABLED_MonitorThatEnds)
+{
+    ASSERT_EQ(qvrtest::childRole(), "monitor");
+    ::setenv("QVR_MACHINE_RUNTIME_DIR", std::getenv("QVR_TEST_RUNTIME"), 1);
+    std::string r(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
+    PutU32(r, 0, faxpipe::FAXWATCH_CMD_GET_JOB_INFO);
+    PutU32(r, 4, static_cast<std::uint32_t>(std::stoul(std::getenv("QVR_TEST_JOB"))));
+    ASSERT_EQ(faxpipe::SendPortPipeRequest(nullptr, kPort, r.data(), reply.data(), kTimeout), S_OK);
+    qvrtest::childSay("asked");
+}
+
+// A fax monitor that asked about a job and ended (killed, or its session's end) before the job
+// reached the port shows nothing: the job that asks before it is sent is held for its user, as with
+// no monitor at all.
+TEST_F(PortJobs, AMonitorThatEndedConfirmsNothing)
+{
+    qvrtest::Child monitor;
+    ASSERT_TRUE(monitor.startSelf("PortJobsChild.DISABLED_MonitorThatEnds",
+                                  {{"QVR_CHILD_ROLE", "monitor"},
+                                   {"QVR_TEST_JOB", "31"},
+                                   {"QVR_TEST_RUNTIME", std::getenv("QVR_MACHINE_RUNTIME_DIR")}}));
+    ASSERT_TRUE(monitor.waitForOutput("asked", 20000)) << monitor.output();
+    const qvrtest::ChildResult ended = monitor.finish(20000);
+    ASSERT_TRUE(ended.ok()) << ended.describe();
+    const auto o = printUnwatched(31, L"ask.pdf", L"FaxAskBeforeSend=True FaxNumber1=Custom.0123");
+    EXPECT_EQ(o.outcome, faxspool::kJobHeld) << plat::toUtf8(o.why);
+    EXPECT_NE(o.why.find(L"No one was there to confirm the fax"), std::wstring::npos) << plat::toUtf8(o.why);
+}
+
 // Another user who holds many connections to faxportd keeps only slots of their own: the
 // scheduler's jobs and root's calls are all served, and that user's next call too, which reads the
 // port's settings without its SNMP community.
