@@ -201,12 +201,15 @@ PipePartReader::Step PipePartReader::add(std::string_view part)
             static_cast<std::size_t>(h.payloadLength) * h.partCount > limit_)
             return fail(E_OUTOFMEMORY);
         first_ = h;
+        status_ = static_cast<HRESULT>(h.status);
         capacity_ = static_cast<std::size_t>(h.payloadLength) * h.partCount;
         if (keep_)
             message_.reserve(std::min<std::size_t>(capacity_, 1u << 20));
     } else if (taken_ + h.payloadLength > capacity_) {
         return fail(E_FAIL); // a later part beyond the size the first announced
     }
+    if (SUCCEEDED(status_) && FAILED(static_cast<HRESULT>(h.status)))
+        status_ = static_cast<HRESULT>(h.status);
     last_ = part.substr(h.headerLength, h.payloadLength);
     if (keep_)
         message_.append(last_);

@@ -178,8 +178,12 @@ HRESULT writeParts(plat::PipeConnection& pipe, const void* data, DWORD length, H
     return S_OK;
 }
 
-// Reads all parts of one message (at most `limit` bytes in all), each waited for as `wait` gives.
-template <class Wait> HRESULT readParts(plat::PipeConnection& pipe, std::string& message, std::size_t limit, Wait wait)
+// Reads all parts of one message (at most `limit` bytes in all), each waited for as `wait` gives;
+// the status the parts carry into `status`, and whether a part was no fax pipe message into
+// `garbled`, when given.
+template <class Wait>
+HRESULT readParts(plat::PipeConnection& pipe, std::string& message, std::size_t limit, Wait wait,
+                  HRESULT* status = nullptr, bool* garbled = nullptr)
 {
     message.clear();
     PipePartReader reader(limit);
@@ -192,9 +196,13 @@ template <class Wait> HRESULT readParts(plat::PipeConnection& pipe, std::string&
         case PipePartReader::Step::More:
             continue;
         case PipePartReader::Step::Failed:
+            if (garbled)
+                *garbled = true;
             return reader.error();
         case PipePartReader::Step::Done:
             message = std::move(reader.message());
+            if (status)
+                *status = reader.status();
             return S_OK;
         }
     }
@@ -240,15 +248,22 @@ HRESULT singleExchange(std::wstring_view pipePath, const void* request, DWORD re
         plat::trace(line);
         return hr;
     }
-    if (answer.size() < kPipeHeaderSize)
+    const auto garbled = [end] {
+        if (end)
+            end->garbled = true;
         return E_FAIL;
+    };
+    if (answer.size() < kPipeHeaderSize)
+        return garbled();
     const FaxPipeHeader r = ReadPipeHeader(answer);
     if (r.magic != kPipeMagic || r.headerLength < kPipeHeaderSize ||
         static_cast<std::size_t>(r.headerLength) + r.payloadLength > answer.size())
-        return E_FAIL;
+        return garbled();
     if (r.payloadLength > replyCapacity)
         return HRESULT_FROM_WIN32(ERROR_BUFFER_OVERFLOW);
     hr = static_cast<HRESULT>(r.status);
+    if (end)
+        end->answered = true;
     if (hr >= 0 && r.payloadLength != 0 && reply) {
         std::memcpy(reply, answer.data() + r.headerLength, r.payloadLength);
         if (replyLength)
@@ -257,9 +272,12 @@ HRESULT singleExchange(std::wstring_view pipePath, const void* request, DWORD re
     return hr;
 }
 
-HRESULT largeExchange(std::wstring_view pipePath, const void* request, DWORD requestLength, std::string* reply,
-                      std::uint64_t deadline, PipeCancel* cancel)
+HRESULT largeExchange(std::wstring_view pipePath, const void* request, DWORD requestLength,
+                      std::string* reply, std::uint64_t deadline, PipeCancel* cancel,
+                      ExchangeEnd* end = nullptr)
 {
+    if (end)
+        *end = ExchangeEnd{};
     if (!reply || (!request && requestLength))
         return E_INVALIDARG;
     reply->clear();
@@ -267,8 +285,12 @@ HRESULT largeExchange(std::wstring_view pipePath, const void* request, DWORD req
         return E_ABORT;
     plat::PipeConnection pipe;
     HRESULT hr = openPipe(pipePath, pipe, deadline);
+    if (end)
+        end->wentAway = hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     if (FAILED(hr))
         return hr;
+    if (plat::PipeConnection::Peer peer; end && pipe.peer(peer))
+        end->serverPid = peer.pid;
     const PipeCancelScope scope(cancel, pipe);
     const auto failed = [cancel](HRESULT failure) { return cancel && cancel->Cancelled() ? E_ABORT : failure; };
     const auto left = [deadline] { return static_cast<DWORD>(leftUntil(deadline)); };
@@ -277,14 +299,27 @@ HRESULT largeExchange(std::wstring_view pipePath, const void* request, DWORD req
     if (FAILED(hr))
         return failed(hr);
     char header[kPipeHeaderSize];
-    if (WaitPipeData(pipe, header, left()) < kPipeHeaderSize)
+    const DWORD first = WaitPipeData(pipe, header, left());
+    if (first < kPipeHeaderSize) {
+        if (end)
+            end->garbled = first > 0;
         return failed(E_FAIL);
+    }
     std::string message;
-    hr = readParts(pipe, message, kMaxLogicalMessage, left);
+    HRESULT status = S_OK;
+    bool garbled = false;
+    hr = readParts(pipe, message, kMaxLogicalMessage, left, &status, &garbled);
+    if (end)
+        end->garbled = garbled;
     if (FAILED(hr))
         return failed(hr);
+    if (end)
+        end->answered = true;
+    // The server's failure, as the single exchange gives it: no body is taken with it.
+    if (FAILED(status))
+        return status;
     *reply = std::move(message);
-    return hr;
+    return status;
 }
 
 // The deadline of an exchange that starts now and may take timeoutMs.
@@ -334,13 +369,15 @@ HRESULT SendMessageReceiveLargeReply(std::wstring_view pipePath, const void* req
     return largeExchange(pipePath, request, requestLength, reply, deadlineIn(timeoutMs), cancel);
 }
 
-HRESULT SendFaxRelayRequestLarge(const wchar_t* server, const void* request, std::string* reply, DWORD timeoutMs,
-                                 PipeCancel* cancel)
+HRESULT SendFaxRelayRequestLarge(const wchar_t* server, const void* request, std::string* reply,
+                                 DWORD timeoutMs, PipeCancel* cancel, ExchangeEnd* end)
 {
     const std::wstring path = FaxPipePath(server, kFaxServerPipeName);
     return retryWhenMissing(
         deadlineIn(timeoutMs),
-        [&](std::uint64_t deadline) { return largeExchange(path, request, kRequestSize, reply, deadline, cancel); },
+        [&](std::uint64_t deadline) {
+            return largeExchange(path, request, kRequestSize, reply, deadline, cancel, end);
+        },
         cancel);
 }
 

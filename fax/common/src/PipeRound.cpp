@@ -105,6 +105,7 @@ void PipeRound::Run()
         for (Exchange& e : exchanges) {
             e.hr = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
             e.reply.clear();
+            e.end = ExchangeEnd{};
             const std::uint64_t now = plat::tickMs();
             if (now >= deadline || cancel_.Cancelled())
                 continue;
@@ -124,10 +125,12 @@ void PipeRound::Run()
                 e.hr = SendFaxRelayDataRequest(e.server.c_str(), e.request.data(), static_cast<DWORD>(e.request.size()),
                                                e.reply.data(), wait, &cancel_);
             } else if (e.large) {
-                e.hr = SendFaxRelayRequestLarge(e.server.c_str(), e.request.data(), &e.reply, wait, &cancel_);
+                e.hr = SendFaxRelayRequestLarge(e.server.c_str(), e.request.data(), &e.reply, wait, &cancel_,
+                                                &e.end);
             } else {
                 e.reply.assign(kRequestSize, '\0');
-                e.hr = SendFaxRelayRequest(e.server.c_str(), e.request.data(), e.reply.data(), wait, &cancel_);
+                e.hr = SendFaxRelayRequest(e.server.c_str(), e.request.data(), e.reply.data(), wait, &cancel_,
+                                           &e.end);
             }
         }
         l.lock();

@@ -13,6 +13,7 @@
 #include "qvrtest/child.h"
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/otheruser.h"
+#include "qvrtest/pipepeer.h"
 
 #include <gtest/gtest.h>
 
@@ -706,6 +707,67 @@ TEST(FaxPipeClient, EmptyOrFailingRepliesLeaveTheBufferAlone)
         EXPECT_EQ(SendMessageReceiveReply(kPipe, req.data(), kRequestSize, out.data(), kRequestSize, &length, 5000), status);
         EXPECT_EQ(length, 77u);
         EXPECT_EQ(out, std::string(kRequestSize, 'k'));
+    }
+}
+
+// The multi-part exchange gives the status the server put in its reply's headers, as the single one
+// does: a refused journal (a 4-byte body under a failure) is that failure with no body, a reply of
+// many parts whose later part states a failure is that failure, and a success keeps its body.
+TEST(FaxPipeClient, TheMultiPartExchangeGivesTheStatusOfItsReply)
+{
+    Owner owner;
+    CPipeServerT<Owner> server(owner);
+    ASSERT_EQ(server.Start(kPipe), S_OK);
+    const std::string req = request(FAXWATCH_CMD_GET_JOURNAL);
+    const HRESULT damaged = static_cast<HRESULT>(0x80405001u); // a damaged store
+    struct Case {
+        const char* what;
+        HRESULT status;
+        std::size_t body;
+    } cases[] = {{"a refused journal", damaged, 4},
+                 {"an empty journal", S_OK, 4},
+                 {"a journal of many parts", S_OK, 4 + 200 * 860},
+                 {"a positive status", S_FALSE, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        owner.answer = [&c](std::string&, PipeReply& reply) {
+            std::string out(c.body, '\0');
+            PutU32(out, 0, 860);
+            reply.set(out);
+            return c.status;
+        };
+        std::string large = "old";
+        ExchangeEnd end;
+        EXPECT_EQ(SendFaxRelayRequestLarge(nullptr, req.data(), &large, 5000, nullptr, &end), c.status);
+        EXPECT_EQ(large.size(), FAILED(c.status) ? 0u : c.body);
+        EXPECT_TRUE(end.answered);
+        EXPECT_FALSE(end.garbled);
+        large = "old";
+        EXPECT_EQ(SendMessageReceiveLargeReply(kPipe, req.data(), kRequestSize, &large, 5000), c.status);
+    }
+    // Parts of one message, the second stating a failure the first did not.
+    std::vector<std::string> parts = BuildPipeMessageParts(std::string(20000, 'j'), S_OK, 9);
+    ASSERT_EQ(parts.size(), 2u);
+    std::string failing = parts[1];
+    FaxPipeHeader h = ReadPipeHeader(failing);
+    h.status = static_cast<std::uint32_t>(damaged);
+    WritePipeHeader(failing, h);
+    PipePartReader reader;
+    EXPECT_EQ(reader.add(parts[0]), PipePartReader::Step::More);
+    EXPECT_EQ(reader.status(), S_OK);
+    EXPECT_EQ(reader.add(failing), PipePartReader::Step::Done);
+    EXPECT_EQ(reader.status(), damaged);
+    // Bytes that are no fax pipe message are told apart from no answer.
+    server.Stop();
+    for (const std::string& bytes : {std::string(64, '\x7F'), std::string(7, '\x7F')}) {
+        qvrtest::PipePeer peer(plat::namedPipeSocket(kPipe),
+                               [&](const std::string&) -> std::optional<std::string> { return bytes; });
+        ASSERT_TRUE(peer.listening());
+        std::string large;
+        ExchangeEnd end;
+        EXPECT_EQ(SendFaxRelayRequestLarge(nullptr, req.data(), &large, 5000, nullptr, &end), E_FAIL);
+        EXPECT_TRUE(end.garbled) << bytes.size();
+        EXPECT_FALSE(end.answered);
     }
 }
 

@@ -132,6 +132,8 @@ public:
     HRESULT error() const { return error_; }
     // The first part's header.
     const FaxPipeHeader& first() const { return first_; }
+    // The status the parts' headers carry: the first failure among them, else the first part's.
+    HRESULT status() const { return status_; }
     // The logical message gathered so far (whole once add answered Done).
     std::string& message() { return message_; }
     // The size the first part announced (its payload length times the part count).
@@ -150,6 +152,7 @@ private:
     std::size_t taken_ = 0; // payload bytes taken
     std::string_view last_;
     HRESULT error_ = S_OK;
+    HRESULT status_ = S_OK;
     std::string message_;
 };
 

@@ -44,6 +44,8 @@ private:
 struct ExchangeEnd {
     bool wentAway = false;      // no server was there, or the connection ended before a reply
     std::int32_t serverPid = 0; // the serving process, when a connection was made
+    bool answered = false;      // a whole reply came: the result is the status the server stated
+    bool garbled = false;       // what came back is no fax pipe message
 };
 
 // "<server>\pipe\<name>", cut at 260 characters; the server "\\." when none is given.
@@ -69,13 +71,15 @@ HRESULT SendPortPipeRequest(const wchar_t* server, const wchar_t* port, const vo
                             DWORD timeoutMs, PipeCancel* cancel = nullptr);
 
 // The multi-part exchange: the request in parts, the whole reply (of any length up to the bound) into
-// reply. The reply's statuses are not looked at: the caller judges the reply by its content.
+// reply. The result is the status the reply's parts carry (the first failure among them), or the
+// exchange's failure; a reply with a failing status leaves reply empty.
 HRESULT SendMessageReceiveLargeReply(std::wstring_view pipePath, const void* request, DWORD requestLength,
                                      std::string* reply, DWORD timeoutMs, PipeCancel* cancel = nullptr);
 // The multi-part exchange of an 8204-byte request on the fax server's pipe (journal, images). With
-// a cancel, the exchange ends with E_ABORT as soon as another thread cancels it.
-HRESULT SendFaxRelayRequestLarge(const wchar_t* server, const void* request, std::string* reply, DWORD timeoutMs,
-                                 PipeCancel* cancel = nullptr);
+// a cancel, the exchange ends with E_ABORT as soon as another thread cancels it; `end` tells how
+// the last try went.
+HRESULT SendFaxRelayRequestLarge(const wchar_t* server, const void* request, std::string* reply,
+                                 DWORD timeoutMs, PipeCancel* cancel = nullptr, ExchangeEnd* end = nullptr);
 // A request of any length on the fax server's pipe whose reply must be exactly 8204 bytes.
 HRESULT SendFaxRelayDataRequest(const wchar_t* server, const void* data, DWORD length, void* reply, DWORD timeoutMs,
                                 PipeCancel* cancel = nullptr);

@@ -37,6 +37,7 @@ public:
         int kind = 0;       // the owner's name for what it asked
         HRESULT hr = E_FAIL;
         std::string reply;
+        ExchangeEnd end; // how a single or multi-part exchange on the server's pipe went
     };
 
     // `done` runs on the round's thread each time a round has ended (never once Stop returned); each

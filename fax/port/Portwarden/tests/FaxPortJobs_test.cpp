@@ -470,19 +470,21 @@ TEST_F(PortJobs, APortSendEndsAsTheJournalTellsItsJobs)
 
 // A send whose jobs stay pending in the journal past the follow's bound (a device redialling) is
 // followed to its end; one whose jobs leave the journal, or whose journal cannot be read for that
-// long, is held as not known, never told sent.
+// long (its server silent or refusing its store), is held as not known, never told sent.
 TEST_F(PortJobs, AnOutcomeNotKnownIsNeverToldSent)
 {
     ScopedPortStepClock clock;
-    enum class Then { Ends, Vanishes, Unreadable };
+    enum class Then { Ends, Vanishes, Unreadable, Refused };
     const struct {
         const char* what;
         Then then;
         const wchar_t* why;
     } table[] = {
-        {"pending past the bound, then no answer", Then::Ends, L"The fax device on USB ended the fax to 0123456: No answer."},
+        {"pending past the bound, then no answer", Then::Ends,
+         L"The fax device on USB ended the fax to 0123456: No answer."},
         {"gone from the journal", Then::Vanishes, L"no longer lists its jobs"},
         {"the journal unreadable", Then::Unreadable, L"could not be read"},
+        {"the journal refused by its server", Then::Refused, L"could not be read"},
     };
     std::uint32_t id = 60;
     for (const auto& c : table) {
@@ -499,8 +501,10 @@ TEST_F(PortJobs, AnOutcomeNotKnownIsNeverToldSent)
                 peer_.journal = {{id, 0, JS_NO_ANSWER, L"0123456", 1}};
             else if (c.then == Then::Vanishes)
                 peer_.journal.clear();
-            else
+            else if (c.then == Then::Unreadable)
                 peer_.journalFails = true;
+            else
+                peer_.journalRefused = E_FE_DATA_DAMAGED;
         });
         // The port's clock runs past the submit's own wait: the job's end is read from the port.
         lab_.print(id, L"d.pdf", oneJob(), kPortSends);
@@ -516,6 +520,7 @@ TEST_F(PortJobs, AnOutcomeNotKnownIsNeverToldSent)
         }
         std::lock_guard<std::mutex> l(peer_.lock);
         peer_.journalFails = false;
+        peer_.journalRefused = S_OK;
         ++id;
     }
 }

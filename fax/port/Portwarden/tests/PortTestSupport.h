@@ -128,6 +128,7 @@ struct RelayPeer {
     std::atomic<std::uint32_t> waitsOn{0};
     // The journal cannot be read (the server away).
     bool journalFails = false;
+    HRESULT journalRefused = S_OK; // stated with the entry size alone, as a server refusing its store
     // The answer to holding a fax for its user.
     HRESULT holdResult = S_OK;
 
@@ -177,6 +178,11 @@ struct RelayPeer {
             std::memcpy(r.data() + 12, t.data(), t.size() * 2);
         } else if (command == faxpipe::FAXWATCH_CMD_GET_JOURNAL && journalFails) {
             return E_FAIL;
+        } else if (command == faxpipe::FAXWATCH_CMD_GET_JOURNAL && FAILED(journalRefused)) {
+            std::string out(4, '\0');
+            PutU32(out, 0, sizeof(faxpipe::FaxJournalEntry));
+            reply.set(std::move(out));
+            return journalRefused;
         } else if (command == faxpipe::FAXWATCH_CMD_FAX_HOLD_FOR_USER && FAILED(holdResult)) {
             return holdResult;
         } else if (command == faxpipe::FAXWATCH_CMD_GET_JOURNAL) {

@@ -488,10 +488,9 @@ HRESULT CFaxRelayModule::GetImage(const faxpipe::PipeCaller& caller, std::string
 {
     RequestPackage package;
     HRESULT hr = package.open(true);
-    if (FAILED(package.comResult())) {
-        reply.useRequest();
-        return S_OK;
-    }
+    // Without COM the failure is told as any other, in the image header: never the request's bytes.
+    if (FAILED(package.comResult()))
+        hr = package.comResult();
     FaxRecord record;
     plat::UserFile image;
     long long size = 0;

@@ -7,6 +7,7 @@
 #include "fax_agents.h"
 
 #include <faxcommon/PipeClient.h>
+#include <faxcommon/StoredFax.h>
 
 #include <plat/com.h>
 #include <plat/folders.h>
@@ -419,6 +420,27 @@ TEST_F(FaxRelayEngine, JobsAndFaxesAreDeleted)
     ASSERT_EQ(p.open(false), S_OK);
     FaxRecord gone{};
     EXPECT_EQ(ReadFaxRecord(p.get(), unsent, gone), E_FE_RECORD_NOT_FOUND);
+}
+
+// A store whose job file is damaged is refused, and the journal says so: the multi-part exchange
+// gives the server's failure, not the empty journal of its 4-byte body, and the journal's reader
+// tells that it could not read it. An image of the damaged store is refused with the server's code.
+TEST_F(FaxRelayEngine, ADamagedStoresJournalIsTheServersFailure)
+{
+    const fs::path data = plat::userDataDir() / "CALDER" / "PC Fax" / "FaxData";
+    fs::create_directories(data);
+    std::string torn(24 + 100, '\x55');
+    PutU32(torn, 0, 24);
+    PutU32(torn, 4, 7);
+    PutU32(torn, 24, 4); // a first record of four bytes: no layout of the store
+    std::ofstream(data / "JobRecs.bin", std::ios::binary) << torn;
+    std::string j = request(faxpipe::FAXWATCH_CMD_GET_JOURNAL), reply = "old";
+    EXPECT_EQ(faxpipe::SendFaxRelayRequestLarge(nullptr, j.data(), &reply, kTimeout), E_FE_DATA_DAMAGED);
+    EXPECT_TRUE(reply.empty());
+    std::vector<faxpipe::FaxJournalEntry> journal(1);
+    EXPECT_FALSE(faxpipe::ReadFaxJournal(journal, kTimeout));
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(readFile(data / "JobRecs.bin"), torn) << "the store is left as it was";
 }
 
 // The track list asks the device's quick journal (its notify table over SNMP, with the port's

@@ -329,7 +329,7 @@ TEST_F(FaxRelayWork, JournalListsTheCallersJobs)
     std::string copy = j;
     EXPECT_EQ(module_.OnMessage({0, 0, 1}, copy, empty), S_FALSE);
     std::string reply;
-    ASSERT_EQ(faxpipe::SendFaxRelayRequestLarge(nullptr, j.data(), &reply, kTimeout), S_OK);
+    ASSERT_EQ(faxpipe::SendFaxRelayRequestLarge(nullptr, j.data(), &reply, kTimeout), S_FALSE);
     EXPECT_EQ(reply.size(), 4u);
     EXPECT_EQ(GetU32(reply, 0), 860u);
 

@@ -122,7 +122,7 @@ TEST_F(FaxRelayRequests, RequestsRefusedAsTheyShouldBe)
         EXPECT_EQ(
             faxpipe::SendMessageReceiveLargeReply(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName),
                                                   r.data(), static_cast<DWORD>(size), &out, kTimeout),
-            S_OK);
+            size < 8204 ? E_INVALIDARG : E_OUTOFMEMORY);
         EXPECT_TRUE(out.empty()) << size;
         faxpipe::PipeReply reply;
         EXPECT_EQ(module_.OnMessage({}, r, reply), size < 8204 ? E_INVALIDARG : E_NOTIMPL) << size;

@@ -84,6 +84,9 @@ const faxloc::StringEntry kStrings[] = {
     {108, L"The fax server does not answer. Your faxes are still followed: their outcome will show when it "
           L"is back."},
     {109, L"Error (device result %i)."},
+    {110,
+     L"The fax server could not read its journal (error %08Xh). Your faxes are still followed: their outcome "
+     L"will show once it can."},
 };
 
 std::wstring loadString(int id)
@@ -569,8 +572,14 @@ HRESULT CTrayManagerWindow::ReadServerJournal(const JournalPoller::Answer& answe
             return hr;
         }
         const auto since = m_failingSince.emplace(key, m_roundStarted).first->second;
-        if (plat::tickCount() - since > kServerGoneMs && m_toldAway.insert(server).second)
+        // A server that answers with its failure is told at once, once until it reads its journal again.
+        if (answer.stated && FAILED(hr)) {
+            if (m_toldRefused.insert(server).second)
+                m_notifications.push_back(
+                    faxloc::FormatText(loadString(110), static_cast<unsigned>(hr)).substr(0, kLineChars));
+        } else if (plat::tickCount() - since > kServerGoneMs && m_toldAway.insert(server).second) {
             m_notifications.push_back(loadString(108).substr(0, kLineChars));
+        }
         for (auto [job, end] = m_asked.equal_range(server); job != end; ++job)
             if (job->second.PortName == port && !IsJobCompleted(job->second))
                 next.emplace(server, job->second);
@@ -578,6 +587,7 @@ HRESULT CTrayManagerWindow::ReadServerJournal(const JournalPoller::Answer& answe
     }
     m_failingSince.erase(key);
     m_toldAway.erase(server);
+    m_toldRefused.erase(server);
     std::map<std::uint32_t, const FaxJournalEntry*> byId;
     for (const FaxJournalEntry& e : entries)
         byId.emplace(e.JobID, &e);

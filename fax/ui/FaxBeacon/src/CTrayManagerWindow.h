@@ -140,6 +140,7 @@ private:
     // servers the user was told of since they last answered.
     std::map<std::pair<std::wstring, std::wstring>, std::uint32_t> m_failingSince;
     std::set<std::wstring> m_toldAway;
+    std::set<std::wstring> m_toldRefused; // servers that stated they could not read their journal
     std::uint32_t m_roundStarted = 0;
     // The jobs the round in flight asks for, and the jobs added since it started.
     TrackedJobList m_asked;

@@ -34,7 +34,8 @@ bool JournalPoller::Take(std::vector<Answer>& answers)
     answers.clear();
     auto pair = pairs_.begin();
     for (faxpipe::PipeRound::Exchange& e : done) {
-        Answer a{e.server, pair != pairs_.end() ? pair->second : std::wstring(), e.hr, std::move(e.reply)};
+        Answer a{e.server, pair != pairs_.end() ? pair->second : std::wstring(), e.hr, std::move(e.reply),
+                 e.end.answered};
         answers.push_back(std::move(a));
         if (pair != pairs_.end())
             ++pair;

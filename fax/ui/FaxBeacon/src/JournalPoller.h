@@ -24,6 +24,7 @@ public:
         std::wstring port;
         HRESULT hr = E_FAIL;
         std::string reply;
+        bool stated = false; // the server answered: hr is the status it stated
     };
 
     // `done` runs on the poll's thread each time a round has ended (never once Stop returned); each

@@ -143,9 +143,9 @@ public:
                     requests_.push_back(port);
                     letGo_.wait(l, [this] { return !held_; });
                     if (!answer) {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                        reply.none();
-                        return E_FAIL;
+                        // Taken and never answered: the reply is held until the server ends.
+                        unanswered_.push_back(reply.defer());
+                        return S_OK;
                     }
                     std::string out(4, '\0');
                     faxpipe::PutU32(out, 0, entrySize_);
@@ -196,6 +196,7 @@ private:
     std::map<std::wstring, std::vector<FaxJournalEntry>> journal_;
     std::vector<std::wstring> requests_;
     std::uint32_t entrySize_ = 860;
+    std::vector<std::shared_ptr<faxpipe::DeferredReply>> unanswered_;
     faxpipe::PipeServerCore core_;
     bool started_ = false;
 };
@@ -840,6 +841,44 @@ TEST_F(FaxBeaconTest, ServersThatDoNotAnswerAndTwoPorts)
     ASSERT_EQ(Tray().Jobs().size(), 1u);
     Tick();
     EXPECT_EQ(Tray().Jobs().size(), 0u);
+}
+
+// The fax server refusing its damaged store answers the journal with that failure: the tray keeps
+// following both faxes and says so once, never taking the refusal for an empty journal.
+TEST_F(FaxBeaconTest, AJournalTheServerRefusesKeepsTheFaxesFollowedAndIsToldOnce)
+{
+    ASSERT_EQ(plat::com::registerInprocServer(CLSID_FaxPackage, QVR_FAXCORE, false), S_OK);
+    const std::filesystem::path data = plat::userDataDir() / "CALDER" / "PC Fax" / "FaxData";
+    std::filesystem::create_directories(data);
+    std::string torn(24 + 100, '\x55');
+    faxpipe::PutU32(torn, 0, 24);
+    faxpipe::PutU32(torn, 4, 7);
+    faxpipe::PutU32(torn, 24, 4); // a first record of four bytes: no layout of the store
+    std::ofstream(data / "JobRecs.bin", std::ios::binary) << torn;
+    faxrelay::CFaxRelayModule relay;
+    ASSERT_EQ(relay.pipeServer().Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)), S_OK);
+    {
+        TrackedJobList two;
+        two.emplace(L"\\\\.", TrackedJob(1, L"fax", L"", kDefaultPort));
+        two.emplace(L"\\\\.", TrackedJob(2, L"fax", L"", kDefaultPort));
+        SaveTrackedJobs(two);
+    }
+    Start();
+    ASSERT_EQ(Tray().Jobs().size(), 2u);
+    const std::wstring refused =
+        L"The fax server could not read its journal (error 80405001h). Your faxes are still "
+        L"followed: their outcome will show once it can.";
+    for (int tick = 0; tick < 3; ++tick) {
+        SCOPED_TRACE(tick);
+        Tick();
+        EXPECT_EQ(Tray().Jobs().size(), 2u) << "followed on";
+        ASSERT_EQ(Tray().Notifications().size(), 1u) << "told once";
+        EXPECT_EQ(Tray().Notifications()[0], refused);
+    }
+    ASSERT_FALSE(icon_->balloons.empty());
+    EXPECT_EQ(icon_->balloons.front().toStdWString(), refused);
+    window_.reset();
+    relay.pipeServer().Stop();
 }
 
 // A server that takes the journal request and holds its answer freezes nothing: the tick returns at

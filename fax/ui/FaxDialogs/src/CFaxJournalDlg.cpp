@@ -311,13 +311,16 @@ QString CFaxJournalDlg::StatusText() const
     return status_->text();
 }
 
-void CFaxJournalDlg::ShowLoad(HRESULT hr, bool parsed)
+void CFaxJournalDlg::ShowLoad(HRESULT hr, bool parsed, const faxpipe::ExchangeEnd& end)
 {
     if (parsed) {
         status_->clear();
         rowsNotCurrent_ = false;
     } else {
-        std::wstring text = JournalText(FAILED(hr) ? 740 : 741);
+        // A failure the server stated, an answer that is no journal, or none.
+        std::wstring text = end.answered && FAILED(hr)
+                                ? faxloc::FormatText(JournalText(743), static_cast<unsigned>(hr))
+                                : JournalText(SUCCEEDED(hr) || end.garbled ? 741 : 740);
         rowsNotCurrent_ = list_->topLevelItemCount() > 0;
         if (rowsNotCurrent_)
             text += JournalText(742);
@@ -691,7 +694,7 @@ void CFaxJournalDlg::OnExchangeDone()
         const bool current = askedOf_ == details_.PipeServer() + L"|" + PortName();
         const bool parsed = current && SUCCEEDED(hr) && ParseJournalReply(done.reply, entries);
         if (current)
-            ShowLoad(hr, parsed);
+            ShowLoad(hr, parsed, done.end);
         if (parsed) {
             list_->Update(entries);
             ShowLoad(hr, true);

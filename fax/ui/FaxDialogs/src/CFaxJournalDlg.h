@@ -164,7 +164,7 @@ private:
     bool rowsNotCurrent_ = false;
     // The end of a load: the rows are current, or the window says why they could not be read and
     // marks the rows still shown.
-    void ShowLoad(HRESULT hr, bool parsed);
+    void ShowLoad(HRESULT hr, bool parsed, const faxpipe::ExchangeEnd& end = {});
     QGroupBox* resendBox_;
     QComboBox* printers_;
     QPushButton* help_;

@@ -20,9 +20,10 @@
 #include <plat/folders.h>
 #include <plat/pendingdelete.h>
 
-#include <qvrtest/cupslab.h>
-#include <plat/text.h>
 #include <plat/system.h>
+#include <plat/text.h>
+#include <qvrtest/cupslab.h>
+#include <qvrtest/pipepeer.h>
 
 #include <libxml/HTMLparser.h>
 #include <libxml/xpath.h>
@@ -792,6 +793,43 @@ TEST_F(FaxJournalDlgTest, AJournalThatCouldNotBeReadSaysSoAndItsOldRowsAreNotCur
     }
     CFaxJournalDlg::SetExchangeBoundForTests(0);
     relay.Stop();
+}
+
+// The fax server refusing its damaged store answers the journal with that failure (and an empty
+// body): the journal says the server could not read its records and keeps the rows it showed,
+// greyed, never an empty list. An answer of bytes that are no fax pipe message is no journal.
+TEST_F(FaxJournalDlgTest, AStoreTheServerRefusesIsToldNotShownAsAnEmptyJournal)
+{
+    const ULONG fax = faxrelaytest::addFax(L"", user_);
+    faxrelaytest::addJob(fax, 24, L"0123\tAlice");
+    faxrelaytest::addJob(fax, 28, L"0456\tBob");
+    Run(L"Fax A", [&](CFaxJournalDlg& d) {
+        ASSERT_EQ(d.List()->topLevelItemCount(), 2);
+        faxrelaytest::script().jobLockResult = E_FE_DATA_DAMAGED;
+        d.Action(CFaxJournalDlg::Refresh)->trigger();
+        Loaded(d);
+        EXPECT_EQ(
+            d.StatusText().toStdString(),
+            "The journal could not be read: the fax server could not read its records (error 80405001h). The "
+            "entries shown are from an earlier reading and may not be current.");
+        EXPECT_EQ(d.List()->topLevelItemCount(), 2) << "the rows stay";
+        EXPECT_TRUE(d.RowsNotCurrent());
+        faxtest::Screenshot(d, "fax-journal-store-refused");
+        faxrelaytest::script().jobLockResult = S_OK;
+        d.Action(CFaxJournalDlg::Refresh)->trigger();
+        Loaded(d);
+        EXPECT_TRUE(d.StatusText().isEmpty());
+        EXPECT_FALSE(d.RowsNotCurrent());
+    });
+    module_.pipeServer().Stop();
+    qvrtest::PipePeer garbling(
+        plat::namedPipeSocket(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)),
+        [](const std::string&) -> std::optional<std::string> { return std::string(64, '\x7F'); }, true);
+    ASSERT_TRUE(garbling.listening());
+    Run(L"Fax A", [&](CFaxJournalDlg& d) {
+        EXPECT_EQ(d.StatusText().toStdString(),
+                  "The journal could not be read: the fax server's answer is not a journal.");
+    });
 }
 
 // A fax server that takes every request and answers none, through the journal's own loop: the
