@@ -163,6 +163,14 @@ bool PipeConnection::waitMessage(std::uint64_t timeoutMs) const
     return fd_ >= 0 && waitFor(fd_, POLLIN, tickMs() + timeoutMs);
 }
 
+bool PipeConnection::peerGone() const
+{
+    if (fd_ < 0)
+        return true;
+    pollfd p{fd_, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 long PipeConnection::peek(void* buffer, std::size_t size) const
 {
     if (fd_ < 0)

@@ -340,6 +340,7 @@ void PipeServerCore::ExecuteThreadPipe()
                             reply.deferrer = [to = std::weak_ptr<Completions>(completions_), id = c.id] {
                                 return std::make_shared<DeferredHandle>(to, id);
                             };
+                        reply.callerGone = [&c] { return c.pipe.peerGone(); };
                         std::string& request = c.reader.message();
                         busy_ = true;
                         status = c.stream ? c.stream->Finish(reply) : handler_(c.caller, request, reply);

@@ -85,6 +85,9 @@ public:
 
     // Waits at most timeoutMs for a message (or the peer's end); false when none came in time.
     bool waitMessage(std::uint64_t timeoutMs) const;
+    // Whether the peer has ended the connection (closed it, or shut it down); what it sent before
+    // may still wait to be read. Does not block.
+    bool peerGone() const;
     // The next message's whole length with its first bytes copied into buffer, the message left in
     // place; 0 when none waits, -1 when the peer has gone or on an error. Does not block.
     long peek(void* buffer, std::size_t size) const;

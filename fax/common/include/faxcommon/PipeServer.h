@@ -65,6 +65,9 @@ struct PipeReply {
     // Set by the server that calls the handler; a handler called otherwise cannot defer, and its
     // source is read whole into `own`.
     std::function<std::shared_ptr<DeferredReply>()> deferrer;
+    // Set by the server that calls the handler: whether the caller has ended its connection (it no
+    // longer waits for the answer). Valid during the handler's call only.
+    std::function<bool()> callerGone;
     bool streams = false;
 
     void none()
@@ -79,6 +82,8 @@ struct PipeReply {
         own = std::move(bytes);
     }
     bool canDefer() const { return static_cast<bool>(deferrer); }
+    // Whether the caller has gone; false for a handler called otherwise.
+    bool CallerGone() const { return callerGone && callerGone(); }
     // The reply is read from the source as the client takes it; false when a source read whole
     // failed (the reply is then none).
     bool stream(std::shared_ptr<PipeReplySource> from);

@@ -210,8 +210,12 @@ public:
     void setTrayFactory(std::function<std::unique_ptr<ITrayControl>()> make) { makeTray_ = std::move(make); }
 
 private:
-    HRESULT StartSend(const faxpipe::PipeCaller& caller, std::string& request);
-    HRESULT StartResend(const faxpipe::PipeCaller& caller, std::string& request);
+    // A start is queued only while its requester waits for the answer: one whose requester has gone
+    // (`requesterGone` tells) is dropped with E_ABORT.
+    HRESULT StartSend(const faxpipe::PipeCaller& caller, std::string& request,
+                      const std::function<bool()>& requesterGone = {});
+    HRESULT StartResend(const faxpipe::PipeCaller& caller, std::string& request,
+                        const std::function<bool()>& requesterGone = {});
     HRESULT StartQueryJournal(const faxpipe::PipeCaller& caller, std::string& request);
     HRESULT QueryProgress(const faxpipe::PipeCaller& caller, std::string& request);
     void CancelSend(const faxpipe::PipeCaller& caller, std::uint32_t taskId);

@@ -10,6 +10,7 @@
 #include <plat/com_enum.h>
 #include <plat/secret.h>
 #include <plat/text.h>
+#include <plat/trace.h>
 
 #include <algorithm>
 #include <cstring>
@@ -42,6 +43,15 @@ std::size_t recipientCount(const char* list, std::size_t size)
         i += 2;
     }
     return count;
+}
+
+// Whether the start's requester has gone: its start is then dropped, never queued.
+bool startAbandoned(const std::function<bool()>& requesterGone, const char* what)
+{
+    if (!requesterGone || !requesterGone())
+        return false;
+    plat::tracef("%s: the requester has gone before the answer; the start is dropped.\n", what);
+    return true;
 }
 
 } // namespace
@@ -133,12 +143,12 @@ HRESULT CFaxRelayModule::OnMessage(const faxpipe::PipeCaller& caller, std::strin
         } else {
             switch (command) {
             case faxpipe::FAXWATCH_CMD_FAX_START_SEND:
-                hr = StartSend(caller, request);
+                hr = StartSend(caller, request, [&reply] { return reply.CallerGone(); });
                 if (SUCCEEDED(hr))
                     reply.useRequest();
                 break;
             case faxpipe::FAXWATCH_CMD_FAX_START_RESEND:
-                hr = StartResend(caller, request);
+                hr = StartResend(caller, request, [&reply] { return reply.CallerGone(); });
                 if (SUCCEEDED(hr))
                     reply.useRequest();
                 break;
@@ -273,7 +283,8 @@ HRESULT CFaxRelayModule::DecodeCredentials(const FaxCredentials& record, bool ex
     return hr;
 }
 
-HRESULT CFaxRelayModule::StartSend(const faxpipe::PipeCaller& caller, std::string& request)
+HRESULT CFaxRelayModule::StartSend(const faxpipe::PipeCaller& caller, std::string& request,
+                                   const std::function<bool()>& requesterGone)
 {
     FaxRelayTask task;
     task.Type = TASK_SEND;
@@ -305,11 +316,17 @@ HRESULT CFaxRelayModule::StartSend(const faxpipe::PipeCaller& caller, std::strin
             task.Password.resize(64);
         task.GroupAccount = (record.Flags & FAX_CREDENTIALS_GROUP) != 0;
     }
+    if (startAbandoned(requesterGone, "CFaxRelayModule::StartSend")) {
+        wipeText(task.UserName);
+        wipeText(task.Password);
+        return E_ABORT;
+    }
     PutU32(request, 4, QueueTask(std::move(task)));
     return S_OK;
 }
 
-HRESULT CFaxRelayModule::StartResend(const faxpipe::PipeCaller& caller, std::string& request)
+HRESULT CFaxRelayModule::StartResend(const faxpipe::PipeCaller& caller, std::string& request,
+                                     const std::function<bool()>& requesterGone)
 {
     FaxRelayTask task;
     task.Type = TASK_RESEND;
@@ -327,6 +344,8 @@ HRESULT CFaxRelayModule::StartResend(const faxpipe::PipeCaller& caller, std::str
     HRESULT hr = CheckFaxOwner(caller, 0, task.JobID);
     if (SUCCEEDED(hr))
         hr = ReadPortSettings(BlockText(request, 12, 260), task);
+    if (SUCCEEDED(hr) && startAbandoned(requesterGone, "CFaxRelayModule::StartResend"))
+        hr = E_ABORT;
     if (FAILED(hr)) {
         wipeText(task.UserName);
         wipeText(task.Password);

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace faxrelaytesting {
@@ -29,9 +30,12 @@ constexpr DWORD kTimeout = 5000;
 struct PortOwner {
     static constexpr const char* kPipeOwnerName = "FaxPort";
     std::atomic<int> calls{0};
+    std::function<void()> before; // runs before each answer (a busy port)
     HRESULT OnMessage(const faxpipe::PipeCaller&, std::string& request, faxpipe::PipeReply& reply)
     {
         ++calls;
+        if (before)
+            before();
         const std::wstring text =
             GetU32(request, 0) == faxpipe::FAXWATCH_CMD_GET_PORT_INFO ? L"127.0.0.9" : L"private";
         const std::string utf16 = plat::toUtf16LeBytes(text);

@@ -9,6 +9,7 @@
 #include <plat/named.h>
 #include <plat/pipe.h>
 #include <plat/registry.h>
+#include <plat/system.h>
 #include <plat/text.h>
 #include <plat/trace.h>
 
@@ -21,18 +22,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
-#include <fstream>
-#include <thread>
 #include <sstream>
-#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -142,6 +145,50 @@ TEST_F(FaxRelayRequests, RequestsRefusedAsTheyShouldBe)
     ASSERT_EQ(faxpipe::SendFaxRelayRequestLarge(nullptr, j.data(), &journal, kTimeout), S_OK);
     ASSERT_EQ(journal.size(), 4u);
     EXPECT_EQ(GetU32(journal, 0), 860u);
+}
+
+// The server takes a start only while its requester waits for the answer: a start whose requester
+// gave up (its wait ran out, or it cancelled the exchange as a program's end does) while the port was
+// busy is dropped, not queued, and the delete of its fax its user asked for then deletes it. A
+// requester that waits has its start queued.
+TEST_F(FaxRelayRequests, AStartWhoseRequesterHasGoneIsDroppedAndItsFaxDeleted)
+{
+    const std::wstring user = plat::fromUtf8(plat::userNameOf(::geteuid()));
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "given up");
+        const ULONG fax = faxrelaytest::addFax(L"", user);
+        std::atomic<bool> asked{false}, left{false};
+        portOwner_.before = [&] {
+            asked = true;
+            for (int i = 0; i < 2000 && !left; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+        std::string start = sendRequest(fax, 1), reply(faxpipe::kRequestSize, '\0');
+        faxpipe::PipeCancel cancel;
+        std::thread ending([&] {
+            for (int i = 0; i < 2000 && !asked; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (cancelled)
+                cancel.Cancel();
+        });
+        const HRESULT hr = faxpipe::SendFaxRelayRequest(nullptr, start.data(), reply.data(),
+                                                        cancelled ? 60000 : 300, &cancel);
+        ending.join();
+        EXPECT_EQ(hr, cancelled ? E_ABORT : HRESULT_FROM_WIN32(ERROR_SEM_TIMEOUT));
+        left = true;
+        EXPECT_TRUE(asked);
+        std::string del = request(faxpipe::FAXWATCH_CMD_DELETE_FAX);
+        PutU32(del, 4, fax);
+        EXPECT_EQ(call(del), S_OK);
+        EXPECT_EQ(module_.TaskCount(), 0u) << "no send queued";
+        std::lock_guard<std::mutex> l(faxrelaytest::script().lock);
+        EXPECT_EQ(faxrelaytest::script().faxes.count(fax), 0u) << "the fax is deleted";
+    }
+    portOwner_.before = {};
+    std::string waited = sendRequest(faxrelaytest::addFax(L"", user), 1);
+    ASSERT_EQ(call(waited), S_OK);
+    EXPECT_NE(GetU32(waited, 4), 0u);
+    EXPECT_EQ(module_.TaskCount(), 1u);
 }
 
 TEST_F(FaxRelayRequests, TaskIdsOfOneMillisecondDifferAndTracesHoldNoAccount)
