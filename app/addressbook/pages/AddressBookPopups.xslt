@@ -26,7 +26,7 @@
           <label>Index <select id="index"><xsl:for-each select="indexes/index">
             <option value="{.}"><xsl:value-of select="."/></option></xsl:for-each></select></label>
         </xsl:if>
-        <label>Name <input id="name" value="{name/@current}"/></label>
+        <label>Name <input id="name" value="{name/@current}" maxlength="{name/@size}"/></label>
         <ul id="members">
           <xsl:for-each select="individual/ind">
             <li><label><input type="checkbox" class="member" value="{@Index}">

@@ -143,6 +143,17 @@ function endPopup(text, code) {
 async function popupSave(action) {
   const type = document.body.dataset.type;
   const value = (id) => { const e = document.getElementById(id); return e ? e.value : ""; };
+  // The device counts its fields in bytes (UTF-8), not in characters: what does not fit is said here.
+  for (const input of document.querySelectorAll("input[maxlength]")) {
+    const bytes = new TextEncoder().encode(input.value).length;
+    const most = Number(input.getAttribute("maxlength"));
+    if (most > 0 && bytes > most) {
+      const label = input.parentElement ? input.parentElement.firstChild.textContent.trim() : input.id;
+      document.getElementById("status").textContent = label + ": the device holds " + most + " bytes, this text has " +
+        bytes + " (a letter beyond A to Z takes two or more)";
+      return;
+    }
+  }
   let answer;
   if (action === "save-individual") {
     answer = await bookEvent("ADD_POPUP_IND_ENTRY.SAVE", '<ind type="' + escapeXml(type) + '" index="' +
@@ -157,7 +168,8 @@ async function popupSave(action) {
       '" items="' + items + '" isadd="' + (adding ? "1" : "0") + '" NameChanged="' +
       (name === document.body.dataset.name ? "false" : "true") + '"/>');
   }
-  document.getElementById("status").textContent = String(answer);
+  // A refusal was told in its message; the status line says it in words, never a bare "false".
+  document.getElementById("status").textContent = answer === "true" ? "Saved" : "Not saved: see the message";
   if (answer === "true") await endPopup("true", 1);
 }
 

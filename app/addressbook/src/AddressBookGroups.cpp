@@ -79,6 +79,10 @@ int AddressBook::UpdateGroup(const wchar_t* data, wchar_t* result, const char* p
         Warn(invalidName(translate), L"");
         return 1;
     }
+    if (!book_.FitsGroupName(kind, name)) {
+        Warn(L"The group name is longer than the device holds", kSuffix);
+        return 1;
+    }
     int limit = 0;
     if (!withinLimit(book_, kind, entries, limit)) {
         Warn(Translate(L"Number of group members cannot exceed the maximum limit. Maximum Limit:") +
@@ -162,6 +166,10 @@ int AddressBook::OnAddEditGrpSave(const wchar_t* data, wchar_t* result)
     const int kind = kindOf(d.get("type"));
     if (kind < 0)
         return 1;
+    if (!book_.FitsGroupName(kind, name)) {
+        Warn(L"The group name is longer than the device holds", kSuffix);
+        return 1;
+    }
     int limit = 0;
     if (!withinLimit(book_, kind, items, limit)) {
         Warn(Translate(L"Number of group members cannot exceed the maximum limit. Maximum Limit:") +

@@ -387,6 +387,9 @@ std::wstring AddressBookRenderer::MembersXml(int kind, int group) const
         return {};
     }
     std::wstring out = wrap(L"individual", entries);
-    out += editing ? L"<name current=\"" + attr(groupName) + L"\" />" : std::wstring(L"<name/>");
+    // The name says how much the device holds.
+    const int size = std::max(0, b.bookKind == 0 ? (kind == 0 ? b.faxBook : b.emailBook).nameSize : b.userBook.nameSize);
+    out += L"<name size=\"" + std::to_wstring(size) + L"\"" +
+           (editing ? L" current=\"" + attr(groupName) + L"\"" : std::wstring()) + L"/>";
     return out;
 }

@@ -175,10 +175,19 @@ bool findGroup(AddressBookTransfer& b, int kind, int group, GroupSlot& s)
 
 } // namespace
 
-// Stores a new group or replaces an existing one.
+// The legacy book's group names are its entries' names; the user-based book's share its name field.
+bool AddressBookTransfer::FitsGroupName(int kind, const std::wstring& name) const
+{
+    const int size = bookKind == 0 ? (kind == kFaxGroup ? faxBook : emailBook).nameSize : userBook.nameSize;
+    return abook::fits(name, size, kRecordNameWidth);
+}
+
+// Stores a new group or replaces an existing one; a name the device cannot hold whole is refused.
 bool AddressBookTransfer::StoreGroup(int kind, int group, const std::wstring& name,
                                      const std::wstring& members, bool add)
 {
+    if (!FitsGroupName(kind, name))
+        return false;
     GroupSlot s;
     if (!findGroup(*this, kind, group, s))
         return false;

@@ -197,6 +197,19 @@ TEST(AddressBookPageTest, GroupChecks)
     EXPECT_EQ(p.event(L"ADD_MOD_POPUP_GRP.SAVE", L"<group type=\"userfaxgroups\" index=\"2\" name=\"Other\" "
                                                  L"items=\"[4]\" isadd=\"0\" NameChanged=\"False\"/>"),
               L"true"); // its own name, whatever NameChanged says
+    // A name longer than the device holds is refused, in the popup and in place, never cut.
+    const std::wstring longName(21, L'N');
+    EXPECT_EQ(p.event(L"ADD_MOD_POPUP_GRP.SAVE", L"<group type=\"userfaxgroups\" index=\"2\" name=\"" + longName +
+                                                 L"\" items=\"[4]\" isadd=\"0\"/>"),
+              L"false");
+    EXPECT_EQ(p.lastBox(), L"The group name is longer than the device holds !             ");
+    EXPECT_EQ(p.event(L"UPDATE_FAX_GRP", L"<faxgrp index=\"2\" name=\"" + longName + L"\" entries=\"[4]\"/>"), L"");
+    EXPECT_EQ(p.lastBox(), L"The group name is longer than the device holds !             ");
+    EXPECT_STREQ(b.userRecords[9].name, "Other");
+    EXPECT_FALSE(b.AddFaxGroup(2, longName, L"[4]"));
+    EXPECT_EQ(p.event(L"UPDATE_FAX_GRP", L"<faxgrp index=\"2\" name=\"" + std::wstring(20, L'N') +
+                                             L"\" entries=\"[4]\"/>"),
+              L"true");
     EXPECT_EQ(p.event(L"SELECT_OPTION", L"faxspeeds"), L"true");
     EXPECT_EQ(p.event(L"ON_MODIFY_GRP", L"3"), L"");
     EXPECT_TRUE(p.ui.dialogs.empty());

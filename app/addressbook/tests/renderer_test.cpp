@@ -31,7 +31,7 @@ TEST(RendererTest, LegacyLists)
     std::wstring popup = r.BuildGroupPopupXml(L"faxgroups", 0);
     EXPECT_TRUE(has(popup, L"<indexes current=\"0\" ></indexes>")) << popup;
     EXPECT_TRUE(has(popup, L"Number=\"" + std::wstring(15, L'7') + L"...\" selected=\"1\"")) << popup;
-    EXPECT_TRUE(has(popup, L"<name current=\"A&amp;B\" />"));
+    EXPECT_TRUE(has(popup, L"<name size=\"16\" current=\"A&amp;B\"/>"));
     // Free group slots when adding.
     EXPECT_TRUE(has(r.BuildGroupPopupXml(L"faxgroups", -1), L"<indexes><index>1</index></indexes>"));
     // Speed dials 0 and 2 selected by the bitmap 0xA0.

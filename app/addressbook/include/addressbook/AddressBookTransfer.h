@@ -77,6 +77,8 @@ public:
     // Whether the device's fields hold the entry's texts whole; a longer text is refused, never cut.
     bool FitsIndividual(const std::wstring& name, const std::wstring& email, const std::wstring& number,
                         int mode) const;
+    // Whether the device's field holds a group name of the kind whole; a longer one is refused.
+    bool FitsGroupName(int kind, const std::wstring& name) const;
     bool UpdateIndividual(int index, const std::wstring& name, const std::wstring& email,
                           const std::wstring& number, int mode);
     bool DeleteIndividual(int index, int mode);

@@ -25,6 +25,8 @@ export default async function (t) {
   };
   await ready();
   assert.equal(await page.getAttribute('body', 'data-view'), 'userindividual');
+  // Before Load the list says the book has not been read, not that it is empty.
+  assert.match(await page.textContent('tr.empty'), /has not been read from the device yet/);
 
   // Load: the empty book shows the empty-list row.
   await clickAndWait('#load', { empty: true });
@@ -44,6 +46,11 @@ export default async function (t) {
   assert.equal((await popup.inputValue('#name')).length, 20);
   await popup.fill('#name', 'Anne');
   await popup.fill('#number', '0123');
+  // The device counts bytes: 30 accented letters and "@x.com" are 36 characters but 66 bytes.
+  await popup.fill('#email', '\u00e9'.repeat(30) + '@x.com');
+  await popup.click('#ok');
+  await popup.waitForFunction(() => /^E-mail: the device holds 64 bytes, this text has 66/.test(
+    document.getElementById('status').textContent), null, { timeout: 10000 });
   // An address whose domain holds a hyphen and a sub-domain is a valid one.
   await popup.fill('#email', 'anne@mail.my-firm.com');
   await t.screenshot(popup, 'addressbook-add-individual');
@@ -60,6 +67,7 @@ export default async function (t) {
   const group = await t.context.newPage();
   await group.goto(groupUrl);
   await group.waitForFunction(() => document.body && document.body.dataset.ready === '1');
+  assert.equal(await group.getAttribute('#name', 'maxlength'), '20');
   await group.fill('#name', 'Team');
   await group.check('.member[value="1"]');
   await group.click('#ok');
