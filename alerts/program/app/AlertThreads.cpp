@@ -245,7 +245,9 @@ int EventExecutive::RemoveCurrentDevice()
         if (list)
             list->Post(WM_EVENT_NOTIFY);
     }
-    if (empty) {
+    // The program ends with the last device only when nothing is shown: an open list stays until
+    // the user closes it.
+    if (empty && nothingLeft(app, true)) {
         trace.Log(L"EventExecutive::RemoveCurrentDevice - Ther are no active threads terminate the window");
         app.PostQuit();
     }

@@ -1,7 +1,8 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!-- The alert list: each device with open alerts by its own name (its model's when it has none),
-     its model and address (two of one model told apart) and the alerts it reports; the list
-     scrolls when it is taller than the window. -->
+     its model and address (two of one model told apart) and the alerts it reports (or that it does
+     not answer); while the devices are read it says so; the list scrolls when it is taller than
+     the window. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
   <xsl:output method="html" encoding="utf-8"/>
   <xsl:template match="/AlertList">
@@ -39,7 +40,10 @@
               </p>
             </div>
           </xsl:for-each>
-          <xsl:if test="not(sortedlist/device)"><p id="empty">No alerts</p></xsl:if>
+          <xsl:choose>
+            <xsl:when test="sortedlist/@reading = '1'"><p id="reading">Reading the devices...</p></xsl:when>
+            <xsl:when test="not(sortedlist/device)"><p id="empty">No alerts</p></xsl:when>
+          </xsl:choose>
         </div>
         <p id="buttons"><button id="alertsettings">Alert Settings</button> <button id="close">Close</button></p>
       </body>

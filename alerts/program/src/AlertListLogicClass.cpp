@@ -4,18 +4,22 @@
 #include <QMessageBox>
 #include <QString>
 #include <atomic>
+#include <cstring>
 #include <cwchar>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "Guidepost/IGuidepost2_CALDER.h"
-#include "alertcore/EventExecutive.h"
 #include "alertbase/IUIManager.h"
 #include "alertbase/Localize.h"
+#include "alertbase/UIConfigMgr.h"
+#include "alertcore/EventExecutive.h"
+#include "alertcore/GuiQueue.h"
 #include "alertcore/NWAlDeviceIO2.h"
 #include "alertcore/PageProgram.h"
 #include "alertcore/SMXMLHelper.h"
 #include "alertcore/SortedAlertList.h"
-#include "alertbase/UIConfigMgr.h"
 #include "alertcore/UIManager.h"
 #include "alertcore/USBAlDeviceIO.h"
 #include "common/FileUtil.h"
@@ -55,19 +59,21 @@ std::wstring attr(const xmlNode* n, const char* name)
     return plat::fromUtf8(plat::xml::attributeOr(n, name));
 }
 
-// The selected device, its status bytes read now and its status document; false when the item
-// does not parse or the device cannot be read.
-bool readSelectedItem(const std::wstring& data, DEV_INFO& device, unsigned char status[8],
-                      SMXMLHelper& helper)
+// The whole file; empty when it cannot be read.
+std::string readBytes(const fs::path& file)
 {
-    std::wstring text;
-    std::wstring level;
-    EventExecutive exec;
-    if (!AlertListLogicClass::ParseSelectedItem(data, device) ||
-        !exec.GetNewState(text, level, status, device))
-        return false;
-    helper.Initialize(device);
-    return true;
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The text of a device that did not answer, in the user's language.
+std::wstring notAnsweringText()
+{
+    std::wstring text = L"Not answering";
+    std::wstring translated;
+    if (Localize* l = Localize::Instance(); l != nullptr && l->GetLocalizedString(text, translated))
+        text = translated;
+    return text;
 }
 
 // The help guide, or null.
@@ -119,18 +125,72 @@ AlertListLogicClass::AlertListLogicClass()
 {
 }
 
-// A running page load ends first.
+// The device reader ends first.
 AlertListLogicClass::~AlertListLogicClass()
 {
-    WaitForPageLoad();
+    StopReader();
+    alive_.reset();
 }
 
-// Joins the page load's worker, when one ran.
+// Until the reader has no work and runs none.
 void AlertListLogicClass::WaitForPageLoad()
 {
-    std::lock_guard<std::mutex> l(loaderLock_);
-    if (loader_.joinable())
-        loader_.join();
+    std::unique_lock<std::mutex> l(readerLock_);
+    readerIdle_.wait(l, [this] { return work_.empty() && !busy_; });
+}
+
+// The work queued; the reader started when it is not running.
+bool AlertListLogicClass::Queue(std::function<void()> work)
+{
+    std::lock_guard<std::mutex> l(readerLock_);
+    if (stopping_)
+        return false;
+    work_.push_back(std::move(work));
+    if (!reader_.joinable())
+        reader_ = std::thread([this] { ReaderLoop(); });
+    readerWake_.notify_one();
+    return true;
+}
+
+// The work in order; the loop ends once it is stopped.
+void AlertListLogicClass::ReaderLoop()
+{
+    std::unique_lock<std::mutex> l(readerLock_);
+    for (;;) {
+        readerWake_.wait(l, [this] { return stopping_ || !work_.empty(); });
+        if (stopping_)
+            break;
+        std::function<void()> work = std::move(work_.front());
+        work_.pop_front();
+        busy_ = true;
+        l.unlock();
+        work();
+        l.lock();
+        busy_ = false;
+        readerIdle_.notify_all();
+    }
+    work_.clear();
+    busy_ = false;
+    readerIdle_.notify_all();
+}
+
+// The work left is dropped; the device being read ends within its time-out. The reader never waits
+// for the GUI thread, so the join ends.
+void AlertListLogicClass::StopReader()
+{
+    std::thread reader;
+    {
+        std::lock_guard<std::mutex> l(readerLock_);
+        stopping_ = true;
+        stop_ = true;
+        readerWake_.notify_all();
+        reader = std::move(reader_);
+    }
+    if (reader.joinable())
+        reader.join();
+    std::lock_guard<std::mutex> l(readerLock_);
+    stopping_ = false;
+    stop_ = false;
 }
 
 // The eight page events, matched exactly.
@@ -149,9 +209,13 @@ const std::vector<std::pair<std::wstring, AlertListLogicClass::Handler>>& AlertL
     return events;
 }
 
-// The page file's path.
+// The page file's path; a missing file is written from its template, so the list opens.
 int AlertListLogicClass::initializeScreen(const wchar_t*, wchar_t* page)
 {
+    {
+        std::lock_guard<std::mutex> file(SortedAlertList::FileLock());
+        SortedAlertList::EnsureFile(fs::path(page_));
+    }
     if (page != nullptr) {
         const std::size_t n = std::min<std::size_t>(page_.size(), 259);
         std::wmemcpy(page, page_.data(), n);
@@ -164,8 +228,8 @@ int AlertListLogicClass::initializeScreen(const wchar_t*, wchar_t* page)
 int AlertListLogicClass::Initialize(IUIManager* manager)
 {
     manager_ = manager;
-    if (manager_ != nullptr)
-        manager_->RegisterLogicClass(L"AlertListLogicClass", this);
+    if (manager != nullptr)
+        manager->RegisterLogicClass(L"AlertListLogicClass", this);
     COEMManager oem;
     oem.Initialize();
     oem.getPropertyValue(enAgentCategoryOEM, L"oem.paths.apppaths.properties.ordersupplies_exe_name",
@@ -182,11 +246,9 @@ int AlertListLogicClass::Initialize(IUIManager* manager)
 // Leaves the UI manager.
 int AlertListLogicClass::UnInitialize()
 {
-    WaitForPageLoad();
-    if (manager_ != nullptr) {
-        manager_->UnRegisterLogicClass(L"AlertListLogicClass");
-        manager_ = nullptr;
-    }
+    StopReader();
+    if (IUIManager* manager = manager_.exchange(nullptr))
+        manager->UnRegisterLogicClass(L"AlertListLogicClass");
     return 1;
 }
 
@@ -216,9 +278,20 @@ int AlertListLogicClass::OnEvent(const wchar_t*, const wchar_t* event, const wch
 // The page's "Reload".
 int AlertListLogicClass::ReloadPage()
 {
-    if (manager_ != nullptr)
-        manager_->callJavaScript(L"Reload", nullptr, nullptr, L"AlertListLogicClass");
+    if (IUIManager* manager = manager_.load())
+        manager->callJavaScript(L"Reload", nullptr, nullptr, L"AlertListLogicClass");
     return 1;
+}
+
+// Posted with the object's token: work left after the object went does nothing.
+void AlertListLogicClass::PostReloadPage()
+{
+    if (manager_.load() == nullptr)
+        return;
+    PostToGui([this, alive = std::weak_ptr<int>(alive_)] {
+        if (alive.lock())
+            ReloadPage();
+    });
 }
 
 // The tray configurator with "/email_alert".
@@ -273,7 +346,8 @@ int AlertListLogicClass::GetDeviceStatus(const DEV_INFO& device, DeviceStatusEnt
     return 1;
 }
 
-// The saved devices (or the listed ones) read anew; unreadable ones keep their entry.
+// The saved devices (or the listed ones) read anew one after another: the list says it is being
+// read, and each device shows as it is read, or as not answering.
 void AlertListLogicClass::Refresh(bool saved)
 {
     std::vector<DEV_INFO> devices;
@@ -301,18 +375,95 @@ void AlertListLogicClass::Refresh(bool saved)
         for (const auto& [name, entry] : devices_)
             devices.push_back(entry.device);
     }
-    for (const DEV_INFO& d : devices) {
-        DeviceStatusEntry entry;
-        if (GetDeviceStatus(d, entry) != 1)
-            continue;
+    {
         std::lock_guard<std::mutex> l(lock_);
-        devices_[d.printerName] = entry;
+        reading_ = true;
     }
+    if (WriteSortedList())
+        PostReloadPage();
+    for (const DEV_INFO& d : devices) {
+        if (stop_)
+            break;
+        ReadInto(d);
+        if (WriteSortedList())
+            PostReloadPage();
+    }
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        reading_ = false;
+    }
+    if (WriteSortedList())
+        PostReloadPage();
+}
+
+// The status read with the document's answers to the page's questions; a device that does not
+// answer is kept as not answering.
+bool AlertListLogicClass::ReadInto(const DEV_INFO& device)
+{
+    DeviceStatusEntry entry;
+    Reading reading;
+    if (GetDeviceStatus(device, entry) == 1) {
+        reading.answered = true;
+        SMXMLHelper helper;
+        helper.Initialize(device);
+        reading.hasNode = helper.GetStatusNode(entry.status, reading.node, &reading.raw) == 1;
+        reading.lowToner = reading.hasNode && helper.LowToner() != 0;
+    } else {
+        entry = DeviceStatusEntry();
+        entry.device = device;
+        entry.statusText = notAnsweringText();
+    }
+    std::lock_guard<std::mutex> l(lock_);
+    devices_[device.printerName] = entry;
+    readings_[device.printerName] = reading;
+    return reading.answered;
+}
+
+// One read of the device waits at a time; the list written after it and the page reloaded when
+// that changes what it shows, then the rest handed to the GUI thread.
+void AlertListLogicClass::QueueRead(const DEV_INFO& device, std::function<void()> then)
+{
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        if (!then && !pendingReads_.insert(device.printerName).second)
+            return;
+    }
+    Queue([this, device, then = std::move(then)] {
+        ReadInto(device);
+        Reading reading;
+        {
+            std::lock_guard<std::mutex> l(lock_);
+            pendingReads_.erase(device.printerName);
+            reading = readings_[device.printerName];
+        }
+        // The page asks again when the list changed or its answer did (low toner).
+        if (WriteSortedList() || reading.lowToner)
+            PostReloadPage();
+        if (then)
+            PostToGui(then);
+    });
+}
+
+// By the device's name, else by its address.
+bool AlertListLogicClass::FindReading(const DEV_INFO& device, Reading& reading)
+{
+    std::lock_guard<std::mutex> l(lock_);
+    auto it = readings_.find(device.printerName);
+    if (it == readings_.end() && !device.portName.empty())
+        for (const auto& [name, entry] : devices_)
+            if (entry.device.portName == device.portName && readings_.count(name) != 0) {
+                it = readings_.find(name);
+                break;
+            }
+    if (it == readings_.end())
+        return false;
+    reading = it->second;
+    return true;
 }
 
 // One "device" element per mapped device, each with one "info" child; saved under the list
 // file's lock so no other writer's change is lost.
-void AlertListLogicClass::WriteSortedList()
+bool AlertListLogicClass::WriteSortedList()
 {
     std::lock_guard<std::mutex> file(SortedAlertList::FileLock());
     const fs::path path = page_;
@@ -325,14 +476,14 @@ void AlertListLogicClass::WriteSortedList()
         std::error_code ec;
         if (parsed.doc || fs::exists(path, ec))
             plat::keepAside(path);
-        doc.reset(xmlNewDoc(BAD_CAST "1.0"));
-        root = xmlNewDocNode(doc.get(), nullptr, BAD_CAST "AlertList", nullptr);
-        xmlDocSetRootElement(doc.get(), root);
+        doc = SortedAlertList::NewDocument();
+        root = plat::xml::rootElement(doc.get());
     }
     xmlNode* list = plat::xml::firstChildElement(root, "sortedlist");
     if (list == nullptr)
         list = plat::xml::appendElement(root, "sortedlist");
     std::lock_guard<std::mutex> l(lock_);
+    plat::xml::setAttribute(list, "reading", reading_ ? "1" : "0");
     // A device element of the alerts' (stamped with the time) stays as they wrote it, and the mapped
     // device of its name or address is not listed twice; this list's own elements ("123") go.
     auto sameDevice = [](xmlNode* element, const DeviceStatusEntry& entry) {
@@ -365,63 +516,77 @@ void AlertListLogicClass::WriteSortedList()
         plat::xml::setAttribute(device, "model", plat::toUtf8(entry.device.modelName));
         plat::xml::setAttribute(device, "isUSB", entry.device.connectionType != 0 ? "1" : "0");
         xmlNode* info = plat::xml::appendElement(device, "info");
+        if (auto r = readings_.find(name); r != readings_.end() && !r->second.answered)
+            plat::xml::setAttribute(info, "type", "noanswer");
         plat::xml::setAttribute(info, "status", plat::toUtf8(entry.statusText));
         plat::xml::setAttribute(info, "image", plat::toUtf8(entry.image));
     }
     fs::create_directories(path.parent_path());
+    const std::string before = readBytes(path);
     plat::xml::saveFile(doc.get(), path);
+    return readBytes(path) != before;
 }
 
-// The saved devices read, the list rewritten and the page reloaded, on a worker: the page's
-// thread does not wait for the devices.
+// The saved devices read, the list rewritten and the page reloaded, on the device reader: the
+// page's thread neither waits for the devices nor for an earlier load.
 int AlertListLogicClass::OnPageLoad(const std::wstring&, wchar_t*)
 {
-    std::lock_guard<std::mutex> l(loaderLock_);
-    if (loader_.joinable())
-        loader_.join();
-    loader_ = std::thread([this] {
-        Refresh(true);
-        WriteSortedList();
-        ReloadPage();
-    });
+    Queue([this] { Refresh(true); });
     return 1;
 }
 
-// The listed devices read anew, the list rewritten and the page reloaded.
+// The listed devices read anew, the list rewritten and the page reloaded, on the device reader.
 int AlertListLogicClass::OnUpdateStatus(const std::wstring&, wchar_t*)
 {
-    Refresh(false);
-    WriteSortedList();
-    ReloadPage();
+    Queue([this] { Refresh(false); });
     return 1;
 }
 
 // The popup's cancel.
 int AlertListLogicClass::OnClose(const std::wstring&, wchar_t*)
 {
-    if (manager_ != nullptr)
-        manager_->SendMessageToScreen(L"AlertListLogicClass", kCloseMessage, 0, 0);
+    if (IUIManager* manager = manager_.load())
+        manager->SendMessageToScreen(L"AlertListLogicClass", kCloseMessage, 0, 0);
     return 1;
 }
 
-// The guide's page of the selected device's state.
+// The guide's page of the selected device's state, from its last reading; a device not read yet
+// is read on the device reader first.
 int AlertListLogicClass::OnTroubleShoot(const std::wstring& data, wchar_t*)
 {
-    plat::com::ComPtr<IGuidepost2_CALDER> guide = helpGuide();
-    if (!guide)
-        return 1;
     DEV_INFO device;
+    if (!ParseSelectedItem(data, device))
+        return 1;
+    Reading reading;
+    if (FindReading(device, reading)) {
+        TroubleShoot(device, reading);
+        return 1;
+    }
+    QueueRead(device, [this, device, alive = std::weak_ptr<int>(alive_)] {
+        Reading read;
+        if (alive.lock() && FindReading(device, read))
+            TroubleShoot(device, read);
+    });
+    return 1;
+}
+
+// The guide with the state's node; a missing reader is told on the GUI thread.
+void AlertListLogicClass::TroubleShoot(const DEV_INFO& device, const Reading& reading)
+{
+    plat::com::ComPtr<IGuidepost2_CALDER> guide = helpGuide();
+    if (!guide || !reading.answered || !reading.hasNode)
+        return;
     unsigned char status[8] = {};
-    SMXMLHelper helper;
-    if (!readSelectedItem(data, device, status, helper))
-        return 1;
-    std::wstring node;
-    int raw = 0;
-    if (helper.GetStatusNode(status, node, &raw) != 1)
-        return 1;
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        for (const auto& [name, entry] : devices_)
+            if (name == device.printerName ||
+                (!device.portName.empty() && entry.device.portName == device.portName))
+                std::memcpy(status, entry.status, sizeof status);
+    }
     const int errorType = (status[0] & 0x02) != 0 ? 1 : (status[0] & 0x04) != 0 ? 2 : 0;
-    const HRESULT hr =
-        guide->LaunchHelp(raw, plat::com::Bstr(device.modelName), plat::com::Bstr(node), errorType);
+    const HRESULT hr = guide->LaunchHelp(reading.raw, plat::com::Bstr(device.modelName),
+                                         plat::com::Bstr(reading.node), errorType);
     if (hr == GUIDEPOST_E_NOPDFREADER) {
         std::wstring message = L"This feature requires pdf reader to be present on your system. Please "
                                L"install a pdf reader on your system.";
@@ -429,11 +594,10 @@ int AlertListLogicClass::OnTroubleShoot(const std::wstring& data, wchar_t*)
         if (Localize* l = Localize::Instance();
             l != nullptr && l->GetLocalizedString(message, translated) && translated.size() < 255)
             message = translated;
-        RunOnGuiThread([&message] {
+        PostToGui([message] {
             QMessageBox::warning(nullptr, QString(), QString::fromStdWString(message), QMessageBox::Ok);
         });
     }
-    return 1;
 }
 
 // "true" when the guide has trouble-shooting for the model.
@@ -486,20 +650,20 @@ int AlertListLogicClass::OnOrderSupply(const std::wstring& data, wchar_t* result
     return 1;
 }
 
-// "true" when the selected device reports low toner.
+// "true" when the selected device's last reading reports low toner; a device not read yet is read
+// on the device reader, and the page reloaded asks again.
 int AlertListLogicClass::ShowHideOrderSupplies(const std::wstring& data, wchar_t* result)
 {
     DEV_INFO device;
-    unsigned char status[8] = {};
-    SMXMLHelper helper;
-    if (!readSelectedItem(data, device, status, helper))
+    if (!ParseSelectedItem(data, device))
         return 0;
     answer(result, L"false");
-    std::wstring node;
-    int raw = 0;
-    if (helper.GetStatusNode(status, node, &raw) != 1)
+    Reading reading;
+    if (!FindReading(device, reading)) {
+        QueueRead(device, {});
         return 0;
-    if (helper.LowToner() != 0) {
+    }
+    if (reading.answered && reading.hasNode && reading.lowToner) {
         answer(result, L"true");
         return 1;
     }

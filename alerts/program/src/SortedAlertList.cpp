@@ -66,9 +66,8 @@ ListFile open(const fs::path& file)
         std::error_code ec;
         if (fs::exists(file, ec))
             plat::keepAside(file);
-        f.doc.reset(xmlNewDoc(BAD_CAST "1.0"));
-        root = xmlNewDocNode(f.doc.get(), nullptr, BAD_CAST "AlertList", nullptr);
-        xmlDocSetRootElement(f.doc.get(), root);
+        f.doc = SortedAlertList::NewDocument();
+        root = plat::xml::rootElement(f.doc.get());
     } else {
         f.doc = std::move(parsed.doc);
     }
@@ -99,6 +98,30 @@ std::mutex& SortedAlertList::FileLock()
 std::filesystem::path SortedAlertList::DefaultFile()
 {
     return fs::path(FileUtil::GetAllUsersFolder()) / "UIScripts" / "AlertList.xml";
+}
+
+// The shipped page's text.
+plat::xml::DocPtr SortedAlertList::NewDocument()
+{
+    return plat::xml::parseMemory(
+               "<?xml version=\"1.0\" encoding=\"utf-8\"?><?xml-stylesheet href=\"AlertList.xslt\" "
+               "type=\"text/xsl\"?><AlertList><sortedlist ticks=\"3\"/><DevStates "
+               "timestamp=\"\" autoclose=\"true\"/></AlertList>")
+        .doc;
+}
+
+// Nothing is written over a file that is there, whatever it holds.
+bool SortedAlertList::EnsureFile(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    if (fs::exists(file, ec))
+        return true;
+    fs::create_directories(file.parent_path(), ec);
+    plat::xml::DocPtr doc = NewDocument();
+    std::string why;
+    if (!plat::xml::saveFile(doc.get(), file, "UTF-8", false, &why))
+        plat::tracef("SortedAlertList: %s not written: %s", file.string().c_str(), why.c_str());
+    return fs::exists(file, ec);
 }
 
 // The page folder's list.

@@ -43,9 +43,8 @@ plat::xml::DocPtr openList(const fs::path& file, xmlNode*& root)
     std::error_code ec;
     if (parsed.doc || fs::exists(file, ec))
         plat::keepAside(file);
-    plat::xml::DocPtr doc(xmlNewDoc(BAD_CAST "1.0"));
-    root = xmlNewDocNode(doc.get(), nullptr, BAD_CAST "AlertList", nullptr);
-    xmlDocSetRootElement(doc.get(), root);
+    plat::xml::DocPtr doc = SortedAlertList::NewDocument();
+    root = plat::xml::rootElement(doc.get());
     return doc;
 }
 

@@ -18,6 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -113,9 +119,70 @@ TEST(AlertListLogic, SavedNetworkDeviceIsReadByItsAddress)
                               plat::fromUtf8(address.ip()) + L"\"/>";
     EXPECT_EQ(logic.OnEvent(L"", L"ShowHideOrderSupplies", item.c_str(), result), 0);
     EXPECT_EQ(std::wstring(result), L"false");
+    // Low once the list was read again: the page's question takes the last reading.
     device->snmpResponder()->set({"1.3.6.1.4.1.236.11.5.1.1.9.15.0", "hex", "02 00 00 05 00 00 00 00"});
+    EXPECT_EQ(logic.OnEvent(L"", L"UPDATE_STATUS", L"", result), 1);
+    logic.WaitForPageLoad();
     EXPECT_EQ(logic.OnEvent(L"", L"ShowHideOrderSupplies", item.c_str(), result), 1);
     EXPECT_EQ(std::wstring(result), L"true");
+}
+
+// A saved device that does not answer (its SNMP port takes requests and answers none) is listed as
+// not answering beside the one that answers; the page's calls return at once while it is read,
+// and a second load does not wait for the first.
+TEST(AlertListLogic, SilentSavedDevicesAreListedAndNoPageCallWaits)
+{
+    qvrtest::LoopbackAddress address;
+    auto device = jammedDevice(address.ip());
+    qvrtest::LoopbackAddress quiet;
+    const int silent = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(161);
+    ::inet_pton(AF_INET, quiet.ip().c_str(), &a.sin_addr);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    auto saved = [](const std::string& name, const std::string& ip) {
+        return "<printerinfo printername=\"" + name + "\" modelname=\"QVR T100\" ipaddress=\"" + ip +
+               "\" portname=\"IP_" + ip + "\" isusb=\"0\"/>";
+    };
+    const std::string list =
+        "<devicelist>" + saved("silent", quiet.ip()) + saved("jammed", address.ip()) + "</devicelist>";
+    AlertConfigHome home(qvrtest::uiSection(list));
+    const fs::path user = fs::path(FileUtil::GetAllUsersFolder()) / "Config.xml";
+    fs::create_directories(user.parent_path());
+    std::ofstream(user) << "<QVRConfig>" << qvrtest::uiSection(list) << "</QVRConfig>";
+
+    AlertListLogicClass logic;
+    wchar_t result[1024] = {};
+    const std::wstring item = L"<device name=\"silent\" model=\"QVR T100\" isUSB=\"0\" portname=\"" +
+                              plat::fromUtf8(quiet.ip()) + L"\"/>";
+    // Bounds far below the device's time-out: the calls hand the reading to the reader.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(logic.OnEvent(L"", L"PAGE_LOAD", L"", result), 1);
+    EXPECT_EQ(logic.OnEvent(L"", L"ShowHideOrderSupplies", item.c_str(), result), 0);
+    EXPECT_EQ(std::wstring(result), L"false");
+    EXPECT_EQ(logic.OnEvent(L"", L"PAGE_LOAD", L"", result), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    logic.WaitForPageLoad();
+
+    plat::xml::ParseResult r = plat::xml::parseFile(SortedAlertList::DefaultFile());
+    ASSERT_TRUE(r.doc);
+    EXPECT_EQ(
+        plat::xml::attributeOr(plat::xml::selectSingle(r.doc.get(), "/AlertList/sortedlist"), "reading"),
+        "0");
+    xmlNode* quietInfo =
+        plat::xml::selectSingle(r.doc.get(), "/AlertList/sortedlist/device[@name='silent']/info");
+    ASSERT_NE(quietInfo, nullptr);
+    EXPECT_EQ(plat::xml::attributeOr(quietInfo, "type"), "noanswer");
+    EXPECT_EQ(plat::xml::attributeOr(quietInfo, "status"), "Not answering");
+    xmlNode* jammed =
+        plat::xml::selectSingle(r.doc.get(), "/AlertList/sortedlist/device[@name='jammed']/info");
+    ASSERT_NE(jammed, nullptr);
+    EXPECT_EQ(plat::xml::attributeOr(jammed, "status"), "Paper jam in Tray 1");
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(logic.OnEvent(L"", L"ShowHideOrderSupplies", item.c_str(), result), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(1000));
+    ::close(silent);
 }
 
 TEST(AlertListLogic, PagesStartOnlyProgramsOfTheProgramFolder)

@@ -137,12 +137,20 @@ TEST_F(AlertProgram, OneWindowPerDeviceAndAQuitJoinsThem)
 TEST_F(AlertProgram, AlertListFromTheTrayKeepsTheProgram)
 {
     app().InitUIMgr();
+    // The list's page file missing: it is written from its template when the list opens.
+    std::error_code ec;
+    std::filesystem::remove(SortedAlertList::DefaultFile(), ec);
     app().m_evnt_mgr.ShowAlertList(1, 0, 0);
     UIManager* ui = UIManager::Instance();
     ASSERT_TRUE(serveUntil([ui] { return ui->ModelessPopup() != nullptr; }));
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_FALSE(ui->ModelessPopup()->isVisible());
+    plat::xml::ParseResult page = plat::xml::parseFile(SortedAlertList::DefaultFile());
+    ASSERT_TRUE(page.doc);
+    EXPECT_NE(plat::xml::selectSingle(page.doc.get(), "/AlertList/sortedlist"), nullptr);
+    EXPECT_NE(plat::xml::serializeNode(reinterpret_cast<xmlNode*>(page.doc.get())).find("AlertList.xslt"),
+              std::string::npos);
     app().m_evnt_mgr.ShowAlertList(1, 0, 1);
     ASSERT_TRUE(serveUntil([ui] { return ui->ModelessPopup() != nullptr && ui->ModelessPopup()->isVisible(); }));
     {
@@ -215,6 +223,12 @@ TEST_F(AlertProgram, EventsAndStatusesThatEndTheProgram)
         UIManager* ui = UIManager::Instance();
         return ui->ModelessPopup() != nullptr && ui->ModelessPopup()->isVisible();
     }));
+    // While the list is shown, a device leaving it (its task removed, its state information only)
+    // ends nothing: the list stays until the user closes it.
+    EXPECT_EQ(callback->OnStatusNotify(3, 0xFF0005, &snmp), S_OK);
+    EXPECT_EQ(callback->OnStatusNotify(3, 0x30001, &snmp), S_OK);
+    EXPECT_EQ(quits.load(), before);
+    EXPECT_TRUE(UIManager::Instance()->ModelessPopup() != nullptr);
 }
 
 TEST_F(AlertProgram, QuitStatusSavesTheDeviceStatesWhenErrorsAreOn)

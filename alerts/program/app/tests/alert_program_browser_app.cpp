@@ -5,14 +5,17 @@
 // cancels the job, "list" records the device's alert and shows the alert list as the tray does,
 // "saved" saves the device in the device list and shows the alert list from the tray without an
 // alert of it, "three" saves it and two more devices of its model under names of their own and
-// shows the list with an alert of each. It prints "window closed" once the alert window has gone,
-// and "guide: ..." for each call of its help guide, which has trouble-shooting for the model
-// "QVR T100" only.
+// shows the list with an alert of each, "silent" saves it beside a device that does not answer and
+// shows the list. It prints "window closed" once the alert window has gone, and "guide: ..." for
+// each call of its help guide, which has trouble-shooting for the model "QVR T100" only.
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <arpa/inet.h>
 #include <cups/cups.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -163,6 +166,16 @@ int main(int argc, char** argv)
         others.back()->start();
     }
 
+    // A saved device that does not answer: its SNMP port takes requests and answers none.
+    qvrtest::LoopbackAddress quiet;
+    const int quietSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in quietAt{};
+    quietAt.sin_family = AF_INET;
+    quietAt.sin_port = htons(161);
+    ::inet_pton(AF_INET, quiet.ip().c_str(), &quietAt.sin_addr);
+    if (quietSocket < 0 || ::bind(quietSocket, reinterpret_cast<sockaddr*>(&quietAt), sizeof quietAt) != 0)
+        return 6;
+
     // The queue, stopped so that its job stays.
     qvrtest::CupsLab lab;
     if (!lab.started() || !lab.add("t100", "socket://" + address.ip()) || !lab.stop("t100"))
@@ -215,6 +228,19 @@ int main(int argc, char** argv)
             if (!fs::exists(config))
                 std::ofstream(config) << "<QVRConfig><section id=\"UI\"/></QVRConfig>";
             if (UIConfigMgr::Instance()->SetConfigData1(L"UI", L"devicelist", saved) != 0)
+                std::cout << "the device list was not saved" << std::endl;
+            theApp.m_evnt_mgr.ShowAlertList(1, 0, 1);
+        } else if (line == "silent") {
+            // The device and one that takes SNMP requests and answers none, saved.
+            std::wstring list = L"<devicelist><printerinfo printername=\"quiet\" modelname=\"QVR T100\" "
+                                L"ipaddress=\"" +
+                                plat::fromUtf8(quiet.ip()) + L"\" portname=\"IP_" +
+                                plat::fromUtf8(quiet.ip()) +
+                                L"\" isusb=\"0\"/><printerinfo printername=\"t100\" "
+                                L"modelname=\"QVR T100\" ipaddress=\"" +
+                                plat::fromUtf8(address.ip()) + L"\" portname=\"IP_" +
+                                plat::fromUtf8(address.ip()) + L"\" isusb=\"0\"/></devicelist>";
+            if (UIConfigMgr::Instance()->SetConfigData1(L"UI", L"devicelist", list) != 0)
                 std::cout << "the device list was not saved" << std::endl;
             theApp.m_evnt_mgr.ShowAlertList(1, 0, 1);
         } else if (line == "three") {
@@ -276,5 +302,6 @@ int main(int argc, char** argv)
     ViewHost::DestroyInstance();
     std::error_code ec;
     fs::remove_all(dir, ec);
+    ::close(quietSocket);
     return rc;
 }

@@ -4,7 +4,8 @@
 // saved device's warning at once and offers its trouble-shooting, supplies and the alert settings;
 // an error the device reports reaches the window within the page's period; the cancelled job
 // closes it after two checks; the alert list shows the device with its address, and three devices
-// each by its saved name, every alert within reach of the wheel.
+// each by its saved name, every alert within reach of the wheel; with a saved device that does not
+// answer the list opens at once, names it as not answering and never waits on it.
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -136,4 +137,40 @@ export default async function (t) {
   const closeBy = Date.now() + 30000;
   while (Date.now() < closeBy && !t.program.output().includes('window closed')) await t.sleep(200);
   assert.ok(t.program.output().includes('window closed'), 'the alert window did not close');
+
+  // The list with a saved device that does not answer, opened anew from the tray: it opens at
+  // once, shows the device that answers, names the other as not answering, and its calls do not
+  // wait on the devices; closed and opened again while the silent device is read, it answers, and
+  // the program ends while that load runs.
+  const openList = async () => {
+    for (const end = Date.now() + 10000; ; await t.sleep(200)) {
+      try {
+        const p = await t.open('popup:AlertListLogicClass');
+        await p.waitForSelector('#devices', { timeout: 2000 });
+        return p;
+      } catch (e) {
+        if (Date.now() > end) throw e;
+      }
+    }
+  };
+  // A page call answers while the devices are read (a frozen program never answers it).
+  const answersAtOnce = async (p, what) => {
+    assert.equal(await p.evaluate(() => Promise.race([
+      window.external.OnEvent('AlertListLogicClass', 'isTroubleShootAvailable', 'QVR T100'),
+      new Promise((resolve) => setTimeout(() => resolve('no answer'), 5000))])), 'true', what);
+  };
+  await list.click('#close');
+  t.program.write('silent\n');
+  const silent = await openList();
+  await answersAtOnce(silent, 'a page call');
+  assert.equal(await silent.locator('#empty').count(), 0, 'no "No alerts" while the devices are read');
+  await until(t, async () => (await silent.locator('.device li.noanswer').count()) === 1,
+    'the silent device is not listed as not answering');
+  assert.equal(await silent.textContent('.device li.noanswer'), 'Not answering');
+  assert.equal(await silent.textContent('.device:has(li.noanswer) .name'), 'quiet');
+  assert.ok(await silent.locator('.device li:not(.noanswer)').count() > 0, 'the device that answers is listed');
+  await t.screenshot(silent, 'alert-list-silent');
+  await silent.click('#close');
+  t.program.write('silent\n');
+  await answersAtOnce(await openList(), 'the list opened again');
 }

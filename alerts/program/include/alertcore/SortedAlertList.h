@@ -12,6 +12,7 @@
 #include "alertcore/AlertStatusItem.h"
 #include "alertcore/DeviceStatusEntry.h"
 #include "plat/types.h"
+#include "plat/xml.h"
 
 namespace Alert {
 
@@ -39,6 +40,12 @@ public:
     static std::mutex& FileLock();
     // The page folder's AlertList.xml.
     static std::filesystem::path DefaultFile();
+    // A list document as the page's template has it: its stylesheet, an empty device list and the
+    // state control's element.
+    static plat::xml::DocPtr NewDocument();
+    // The file written from the template when it is missing (its folder made); false when it is
+    // still not there. Called under FileLock.
+    static bool EnsureFile(const std::filesystem::path& file);
     // The device's picture as the pages reach it ("file" and its full path); empty without one.
     static std::wstring GetImagePath(const DeviceStatusEntry& entry);
 
