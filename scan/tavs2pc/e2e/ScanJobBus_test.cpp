@@ -366,6 +366,16 @@ protected:
                   (std::vector<std::string>{"/f", folder.string(), "/m",
                                             "Complete Receiving\nClick to open the save location", "/w", "0"}));
     }
+    // A scan of the profile alone, stored for a device without a panel, from an empty save folder
+    // and no notice yet.
+    void ScanAfresh(ULONG task, const std::string& profile, bool light)
+    {
+        for (const fs::directory_entry& e : fs::directory_iterator(first))
+            fs::remove(e.path());
+        fs::remove(qvrtest::currentHome().tmp() / "launches.log");
+        Configure(address.ip(), profile, false, light);
+        Fire(task, {0x02});
+    }
     // The polling changes TavHelper was started for, by interval.
     std::vector<std::string> Intervals() const
     {
@@ -572,11 +582,7 @@ TEST_F(ScanJobBus, TextRecognitionWithoutItsEngineSavesThePagesAsImagesAndSaysSo
     const ULONG task = NetworkTask();
     for (const bool light : {false, true}) {
         SCOPED_TRACE(light ? "light session" : "script session");
-        for (const fs::directory_entry& e : fs::directory_iterator(first))
-            fs::remove(e.path());
-        fs::remove(qvrtest::currentHome().tmp() / "launches.log");
-        Configure(address.ip(), Profile("First", first, "FORMAT_RTF"), false, light);
-        Fire(task, {0x02});
+        ScanAfresh(task, Profile("First", first, "FORMAT_RTF"), light);
         ASSERT_TRUE(WaitFor([&] { return !NoticesHolding(*launches, "Complete Receiving").empty(); }))
             << Log();
         ExpectEnded();
@@ -630,6 +636,53 @@ TEST_F(ScanJobBusLongFeed, TheNextRunKeepsThePagesOfARunKilledMidJob)
     const std::vector<std::string> pages = WholePages(kept[0].first);
     ASSERT_FALSE(pages.empty());
     EXPECT_EQ(pages[0], "page_0001.tiff");
+}
+
+// The pages of a PDF document as poppler's pdfinfo counts them, -1 when it cannot read it.
+int PdfPages(const fs::path& document)
+{
+    std::string said;
+    if (FILE* out = ::popen(("pdfinfo '" + document.string() + "' 2>&1").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, out))
+            said += buffer;
+        ::pclose(out);
+    }
+    const std::size_t at = said.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(said.c_str() + at + 6);
+}
+
+class ScanJobBusJam : public ScanJobBus {
+protected:
+    ScanJobBusJam()
+    {
+        sheets = "3";
+        saneTest = "2:read-return-value=SANE_STATUS_JAMMED";
+    }
+};
+
+// The scanner jams on the second of three sheets: the page scanned is saved, and the notice says the
+// scan stopped and why and names the file, never that it is complete; in either session.
+TEST_F(ScanJobBusJam, AJamBetweenSheetsIsToldAndNeverComplete)
+{
+    const ULONG task = NetworkTask();
+    for (const bool light : {false, true}) {
+        SCOPED_TRACE(light ? "light session" : "script session");
+        ScanAfresh(task, Profile("First", first), light);
+        ASSERT_TRUE(WaitFor([&] { return !NoticesHolding(*launches, "The scan stopped").empty(); })) << Log();
+        ExpectEnded();
+        EXPECT_EQ(Notices(kDone), 0u);
+        std::vector<fs::path> files;
+        for (const fs::directory_entry& e : fs::directory_iterator(first))
+            files.push_back(e.path());
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(PdfPages(files[0]), 1);
+        const auto told = NoticesHolding(*launches, "The scan stopped");
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].second.find("(the paper jammed)"), std::string::npos) << told[0].second;
+        EXPECT_NE(told[0].second.find(files[0].filename().string()), std::string::npos) << told[0].second;
+        EXPECT_EQ(told[0].first, first.string());
+    }
 }
 
 // The device records of the run's events: their model values.

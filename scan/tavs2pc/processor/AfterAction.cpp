@@ -141,10 +141,12 @@ void CS2PCScanProcessor::DoAfterAction(std::vector<std::wstring> srcFiles, bool 
     if (scanFailed)
         return;
     if (notify) {
+        // A scan the scanner ended early is never told complete.
         std::wstring message =
-            s2pc::GetIniString(s2pctexts::LanguageFile(), L"ScanToPC", L"S2PCMSG",
-                               L"Complete Receiving\nClick to open the save location");
-        if (!moved.empty())
+            m_stopped ? moved
+                      : s2pc::GetIniString(s2pctexts::LanguageFile(), L"ScanToPC", L"S2PCMSG",
+                                           L"Complete Receiving\nClick to open the save location");
+        if (!moved.empty() && !m_stopped)
             message += L"\n" + moved;
         const std::vector<std::string> arguments = {"/f", u8(m_tcDestinationPath), "/m", u8(message), "/w", "0"};
         S2PC_TRACE("Notification : %s",

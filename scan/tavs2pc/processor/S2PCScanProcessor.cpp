@@ -4,6 +4,7 @@
 #include "Format_converter.h"
 #include "LPixop.h"
 #include "LangTexts.h"
+#include "LocalizedTexts.h"
 #include "ModuleLock.h"
 #include "Pixop.h"
 #include "PixopScripts.h"
@@ -114,7 +115,7 @@ bool CS2PCScanProcessor::handleMessage(UINT message, plat::WPARAM wParam, plat::
     else if (message == m.jobCompleted)
         result = OnCloseJob();
     else if (message == m.scanningFinished)
-        result = OnScanningFinished(wParam != 0);
+        result = OnScanningFinished(wParam == 1, wParam == 2);
     else
         return false;
     return true;
@@ -276,7 +277,7 @@ int CS2PCScanProcessor::RunEngineSession(std::string& text)
 
 // OCR where the profile asks for it, then the after-scan actions, then the job's end. A scan that
 // failed (the user was told why) keeps the pages written where they are and tells no success.
-plat::LRESULT CS2PCScanProcessor::OnScanningFinished(bool failed)
+plat::LRESULT CS2PCScanProcessor::OnScanningFinished(bool failed, bool stopped)
 {
     S2PC_METHOD_TRACE();
     std::vector<std::wstring> results = m_ResultFiles ? *m_ResultFiles : std::vector<std::wstring>();
@@ -300,12 +301,53 @@ plat::LRESULT CS2PCScanProcessor::OnScanningFinished(bool failed)
         DoOCR(final);
     else
         final = results;
+    if (stopped && !final.empty())
+        NoteStopped(final);
     S2PC_TRACE("CS2PCScanProcessor::OnScanningFinished: %s: OutputfilesNumber:%d", ocr ? "DoOCR" : "Do Not do OCR",
                static_cast<int>(final.size()));
     if (!final.empty())
         DoAfterAction(final);
     plat::postMessage(handle(), messages().jobCompleted, 0, 0);
     return 0;
+}
+
+// The scanner's reason in the user's words, from its error text.
+std::wstring CS2PCScanProcessor::StopReason(const std::wstring& error)
+{
+    static const struct {
+        const wchar_t* marker;
+        const wchar_t* key;
+        const wchar_t* text;
+    } reasons[] = {{L"document_jam", L"S2PCJAM", L"the paper jammed"},
+                   {L"cover_open", L"S2PCCOVER", L"a cover is open"},
+                   {L"device_cancel", L"S2PCCANCEL", L"it was cancelled on the device"},
+                   {L"busy", L"S2PCBUSY", L"the device is busy"},
+                   {L"locked", L"S2PCBUSY", L"the device is busy"},
+                   {L"timeout", L"S2PCTIMEOUT", L"the device stopped answering"}};
+    for (const auto& r : reasons)
+        if (error.find(r.marker) != std::wstring::npos)
+            return s2pc::GetIniString(s2pctexts::LanguageFile(), L"ScanToPC", r.key, r.text);
+    return s2pc::GetIniString(s2pctexts::LanguageFile(), L"ScanToPC", L"S2PCSCANERR",
+                              L"the scanner reported an error");
+}
+
+// The job's notice of a scan the scanner ended early, naming the files that hold its pages.
+void CS2PCScanProcessor::NoteStopped(const std::vector<std::wstring>& files)
+{
+    const std::wstring error = m_pPixop ? m_pPixop->StopError() : m_pLPixop ? m_pLPixop->StopError() : L"";
+    std::wstring names;
+    for (const std::wstring& file : files)
+        names += (names.empty() ? L"" : L", ") + file;
+    std::wstring text =
+        s2pc::GetIniString(s2pctexts::LanguageFile(), L"ScanToPC", L"S2PCSTOPPED",
+                           L"The scan stopped before its end (%s). The pages scanned until then "
+                           L"were saved: %s");
+    for (const std::wstring& part : {StopReason(error), names})
+        if (const std::size_t at = text.find(L"%s"); at != std::wstring::npos)
+            text.replace(at, 2, part);
+    m_jobNote = m_jobNote.empty() ? text : text + L"\n" + m_jobNote;
+    m_stopped = true;
+    S2PC_ERROR("CS2PCScanProcessor::OnScanningFinished: %s", u8(text).c_str());
 }
 
 // Removes the working folders and ends the run once no session of the process is scanning.

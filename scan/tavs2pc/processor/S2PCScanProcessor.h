@@ -56,7 +56,9 @@ public:
     plat::LRESULT OnDestroy();
     plat::LRESULT OnPowerBroadcast(plat::WPARAM wParam, plat::LPARAM lParam);
     plat::LRESULT OnStartDetection();
-    plat::LRESULT OnScanningFinished(bool failed = false);
+    // The session's end: failed when the destination did not take the scan, stopped when the
+    // scanner ended it before its end.
+    plat::LRESULT OnScanningFinished(bool failed = false, bool stopped = false);
     plat::LRESULT OnCloseJob();
     void InitWorkingPath();
     // Keeps the system from sleeping (a sleep block held from the login manager) or lets it.
@@ -99,6 +101,9 @@ public:
     static constexpr std::size_t kMaxDestination = 261;
 
 private:
+    // The notice of a scan the scanner ended early, and the scanner's reason in the user's words.
+    void NoteStopped(const std::vector<std::wstring>& files);
+    static std::wstring StopReason(const std::wstring& error);
     // The engine session's job: 0 after its last step, 1 when a step failed.
     int RunEngineSession(std::string& text);
     // The full path of a result file: the destination folder, "/", the name.
@@ -127,8 +132,9 @@ private:
     std::wstring m_tcDestinationPath;
     // The profile's folder when it could not be used and the documents folder took the files.
     std::wstring m_unusedFolder;
-    // What the job's notice tells whatever the notice setting (the text was not read).
+    // What the job's notice tells whatever the notice setting (the text was not read, the scan stopped).
     std::wstring m_jobNote;
+    bool m_stopped = false; // the scanner ended the scan before its end: no success is told
     std::wstring m_szProcFilesPath;
     std::wstring m_szRawFilesPath;
     int m_bKeshenOcrSupport = 0;

@@ -394,12 +394,16 @@ void CLPixop::StopLimitThread()
 }
 
 // Tells the processor the scan is over, wParam 1 when it failed (the user was told why): the pages
-// written are kept, and no success is told for them.
+// written are kept, and no success is told for them; 2 when the scanner stopped it before its end
+// with the pages written until then (StopError says why).
 void CLPixop::NotifyFinished(bool failed)
 {
+    const std::wstring key = ErrorMessageKey(m_strStopError);
+    bool stopped = failed && !m_strStopError.empty() && key != L"WRITEERR" && key != L"FOLDERACCESSERR" &&
+                   m_strStopError.find(L"no_document") == std::wstring::npos;
     if (m_bJoinSheets && !m_sheetFiles.empty() && !JoinSheets())
-        failed = true;
-    plat::postMessage(m_hCaller, messages().scanningFinished, failed ? 1 : 0, 0);
+        failed = true, stopped = false;
+    plat::postMessage(m_hCaller, messages().scanningFinished, stopped ? 2 : failed ? 1 : 0, 0);
 }
 
 // ToTIFF of the sheets' images, or ToPDF of the sheet files, under the profile's name.
@@ -559,6 +563,7 @@ plat::LRESULT CLPixop::OnEngineComplete(plat::WPARAM wParam)
             if (SUCCEEDED(m_pImageProcessor->GetError(&error))) {
                 m_pImageProcessor->CancelProcessing();
                 S2PC_TRACE("%s", u8(error.str()).c_str());
+                m_strStopError = error.str();
                 ShowUserErrorMsg(error.str());
             }
         }

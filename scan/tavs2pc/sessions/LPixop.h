@@ -31,6 +31,8 @@ public:
     void SetCaller(plat::HWND hCaller) { m_hCaller = hCaller; }
     void SetResultBuffer(std::vector<std::wstring>* pSavedfiles) { m_pResultFiles = pSavedfiles; }
     void SetWorkingPath(std::wstring szDestinationPath);
+    // The scanner's error text that ended the scan, empty when none did.
+    const std::wstring& StopError() const { return m_strStopError; }
 
     // The engine.
     bool CreateImageProcessor();
@@ -101,6 +103,7 @@ private:
     bool m_bJoinSheets = false;
     std::vector<std::wstring> m_sheetFiles; // the sheets of a multi-page document, in order
     int m_bEngineComplete_E_Fail = 0;
+    std::wstring m_strStopError; // the scanner's error that ended the scan
     plat::HWND m_hCaller = 0;
     DWORD m_dwExStyle = 0;
 

@@ -225,9 +225,10 @@ LRESULT CPixop::OnEngineComplete(WPARAM wParam, bool& bHandled)
     if (status == E_FAIL || status == S_FALSE) {
         if (status == E_FAIL) {
             m_bEngineFailed = true;
-            if (!m_bStartedFromScanner && m_pPictor1st) {
-                BSTR error;
-                if (m_pPictor1st->GetError(&error) == S_OK)
+            BSTR error;
+            if (m_pPictor1st && m_pPictor1st->GetError(&error) == S_OK) {
+                m_strStopError = error.str();
+                if (!m_bStartedFromScanner)
                     ShowUserErrorMsg(error);
             }
         }
@@ -325,9 +326,15 @@ LRESULT CPixop::OnCloseJob(bool& bHandled)
 }
 
 // "SM_SCANNING_FINISHED" to the scan processor, wParam 1 when the destination did not take the scan
-// (the user was told): the pages saved are kept, and no success is told for them.
+// (the user was told): the pages saved are kept, and no success is told for them; 2 when the scanner
+// stopped the scan before its end (StopError says why).
 void CPixop::DoClose(unsigned int nVal)
 {
     Log(L"DoClose: " + std::to_wstring(nVal));
-    plat::postMessage(m_hCaller, PixopMessages::get().scanningFinished, m_bSaveFailed ? 1 : 0, 0);
+    const bool stopped = m_bEngineFailed && m_strStopError.find(L"no_document") == std::wstring::npos;
+    plat::postMessage(m_hCaller, PixopMessages::get().scanningFinished,
+                      m_bSaveFailed ? 1
+                      : stopped     ? 2
+                                    : 0,
+                      0);
 }

@@ -117,6 +117,8 @@ public:
     float DocHeight() const { return m_fPDFDocSizeH; }
     bool Adf() const { return m_bADF; }
     const std::vector<std::wstring>& RawFiles() const { return m_rawFiles; }
+    // The scanner's error text that ended the scan, empty when none did.
+    const std::wstring& StopError() const { return m_strStopError; }
     const std::vector<std::wstring>& EnhancedFiles() const { return m_EnhancedFiles; }
     const std::vector<std::wstring>& BlankPages() const { return m_BlankPages; }
     ComPtr<IZeloImageProcessor_CALDER> AcquisitionEngine() const { return m_pPictor1st; }
@@ -190,6 +192,7 @@ private:
     int m_nRawPageIndex = 0;
     bool m_bEngineFailed = false;
     bool m_bSaveFailed = false; // the destination did not take the scan whole; the user was told
+    std::wstring m_strStopError; // the scanner's error that ended the scan
     bool m_bCloseAfterProcessing = false;
     mutable bool m_bPageMissing = false; // a page to save had no processed file
     int m_nNameSuffix = 1;               // the free number of this save's names (FreeSuffix)
