@@ -26,30 +26,6 @@ xmlNode* childNamed(xmlNode* parent, const std::string& name)
     return nullptr;
 }
 
-// A simulator that carries its values as attributes shown as one group of settings, one a value:
-// "<EcoSimulator TonerSave="OFF"/>" as "<EcoSimulator><TonerSave CURRENT="OFF"/></EcoSimulator>".
-// Empty when it carries none.
-std::wstring attributeGroup(xmlNode* simulator)
-{
-    std::wstring settings;
-    for (xmlAttr* a = simulator->properties; a != nullptr; a = a->next) {
-        const std::string name = reinterpret_cast<const char*>(a->name);
-        if (name == "STRING")
-            continue;
-        xmlChar* value = xmlNodeListGetString(simulator->doc, a->children, 1);
-        const std::wstring text = plat::fromUtf8(value != nullptr ? reinterpret_cast<const char*>(value) : "");
-        xmlFree(value);
-        settings += L"<" + plat::fromUtf8(name) + L" CURRENT=\"" + XmlText::EscapeAttribute(text) + L"\"/>";
-    }
-    if (settings.empty())
-        return L"";
-    std::wstring open = L"<EcoSimulator";
-    const std::string label = PageText::AttributeOf(simulator, "STRING");
-    if (!label.empty())
-        open += L" STRING=\"" + XmlText::EscapeAttribute(plat::fromUtf8(label)) + L"\"";
-    return open + L">" + settings + L"</EcoSimulator>";
-}
-
 } // namespace
 
 // The popup document lies in the all-users "UIScripts" folder.
@@ -123,12 +99,6 @@ bool EcoCustomLogic::SaveToXML(const std::wstring& document)
                 snapshotWanted_ = false;
             }
             std::map<std::wstring, int> rules;
-            attributeForm_ = plat::xml::childElements(group).begin() == plat::xml::childElements(group).end();
-            if (attributeForm_) {
-                content = attributeGroup(group);
-                if (!content.empty() && manager_ != nullptr)
-                    manager_->GetDependencyEngine().FindTitledEntries(L"EcoSimulator", rules);
-            }
             for (xmlNode* child = group->children; child != nullptr; child = child->next) {
                 content += PageText::XmlOf(child);
                 if (plat::xml::isElement(child) &&
@@ -174,27 +144,7 @@ void EcoCustomLogic::ApplyCustomValues(const std::wstring& values)
     } else {
         SettingsPage::SavePageDocument(popupDocument_, popupPath_);
     }
-    pending_ = attributeForm_ ? AttributeValues(values) : values;
-}
-
-// The chosen values as a simulator that carries them as attributes takes them:
-// "<PrinterSettingsInfo><EcoSimulator TonerSave="ON"/></PrinterSettingsInfo>".
-std::wstring EcoCustomLogic::AttributeValues(const std::wstring& values)
-{
-    plat::xml::ParseResult chosen = PageText::Parse(values);
-    xmlNode* simulator = chosen ? plat::xml::selectSingle(chosen.doc.get(), "//PrinterSettingsInfo/EcoSimulator/EcoSimulator")
-                                : nullptr;
-    std::wstring attributes;
-    for (xmlNode* setting : plat::xml::childElements(simulator)) {
-        const std::string name = plat::xml::nameOf(setting);
-        if (name == "STRING" || !PageText::IsElementName(plat::fromUtf8(name)))
-            continue;
-        attributes += L" " + plat::fromUtf8(name) + L"=\"" +
-                      XmlText::EscapeAttribute(plat::fromUtf8(PageText::AttributeOf(setting, "CURRENT"))) + L"\"";
-    }
-    if (attributes.empty())
-        return L"";
-    return L"<PrinterSettingsInfo><EcoSimulator" + attributes + L"/></PrinterSettingsInfo>";
+    pending_ = values;
 }
 
 // Back to the snapshot, nothing pending.

@@ -43,11 +43,7 @@ public:
     DeviceSettingsMgr* GetManager() const { return manager_; }
 
 private:
-    static std::wstring AttributeValues(const std::wstring& values);
-
     bool snapshotWanted_ = false;
-    // The device's simulator carries its values as attributes, not as groups of settings.
-    bool attributeForm_ = false;
     IUIManager* uiManager_ = nullptr;
     DeviceSettingsMgr* manager_ = nullptr;
     std::wstring popupPath_;

@@ -40,7 +40,7 @@ export default async function (t) {
   await t.screenshot(popup, 'eco-custom');
 
   // Reset: the popup shown anew with the device's values.
-  await popup.fill('#s-TonerSave', 'ON');
+  await popup.selectOption('#s-TonerSave', 'ON');
   await popup.evaluate(() => { window.beforeReset = 1; });
   await popup.click('#reset');
   await popup.waitForFunction(() => window.beforeReset === undefined && document.body &&
@@ -48,7 +48,7 @@ export default async function (t) {
   assert.equal(await popup.inputValue('#s-TonerSave'), 'OFF');
 
   // Escape closes it as Cancel does.
-  await popup.fill('#s-TonerSave', 'ON');
+  await popup.selectOption('#s-TonerSave', 'ON');
   await popup.keyboard.press('Escape');
   await closedAs('FALSE');
   await popup.close();
@@ -70,7 +70,7 @@ export default async function (t) {
 
   // OK keeps the value; the page's save sends it, and only it, as the device carries it.
   popup = await open();
-  await popup.fill('#s-TonerSave', 'ON');
+  await popup.selectOption('#s-TonerSave', 'ON');
   await popup.click('#ok');
   await closedAs('TRUE');
   await popup.close();
@@ -78,5 +78,17 @@ export default async function (t) {
   const end = Date.now() + 15000;
   while (Date.now() < end && !/saved: /.test(t.program.output()))
     await t.sleep(100);
-  assert.match(t.program.output(), /saved: .*<Eco><EcoSimulator TonerSave="ON"\/><\/Eco>/);
+  assert.match(t.program.output(),
+    /saved: .*<Eco><EcoSimulator><Toner><TonerSave CURRENT="ON"\/><\/Toner><\/EcoSimulator><\/Eco>/);
+  // Told saved, the device holds the value: the popup shows it after the page is read again.
+  const told = Date.now() + 15000;
+  while (Date.now() < told && !/message: Changed settings are saved to device successfully/.test(t.program.output()))
+    await t.sleep(100);
+  assert.match(t.program.output(), /message: Changed settings are saved to device successfully/);
+  await page.waitForFunction(() => document.body && document.body.dataset.page === 'EcoSettings' &&
+    document.body.dataset.ready === '1', null, { timeout: 20000 });
+  popup = await open();
+  assert.equal(await popup.inputValue('#s-TonerSave'), 'ON');
+  await popup.click('#cancel');
+  await popup.close();
 }
