@@ -113,12 +113,22 @@ async function savePage(event) {
   }
   // No setting of the page has a factory value: Default has nothing to send.
   if (event === "PAGE_DEFAULT" && !values) {
-    if (status) status.textContent = "FALSE";
+    if (status) status.textContent = "This page has no default values: nothing was sent to the device.";
     return "FALSE";
   }
   const answer = await pageEvent(page, event, values);
-  if (status) status.textContent = answer;
+  if (status) status.textContent = outcomeText(event, answer);
   return answer;
+}
+
+// A save's or a Default's outcome in words, from the program's answer: "TRUE" or "FALSE", then how
+// the log-in went.
+function outcomeText(event, answer) {
+  const text = String(answer);
+  const what = event === "PAGE_DEFAULT" ? "The default values" : "The changed settings";
+  if (/^TRUE/i.test(text)) return what + (event === "PAGE_DEFAULT" ? " were applied to the device." : " were saved to the device.");
+  if (/Login_Canceled/i.test(text)) return what + " were not sent: the log-in was cancelled.";
+  return what + " were not taken by the device.";
 }
 
 // The tab strip of the device's settings groups from the header document: null when it has none.

@@ -111,6 +111,18 @@ int EcoSettings::OnEcoSave(const wchar_t* data, wchar_t* answer)
         result = OnPageSave(pending.c_str(), answer);
         if (result == 0)
             return 0;
+        // The device holds them: they are not sent again, whatever the second part does.
+        custom_.ClearPending();
+        if (data != nullptr && data[0] != 0) {
+            result = OnPageSave(data, answer);
+            if (result == 0) {
+                IUIManager* ui = uiManager_ != nullptr ? uiManager_ : UIManager::Instance();
+                ui->ShowMessageBoxLocalised(L"The eco simulator's custom values were saved to the device; the eco "
+                                            L"page's other settings were not",
+                                            kWarningOk, nullptr);
+            }
+        }
+        return result;
     }
     if (data != nullptr && data[0] != 0)
         result = OnPageSave(data, answer);

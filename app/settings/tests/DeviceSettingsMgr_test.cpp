@@ -644,6 +644,35 @@ TEST_F(Settings, EcoCustomSaveThatFailsEndsTheSave)
         EXPECT_NE(r.parts.at(0).content.find("EcoSimulator"), std::string::npos) << r.parts.at(0).content;
 }
 
+// The custom values taken and the page's own values refused: the user is told which part the device
+// holds, and the custom values are not sent again.
+TEST_F(Settings, EcoSaveTakenHalfWaySaysWhichPartTheDeviceHolds)
+{
+    NetworkDevice net;
+    select(net.record());
+    ASSERT_EQ(send(mgr, L"PAGE_LOAD").result, 1);
+    send(mgr, L"EcoSettings.CUSTOM.ONSAVE",
+         L"<PrinterSettingsInfo><EcoSimulator><Toner><TonerSave CURRENT=\"ON\"/></Toner></EcoSimulator>"
+         L"</PrinterSettingsInfo>");
+    // The device refuses a setting it does not have.
+    const std::wstring refused = L"<PrinterSettingsInfo><Eco><NoSuchSetting CURRENT=\"1\"/></Eco></PrinterSettingsInfo>";
+    Answer a = send(mgr, L"EcoSettings.PAGE_SAVE", refused);
+    EXPECT_EQ(a.result, 0);
+    EXPECT_EQ(a.text, L"FALSE:Login_Success");
+    ASSERT_EQ(net.saves().size(), 1u);
+    EXPECT_NE(net.saves()[0].find("EcoSimulator"), std::string::npos);
+    EXPECT_EQ(messages.shown,
+              (std::vector<std::wstring>{L"The eco simulator's custom values were saved to the device; the eco page's "
+                                         L"other settings were not",
+                                         L"Failed to save settings to device"}));
+    const std::size_t stores = net.stores().size();
+    send(mgr, L"EcoSettings.PAGE_SAVE", refused);
+    auto again = net.stores();
+    ASSERT_GT(again.size(), stores);
+    for (std::size_t i = stores; i < again.size(); ++i)
+        EXPECT_EQ(again[i].parts.at(0).content.find("EcoSimulator"), std::string::npos);
+}
+
 TEST_F(Settings, EmulationPrintsListsByPressingTheirButton)
 {
     qvrtest::ScopedFakeClock clock;

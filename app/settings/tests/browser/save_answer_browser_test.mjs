@@ -39,7 +39,8 @@ export default async function (t) {
     await page.fill('#s-Darkness', '5');
     await page.click('#save');
     await waitFor(/message: Failed to save settings to device/);
-    await page.waitForFunction(() => /^FALSE/.test(document.querySelector('#status').textContent), null,
+    await page.waitForFunction(() => document.querySelector('#status').textContent ===
+      'The changed settings were not taken by the device.', null,
       { timeout: 10000 });
     assert.doesNotMatch(output(), /saved successfully/);
     assert.doesNotMatch(output(), /saved: /);
@@ -105,7 +106,8 @@ export default async function (t) {
   assert.equal(await page.inputValue('#s-Eco_Password'), '');
   assert.equal((await page.content()).includes('Eco-s3cret'), false);
   await page.click('#default');
-  await page.waitForFunction(() => document.querySelector('#status').textContent === 'FALSE', null,
+  await page.waitForFunction(() => document.querySelector('#status').textContent ===
+    'This page has no default values: nothing was sent to the device.', null,
     { timeout: 10000 });
   assert.equal(output().split('\n').filter((l) => l.startsWith('message: ')).length, 2, output());
   await t.sleep(200);
