@@ -79,6 +79,10 @@ inline constexpr std::uint32_t kIntakeAskedBefore = 1;
 // data for it within the seconds given at offset 8 is the fax.
 inline constexpr std::uint32_t kIntakeSenderEnded = 2;
 
+// The answer to a start (FAX_START_SEND) of a fax a send of which is already queued or under way:
+// the fax is not sent twice.
+inline constexpr HRESULT kSendUnderWay = HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
+
 // The command's name as the traces write it; "UNKNOWN COMMAND" outside 2..31.
 const char* FaxPipeCommandName(std::uint32_t command);
 

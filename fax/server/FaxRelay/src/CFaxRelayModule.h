@@ -216,6 +216,8 @@ private:
                       const std::function<bool()>& requesterGone = {});
     HRESULT StartResend(const faxpipe::PipeCaller& caller, std::string& request,
                         const std::function<bool()>& requesterGone = {});
+    // Whether a send of the fax is queued or running: a second start of it is refused.
+    bool SendUnderWay(std::uint32_t faxId);
     HRESULT StartQueryJournal(const faxpipe::PipeCaller& caller, std::string& request);
     HRESULT QueryProgress(const faxpipe::PipeCaller& caller, std::string& request);
     void CancelSend(const faxpipe::PipeCaller& caller, std::uint32_t taskId);

@@ -298,10 +298,12 @@ HRESULT CFaxRelayModule::StartSend(const faxpipe::PipeCaller& caller, std::strin
     // No job record may name a recipient that is never sent to.
     if (recipientCount(task.SendBlock.data(), kRecipientsSize) > kMaxRecipients)
         return E_INVALIDARG;
-    // Only the fax's own user sends it.
+    // Only the fax's own user sends it, and only once at a time.
     HRESULT hr = CheckFaxOwner(caller, task.FaxID);
     if (FAILED(hr))
         return hr;
+    if (SendUnderWay(task.FaxID))
+        return faxpipe::kSendUnderWay;
     hr = ReadPortSettings(BlockText(request, kSendPortAt, 260), task);
     if (FAILED(hr))
         return hr;
@@ -323,6 +325,14 @@ HRESULT CFaxRelayModule::StartSend(const faxpipe::PipeCaller& caller, std::strin
     }
     PutU32(request, 4, QueueTask(std::move(task)));
     return S_OK;
+}
+
+bool CFaxRelayModule::SendUnderWay(std::uint32_t faxId)
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    return std::any_of(tasks_.begin(), tasks_.end(), [faxId](const FaxRelayTask& t) {
+        return t.Type == TASK_SEND && t.FaxID == faxId && t.State != TASK_DONE;
+    });
 }
 
 HRESULT CFaxRelayModule::StartResend(const faxpipe::PipeCaller& caller, std::string& request,

@@ -191,6 +191,17 @@ TEST_F(FaxRelayRequests, AStartWhoseRequesterHasGoneIsDroppedAndItsFaxDeleted)
     EXPECT_EQ(module_.TaskCount(), 1u);
 }
 
+// A second start of a fax whose send is queued or running is refused, so the fax is not sent twice;
+// another fax's start is queued.
+TEST_F(FaxRelayRequests, ASecondStartOfAFaxWhoseSendIsUnderWayIsRefused)
+{
+    std::string first = sendRequest(42, 1), second = sendRequest(42, 1), other = sendRequest(43, 1);
+    ASSERT_EQ(call(first), S_OK);
+    EXPECT_EQ(call(second), faxpipe::kSendUnderWay);
+    EXPECT_EQ(call(other), S_OK);
+    EXPECT_EQ(module_.TaskCount(), 2u);
+}
+
 TEST_F(FaxRelayRequests, TaskIdsOfOneMillisecondDifferAndTracesHoldNoAccount)
 {
     {

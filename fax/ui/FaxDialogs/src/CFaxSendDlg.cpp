@@ -33,7 +33,9 @@
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
+#include <set>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -164,7 +166,88 @@ void CFaxSendDlg::OnInitDialog()
     StartSend();
 }
 
+namespace {
+
+// The faxes whose start the server did not answer in this program.
+std::mutex& UnansweredLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::set<DWORD>& UnansweredStarts()
+{
+    static std::set<DWORD> faxes;
+    return faxes;
+}
+
+// Whether a start reached a server that gave no answer (its wait ran out, or the connection ended).
+bool StartUnanswered(const faxpipe::PipeRound::Exchange& done)
+{
+    return FAILED(done.hr) && done.hr != E_ABORT && done.end.serverPid != 0 && !done.end.answered;
+}
+
+} // namespace
+
+bool CFaxSendDlg::StartWasUnanswered(DWORD faxId)
+{
+    std::lock_guard<std::mutex> l(UnansweredLock());
+    return UnansweredStarts().count(faxId) != 0;
+}
+
+void CFaxSendDlg::NoteStartUnanswered(DWORD faxId, bool unanswered)
+{
+    std::lock_guard<std::mutex> l(UnansweredLock());
+    if (unanswered)
+        UnansweredStarts().insert(faxId);
+    else
+        UnansweredStarts().erase(faxId);
+}
+
 bool CFaxSendDlg::StartSend()
+{
+    if (!StartWasUnanswered(faxId_))
+        return SendStart();
+    // The server may have taken that start after all: its journal tells before the fax is sent again.
+    checking_ = true;
+    status_->setText(QString::fromStdWString(DlgText(204)));
+    AskJournal();
+    return true;
+}
+
+void CFaxSendDlg::OnUnderWayCheck(HRESULT hr, const std::string& reply)
+{
+    std::vector<JournalEntry> entries;
+    if (FAILED(hr) || !ParseJournalReply(reply, entries)) {
+        ShowStartFailure(kUnderWayUnknown);
+        return;
+    }
+    std::vector<int> jobs;
+    for (const JournalEntry& e : entries)
+        if (e.RefFaxId() == faxId_ && e.State() != JS_READY && (e.State() & 0xFF) != JS_FAILED)
+            jobs.push_back(static_cast<int>(e.Id()));
+    if (!jobs.empty()) {
+        ShowUnderWay(std::move(jobs));
+        return;
+    }
+    NoteStartUnanswered(faxId_, false);
+    SendStart();
+}
+
+void CFaxSendDlg::ShowUnderWay(std::vector<int> jobs)
+{
+    // The fax is being sent by the start the server took: the window says so and the fax stays.
+    began_ = true;
+    state_ = Idle;
+    status_->setText(QString::fromStdWString(DlgText(608)));
+    close_->setText(QString::fromStdWString(DlgText(203)));
+    close_->setEnabled(true);
+    if (notify_ && !jobs.empty()) {
+        deviceJobs_ = std::move(jobs);
+        HandJobsToTray();
+    }
+}
+
+bool CFaxSendDlg::SendStart()
 {
     std::string request(faxpipe::kRequestSize, '\0');
     faxpipe::PutU32(request, 0, faxpipe::FAXWATCH_CMD_FAX_START_SEND);
@@ -236,6 +319,8 @@ bool CFaxSendDlg::StartFollowUp::FollowUpLocked()
         return true; // still in flight: its end comes to RoundEnded
     if (done.kind == StartRequest) {
         std::fill(done.request.begin(), done.request.end(), '\0');
+        if (StartUnanswered(done))
+            NoteStartUnanswered(faxId, true);
         if (SUCCEEDED(StartResult(done))) {
             const std::uint32_t task = faxpipe::GetU32(done.reply, 4);
             plat::trace(L"FaxDialogs: cancelling the send its cancelled start began");
@@ -347,6 +432,12 @@ void CFaxSendDlg::OnStartDone()
     std::fill(done.request.begin(), done.request.end(), '\0');
     const HRESULT hr = StartResult(done);
     close_->setEnabled(true);
+    if (StartUnanswered(done))
+        NoteStartUnanswered(faxId_, true);
+    if (hr == faxpipe::kSendUnderWay) {
+        ShowUnderWay({});
+        return;
+    }
     if (FAILED(hr)) {
         state_ = Idle;
         ShowStartFailure(hr);
@@ -456,6 +547,10 @@ void CFaxSendDlg::AskJournal()
 
 void CFaxSendDlg::OnJournal(HRESULT hr, const std::string& reply)
 {
+    if (std::exchange(checking_, false)) {
+        OnUnderWayCheck(hr, reply);
+        return;
+    }
     if (state_ != Sending && state_ != CancelRequested)
         return;
     std::vector<JournalEntry> entries;
@@ -695,6 +790,9 @@ std::wstring CFaxSendDlg::FormatErrorText(HRESULT result) const
         break;
     case kServerSilent:
         id = 607;
+        break;
+    case kUnderWayUnknown:
+        id = 609;
         break;
     default:
         break;

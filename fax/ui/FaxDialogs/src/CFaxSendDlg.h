@@ -52,6 +52,8 @@ public:
     static constexpr HRESULT kNotHandedOver = HRESULT_FROM_WIN32(ERROR_BROKEN_PIPE);
     // The result shown when the server does not answer at all.
     static constexpr HRESULT kServerSilent = HRESULT_FROM_WIN32(ERROR_SEM_TIMEOUT);
+    // The result shown when the journal could not tell whether an unanswered start's send is under way.
+    static constexpr HRESULT kUnderWayUnknown = HRESULT_FROM_WIN32(ERROR_RETRY);
 
     // What starts the fax tray program instead of launching it (a test's stand-in); none: launched.
     using TrayStarter = std::function<void(const std::filesystem::path& program)>;
@@ -105,6 +107,10 @@ public:
         std::vector<std::string> after;   // sent once the follow-up ended
         faxpipe::PipeRound round;         // last: stopped and joined first
     };
+    // Whether a start of the fax went unanswered in this program (a send of it may be under way), and
+    // the note that one did or that the fax was found not sent.
+    static bool StartWasUnanswered(DWORD faxId);
+    static void NoteStartUnanswered(DWORD faxId, bool unanswered);
     // How long a request sent after a follow-up may take, and one handed over as the program ends.
     static constexpr DWORD kAfterFollowUpMs = 4000;
     static constexpr DWORD kHandedAtEndMs = 200;
@@ -129,7 +135,12 @@ private:
 
     void OnInitDialog();
     // Builds the start request and hands it to the start's thread; false when it cannot be sent.
+    // The start, or first, after a start of the fax the server did not answer, the journal's word
+    // whether a send of it is under way.
     bool StartSend();
+    bool SendStart();
+    void OnUnderWayCheck(HRESULT hr, const std::string& reply);
+    void ShowUnderWay(std::vector<int> jobs);
     // The start's answer, on the window's thread: the send began, or its failure is shown.
     void OnStartDone();
     // The start's result: its exchange's, or a failure the server answered with.
@@ -186,6 +197,7 @@ private:
     QTimer timer_;
     faxui::CMessageChannel messages_;
     bool cancelWanted_ = false; // a cancel waits for the exchange in flight
+    bool checking_ = false;     // the journal is asked whether a send of the fax is under way
     bool ended_ = false;        // the window has ended
     std::uint32_t startBound_;  // the start's bound, and each exchange's
     std::uint32_t exchangeBound_;

@@ -25,6 +25,10 @@ const faxloc::StringEntry kStrings[] = {
     {606, L"The fax server was restarted before the fax reached the MFP. Please send the fax again."},
     {607, L"The fax server does not answer. The fax journal shows the outcome of the fax once the server "
           L"runs again."},
+    {608,
+     L"A send of this fax is already under way: it is not sent again. The fax journal shows its outcome."},
+    {609, L"The fax server could not tell whether this fax is already being sent: it is not sent again now. "
+          L"Please try again later."},
     {611, L"Fax device is busy.\nPlease try again later."},
     {612, L"Not enough device memory.\nPlease try again later."},
     {613, L"Fax device I/O error. Please, check that the device is connected properly and powered on."},
@@ -35,9 +39,11 @@ const faxloc::StringEntry kStrings[] = {
     {623, L"You are not authenticated. Please check your user ID and password, and then try again."},
     {624, L"You are not allowed to send fax messages with this device."},
     {625, L"Fax device is disabled. Please try again later."},
-    {630, L"The fax could not be prepared for sending (%08.8Xh). It is kept: try again, or close the window."},
-    {631, L"The fax could not be prepared for sending: the fax server did not answer. It is kept: try again, or "
-          L"close the window."},
+    {630,
+     L"The fax could not be prepared for sending (%08.8Xh). It is kept: try again, or close the window."},
+    {631,
+     L"The fax could not be prepared for sending: the fax server did not answer. It is kept: try again, or "
+     L"close the window."},
     {632, L"Not known: the fax port could not be read."},
 };
 

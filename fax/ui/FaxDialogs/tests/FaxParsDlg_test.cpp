@@ -814,6 +814,7 @@ TEST_F(FaxParsDlgTest, AFailedStartKeepsTheFaxAndBringsTheOptionsBack)
         asked.push_back(box.text().toStdWString());
         return 6; // Yes
     });
+    relay.On(faxpipe::FAXWATCH_CMD_GET_JOURNAL, faxtest::Journal({}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         asked.clear();
@@ -884,6 +885,9 @@ TEST_F(FaxParsDlgTest, AFailedStartKeepsTheFaxAndBringsTheOptionsBack)
         std::vector<std::uint32_t> expected{faxpipe::FAXWATCH_CMD_FAX_START_SEND, faxpipe::FAXWATCH_CMD_DELETE_FAX};
         if (c.start == Cancelled)
             expected.insert(expected.begin() + 1, faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND);
+        // After the unanswered start, the journal is asked whether a send of the fax is under way.
+        if (c.start == Cancelled)
+            expected.insert(expected.begin(), faxpipe::FAXWATCH_CMD_GET_JOURNAL);
         EXPECT_EQ(after, expected) << "the send a cancelled start began is cancelled before the fax goes";
         if (c.start == Cancelled) {
             const auto cancels = relay.Requests(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND);

@@ -9,6 +9,7 @@
 #include "controls/UserHook.h"
 
 #include <faxcommon/FaxCredentials.h>
+#include <faxcore/FaxRecords.h>
 #include <faxcore/TelvoTypes.h>
 
 #include <plat/text.h>
@@ -24,6 +25,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 using faxtest::Progress;
 
@@ -599,6 +601,65 @@ TEST_F(FaxSendDlgTest, AServerRestartedMidTransferEndsTheWindowWithTheJournalsOu
             ASSERT_EQ(relay.Start(), S_OK);
         relay.On(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, {});
         relay.On(faxpipe::FAXWATCH_CMD_GET_JOURNAL, {});
+    }
+}
+
+// A start the server did not answer in time may have been taken after all: the next window of the
+// fax asks the journal first. A send of it under way is told and not started again (the send began,
+// so the fax stays, and the tray follows its jobs); a journal that cannot be read starts nothing;
+// with no job of the fax, the start goes as before.
+TEST_F(FaxSendDlgTest, ASendAgainAfterAnUnansweredStartAsksTheJournalFirst)
+{
+    CFaxSendDlg::SetExchangeBound(300);
+    relay.Queue(faxpipe::FAXWATCH_CMD_FAX_START_SEND, [](std::string& r) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        faxpipe::PutU32(r, 4, 42);
+        return S_OK;
+    });
+    Run([&](CFaxSendDlg& d) {
+        EXPECT_FALSE(d.SendBegan());
+        Click(d);
+    });
+    ASSERT_EQ(relay.Requests(faxpipe::FAXWATCH_CMD_FAX_START_SEND).size(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800)); // the late answer went
+    CFaxSendDlg::SetExchangeBound(0);
+    struct Case {
+        const char* what;
+        faxtest::ScriptedRelay::Answer journal;
+        const wchar_t* text;
+        bool began;
+        std::size_t starts;
+    } cases[] = {
+        {"a send under way", faxtest::Journal({{5, 7, JS_SENDING}, {6, 8, JS_SENDING}, {9, 7, JS_READY}}),
+         L"A send of this fax is already under way: it is not sent again. The fax journal shows its outcome.",
+         true, 1},
+        {"no journal", [](std::string&) { return E_FE_DATA_DAMAGED; },
+         L"The fax server could not tell whether this fax is already being sent: it is not sent again now. "
+         L"Please "
+         L"try again later.",
+         false, 1},
+        {"no send of it", faxtest::Journal({{6, 8, JS_SENDING}, {9, 7, JS_READY}}), nullptr, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        relay.On(faxpipe::FAXWATCH_CMD_GET_JOURNAL, c.journal);
+        Run([&](CFaxSendDlg& d) {
+            if (c.text) {
+                EXPECT_EQ(d.StatusText().toStdWString(), c.text);
+                EXPECT_EQ(d.GetState(), CFaxSendDlg::Idle);
+                EXPECT_EQ(Button(d), QStringLiteral("Close"));
+            } else {
+                EXPECT_EQ(d.GetState(), CFaxSendDlg::Sending);
+                relay.On(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS,
+                         Progress(2, S_FE_FINISHED, L"5\t0891234\r\n"));
+                faxtest::Poll(d);
+            }
+            EXPECT_EQ(d.SendBegan(), c.began);
+            if (c.text && c.began)
+                EXPECT_EQ(d.DeviceJobs(), std::vector<int>{5});
+            Click(d);
+        });
+        EXPECT_EQ(relay.Requests(faxpipe::FAXWATCH_CMD_FAX_START_SEND).size(), c.starts);
     }
 }
 
