@@ -185,7 +185,7 @@ bool AddressBook::Render(const std::map<std::wstring, std::wstring>& params)
 std::wstring AddressBook::BookXml(const std::map<std::wstring, std::wstring>& params)
 {
     std::map<std::wstring, std::wstring> all = params;
-    if (!book_.ReadFromSelected())
+    if (!book_.ReadFromSelected() || book_.IsUnread(viewType_))
         all[L"unread"] =
             Translate(L"The address book has not been read from the device yet. Press Load to read it.");
     return AddressBookRenderer(book_).BuildBookXml(all);
@@ -295,6 +295,10 @@ int AddressBook::LoadFromDevice(const wchar_t*, wchar_t* result)
     const bool shown = Render({{L"type", viewType_}});
     if (!read)
         Warn(L"The address book could not be read from the device", kSuffix);
+    else if (book_.unreadMask != 0)
+        Warn(std::wstring(L"Only part of the address book could be read from the device: the ") +
+                 ((book_.unreadMask & 1) ? L"phone book" : L"e-mail book") + L" was not read",
+             kSuffix);
     std::wstring answerText = read && shown ? L"true" : L"false";
     abook::answer(result, answerText);
     trace.LogReturnValue(answerText);

@@ -137,7 +137,7 @@ int AddressBook::OnAddEntries(const wchar_t* data, wchar_t* result)
         Warn(L"Not supported for network devices", kSuffix);
         return 1;
     }
-    if (!book_.ReadFromSelected()) {
+    if (!book_.ReadFromSelected() || book_.IsUnread(viewType_)) {
         Warn(kUnread, kSuffix);
         return 1;
     }

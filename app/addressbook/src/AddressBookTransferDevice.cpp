@@ -108,10 +108,18 @@ void AddressBookTransfer::DiscardEdits()
     CountMemberships();
 }
 
+// Whether the view's legacy book was left unread.
+bool AddressBookTransfer::IsUnread(const std::wstring& viewType) const
+{
+    return bookKind == 0 && (((unreadMask & 1) && viewType.find(L"fax") != std::wstring::npos) ||
+                             ((unreadMask & 2) && viewType.find(L"email") != std::wstring::npos));
+}
+
 // No records, no device.
 void AddressBookTransfer::Forget()
 {
     readFrom.clear();
+    unreadMask = 0;
     replacesDevice = false;
     faxRecords.clear();
     emailRecords.clear();

@@ -117,13 +117,28 @@ bool AddressBookTransfer::DownloadCsv()
             std::vector<BookRecord>& table;
             std::uint8_t flag;
         } books[] = {{faxBook, faxRecords, 1}, {emailBook, emailRecords, 2}};
+        std::uint8_t unread = 0;
         for (Book& b : books) {
             std::vector<BookRecord> fresh;
-            if (b.layout.totalEntries <= 0 || !readBook(port, b.layout, fresh))
+            if (b.layout.totalEntries <= 0)
                 continue;
+            if (!readBook(port, b.layout, fresh)) {
+                unread |= b.flag;
+                continue;
+            }
             b.table = std::move(fresh);
             modifiedMask &= static_cast<std::uint8_t>(~b.flag);
             result = true;
+        }
+        // Half a book read: the book that was not read holds nothing that could pass for the
+        // device's, and is never written.
+        if (result) {
+            unreadMask = unread;
+            for (Book& b : books)
+                if (unread & b.flag) {
+                    b.table.assign(static_cast<std::size_t>(b.layout.totalEntries), {});
+                    modifiedMask &= static_cast<std::uint8_t>(~b.flag);
+                }
         }
     } else {
         const std::wstring path = downloadPath();
@@ -138,6 +153,7 @@ bool AddressBookTransfer::DownloadCsv()
         std::free(buffer);
         client.Disconnect();
         if (result) {
+            unreadMask = 0;
             std::vector<BookRecord> kept = std::move(faxRecords);
             faxRecords.assign(static_cast<std::size_t>(std::max(0, faxBook.totalEntries)), {});
             if (ReadLegacyCsv(path)) {
@@ -165,6 +181,7 @@ bool AddressBookTransfer::UploadCsv(std::uint8_t mask)
         if (!port.open())
             return false;
         int asked = 0, sent = 0;
+        mask &= static_cast<std::uint8_t>(~unreadMask);
         if ((mask & 1) && faxBook.totalEntries > 0) {
             ++asked;
             sent += writeBook(port, faxBook, faxRecords) ? 1 : 0;

@@ -415,4 +415,28 @@ TEST(AddressBookPageTest, LeavingTheScreenOverUnsavedEntriesDropsThem)
     EXPECT_EQ(bench.sim.userBook().records[1].substr(2, 4), "Bert");
 }
 
+TEST(AddressBookPageTest, HalfABookReadIsShownAsHalf)
+{
+    DeviceBench bench({}, true);
+    // The device answers the phone book's read and not the e-mail book's.
+    bench.sim.setLegacyBooks(abtest::simLegacyBook('\x01', 32), abtest::simLegacyBook('\x03', 48));
+    Page p(bench, L"<root><PrinterSettingsInfo>" + abtest::legacyDirectory() + L"</PrinterSettingsInfo></root>");
+    ASSERT_EQ(p.page.Book().bookKind, 0);
+    EXPECT_EQ(p.event(L"ON_LOAD_ADDRESSBOOK"), L"true");
+    EXPECT_EQ(p.lastBox(),
+              L"Only part of the address book could be read from the device: the e-mail book was not read !             ");
+    EXPECT_EQ(p.event(L"SELECT_OPTION", L"emaillocals"), L"true");
+    EXPECT_NE(readFile(p.page.PageDocumentPath()).find("has not been read from the device yet"), std::string::npos);
+    EXPECT_EQ(p.event(L"ON_ADD_ENTRIES"), L"");
+    EXPECT_EQ(p.lastBox(), kUnreadBox);
+    EXPECT_EQ(p.event(L"SELECT_OPTION", L"faxspeeds"), L"true");
+    EXPECT_EQ(readFile(p.page.PageDocumentPath()).find("has not been read from the device yet"), std::string::npos);
+    // A write never sends the book that was not read.
+    p.page.Book().modifiedMask = 3;
+    EXPECT_TRUE(p.page.Book().Write());
+    for (const std::string& w : bench.sim.userWrites())
+        EXPECT_NE(w.substr(0, 3), std::string("\x1b\x41\x02", 3));
+}
+
 } // namespace
+

@@ -126,6 +126,11 @@ public:
     std::vector<UserBookRecord> userAtDevice;
     // The records were made for the device (an import) and replace its book whatever it holds.
     bool replacesDevice = false;
+    // The legacy books (1 phone, 2 e-mail) the last read could not read: they hold nothing and are
+    // never written.
+    std::uint8_t unreadMask = 0;
+    // Whether the view type's book was not read by the last read.
+    bool IsUnread(const std::wstring& viewType) const;
 
 private:
     // The selected device's key; "" when none is selected.
