@@ -458,8 +458,15 @@ void CFaxSendDlg::ShowStartFailure(HRESULT result)
 
 void CFaxSendDlg::OnTimer(int timerId)
 {
+    if (timerId != kPollTimer)
+        return;
+    // A cancelled send whose end the server has not told in time is given up, whatever it answers.
+    if (state_ == CancelRequested && cancelSince_ != 0 && plat::tickMs() - cancelSince_ >= kCancelEndMs) {
+        EndSend(kCancelNotConfirmed, {});
+        return;
+    }
     // One exchange at a time: a tick while one is in flight asks nothing.
-    if (timerId != kPollTimer || (state_ != Sending && state_ != CancelRequested) || Exchanging())
+    if ((state_ != Sending && state_ != CancelRequested) || Exchanging())
         return;
     Exchange(Ask::Progress, CommandBlock(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, taskId_), false);
 }
@@ -498,12 +505,14 @@ void CFaxSendDlg::OnProgress(HRESULT hr, const std::string& reply)
 {
     if (state_ != Sending && state_ != CancelRequested)
         return;
-    if (FAILED(hr)) {
+    const std::uint32_t state =
+        reply.size() >= faxpipe::kRequestSize ? faxpipe::GetU32(reply, 4) : 0xFFFFFFFFu;
+    // A reply that is no progress answer (the task unknown, running or done) is no answer either.
+    if (FAILED(hr) || state > 2) {
         NoteServerSilent();
         return;
     }
     silentSince_ = 0;
-    const std::uint32_t state = faxpipe::GetU32(reply, 4);
     // A server that does not know the task is not the one that took it.
     if (state == 0) {
         AskJournal();
@@ -527,6 +536,7 @@ void CFaxSendDlg::NoteServerSilent()
 void CFaxSendDlg::EndSend(HRESULT result, std::vector<int> jobs)
 {
     taskId_ = 0;
+    cancelSince_ = 0;
     timer_.stop();
     state_ = Idle;
     messages_.Post(faxui::WMU_FAX_SENT, 0, static_cast<std::intptr_t>(result));
@@ -708,6 +718,7 @@ void CFaxSendDlg::CancelSend()
 {
     // Shown at once; a server that does not take the cancel brings the send's text back.
     state_ = CancelRequested;
+    cancelSince_ = std::max<std::uint64_t>(plat::tickMs(), 1);
     status_->setText(QString::fromStdWString(DlgText(205)));
     close_->setEnabled(false);
     if (!Exchange(Ask::Cancel, CommandBlock(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND, taskId_), false))
@@ -719,6 +730,7 @@ void CFaxSendDlg::OnCancelAnswer(HRESULT hr)
     if (state_ != CancelRequested || SUCCEEDED(hr))
         return;
     state_ = Sending;
+    cancelSince_ = 0;
     status_->setText(QString::fromStdWString(DlgText(204)));
     close_->setEnabled(true);
 }
@@ -793,6 +805,9 @@ std::wstring CFaxSendDlg::FormatErrorText(HRESULT result) const
         break;
     case kUnderWayUnknown:
         id = 609;
+        break;
+    case kCancelNotConfirmed:
+        id = 610;
         break;
     default:
         break;

@@ -54,6 +54,10 @@ public:
     static constexpr HRESULT kServerSilent = HRESULT_FROM_WIN32(ERROR_SEM_TIMEOUT);
     // The result shown when the journal could not tell whether an unanswered start's send is under way.
     static constexpr HRESULT kUnderWayUnknown = HRESULT_FROM_WIN32(ERROR_RETRY);
+    // How long after a cancel the window waits for the send's end, whatever the server answers.
+    static constexpr std::uint64_t kCancelEndMs = 60000;
+    // The result shown when the server did not tell the cancelled send's end within that time.
+    static constexpr HRESULT kCancelNotConfirmed = HRESULT_FROM_WIN32(ERROR_CANCELLED);
 
     // What starts the fax tray program instead of launching it (a test's stand-in); none: launched.
     using TrayStarter = std::function<void(const std::filesystem::path& program)>;
@@ -190,6 +194,7 @@ private:
     DWORD faxId_;
     DWORD taskId_ = 0;
     std::uint64_t silentSince_ = 0; // when the server stopped answering; 0 while it answers
+    std::uint64_t cancelSince_ = 0; // when the cancel was asked; 0 when none is under way
     wchar_t recipients_[750] = {};
     std::vector<int> deviceJobs_;
     QLabel* status_;

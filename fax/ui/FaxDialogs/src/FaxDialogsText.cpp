@@ -29,6 +29,9 @@ const faxloc::StringEntry kStrings[] = {
      L"A send of this fax is already under way: it is not sent again. The fax journal shows its outcome."},
     {609, L"The fax server could not tell whether this fax is already being sent: it is not sent again now. "
           L"Please try again later."},
+    {610,
+     L"The fax server did not tell the end of the cancelled transfer. The fax journal shows the outcome of "
+     L"the fax."},
     {611, L"Fax device is busy.\nPlease try again later."},
     {612, L"Not enough device memory.\nPlease try again later."},
     {613, L"Fax device I/O error. Please, check that the device is connected properly and powered on."},

@@ -538,6 +538,57 @@ TEST_F(FaxSendDlgTest, AServerHoldingItsAnswerFreezesNeitherTheWindowNorItsCance
     DialogHook<QVRMessageBox>::Set({});
 }
 
+// A server whose progress answers are well framed but never tell the end: bytes that are no progress
+// answer count as no answer, so the window gives the server up as a silent one; one that says
+// "running" every time is waited for, but once the user cancelled, the window ends within its bound
+// whatever the server says, telling that the journal shows the outcome.
+TEST_F(FaxSendDlgTest, AServerThatNeverTellsTheEndIsGivenUpAndACancelEndsWithinItsBound)
+{
+    relay.On(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, [](std::string& r) {
+        r.assign(faxpipe::kRequestSize, '\x7F');
+        return S_OK;
+    });
+    Run([&](CFaxSendDlg& d) {
+        faxtest::Poll(d);
+        EXPECT_EQ(d.GetState(), CFaxSendDlg::Sending);
+        clock->advance(CFaxSendDlg::kServerGoneMs);
+        faxtest::Poll(d);
+        EXPECT_EQ(d.GetState(), CFaxSendDlg::Idle) << "junk is no answer";
+        EXPECT_EQ(d.StatusText().toStdWString(),
+                  L"The fax server does not answer. The fax journal shows the outcome "
+                  L"of the fax once the server runs again.");
+        Click(d);
+        EXPECT_FALSE(d.isVisible());
+    });
+    relay.On(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, Progress(1));
+    relay.On(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND, [](std::string&) { return S_OK; });
+    Run([&](CFaxSendDlg& d) {
+        clock->advance(CFaxSendDlg::kServerGoneMs);
+        faxtest::Poll(d);
+        clock->advance(CFaxSendDlg::kServerGoneMs);
+        faxtest::Poll(d);
+        EXPECT_EQ(d.GetState(), CFaxSendDlg::Sending) << "a send that runs long is followed";
+        Click(d);
+        faxtest::WaitForExchange(d);
+        EXPECT_EQ(d.GetState(), CFaxSendDlg::CancelRequested);
+        EXPECT_FALSE(d.findChild<QPushButton*>(QStringLiteral("1055"))->isEnabled());
+        faxtest::Poll(d);
+        EXPECT_EQ(d.GetState(), CFaxSendDlg::CancelRequested) << "the cancel's end is waited for a while";
+        clock->advance(CFaxSendDlg::kCancelEndMs);
+        faxtest::Poll(d);
+        faxtest::Settle();
+        EXPECT_EQ(d.GetState(), CFaxSendDlg::Idle);
+        EXPECT_EQ(d.StatusText().toStdWString(),
+                  L"The fax server did not tell the end of the cancelled transfer. The "
+                  L"fax journal shows the outcome of the fax.");
+        EXPECT_EQ(Button(d), QStringLiteral("Close"));
+        EXPECT_TRUE(d.findChild<QPushButton*>(QStringLiteral("1055"))->isEnabled());
+        faxtest::Screenshot(d, "FaxSendDlg-cancel-not-confirmed");
+        Click(d);
+        EXPECT_FALSE(d.isVisible());
+    });
+}
+
 // The server that took the send went away mid-transfer: while it is away the window asks again
 // each second; the new one does not know the task, so its journal's jobs of the fax (7) tell the
 // end, and the tray follows them; without a job of the fax the window says the fax was not sent; a
