@@ -378,52 +378,14 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> FileIdentity(const fs::pa
 
 bool MoveNoReplace(const fs::path& from, const fs::path& target, fs::path& placed, std::string& why)
 {
-    std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    // Across file systems the file is copied whole to a name of its own in the target's folder
-    // first, and named from there as below: a cut copy never stands under a fax's name.
-    fs::path copy;
-    for (int n = 1; n <= 1000; ++n) {
+    const auto nameOf = [&](int n) {
         fs::path candidate = target;
         if (n > 1)
             candidate.replace_filename(target.stem().string() + "_" + std::to_string(n) +
                                        target.extension().string());
-        const fs::path& source = copy.empty() ? from : copy;
-        // A hard link never replaces a name; the temporary name goes once the link stands.
-        if (::link(source.c_str(), candidate.c_str()) == 0) {
-            ::unlink(source.c_str());
-            if (!copy.empty())
-                fs::remove(from, ec);
-            placed = candidate;
-            return true;
-        }
-        if (errno == EEXIST)
-            continue;
-        // A file system without hard links takes the copy by a rename that replaces nothing.
-        if (!copy.empty() && (errno == EPERM || errno == ENOTSUP)) {
-            if (::renameat2(AT_FDCWD, copy.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
-                fs::remove(from, ec);
-                placed = candidate;
-                return true;
-            }
-            if (errno == EEXIST)
-                continue;
-        }
-        if (!copy.empty() || (errno != EXDEV && errno != EPERM && errno != ENOTSUP)) {
-            why = std::strerror(errno);
-            if (!copy.empty())
-                ::unlink(copy.c_str());
-            return false;
-        }
-        copy = s2pc::CopyBeside(from, target.parent_path(), "fax2pc", why);
-        if (copy.empty())
-            return false;
-        --n; // the same name again, from the copy
-    }
-    if (!copy.empty())
-        ::unlink(copy.c_str());
-    why = "no free name";
-    return false;
+        return candidate;
+    };
+    return s2pc::MoveNoReplace(from, nameOf, placed, why);
 }
 
 std::string DocumentFault(const fs::path& document, bool pdf, int pages)
@@ -890,6 +852,11 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived(bool timedOut)
                        keptFolder.c_str());
             std::wstring text =
                 s2pc::LocalizedText(L"FaxToPC", L"FXFAIL", L"The received fax could not be stored.");
+            // Why, where the save folder refused it.
+            if (why.rfind("move: ", 0) == 0)
+                text += L"\n" +
+                        s2pc::LocalizedText(L"FaxToPC", L"FXREFUSED", L"The save folder did not take it: ") +
+                        plat::fromUtf8(why.substr(6));
             if (!failed.empty())
                 text += L"\n" + s2pc::LocalizedText(L"FaxToPC", L"FXPAGES", L"Pages not stored: ") +
                         PageNumbers(failed);

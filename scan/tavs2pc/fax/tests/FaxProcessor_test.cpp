@@ -1,6 +1,7 @@
 // The fax-to-PC processor against the fax library and conversion library stand-ins: a job of
 // pages becomes a PDF or TIFF at the name the settings choose, is reported and acted on, and the
 // run ends; the names the device sends stay inside the save folder and nothing is lost or replaced.
+#include "../../common/tests/LinkShim.h"
 #include "FaxProcessor.h"
 #include "FaxTestSupport.h"
 #include "ProgramFolder.h"
@@ -19,9 +20,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -77,9 +80,23 @@ struct Reported {
     int pages = 0;
 };
 
+// The pages qpdf finds in the document.
+int PdfPages(const fs::path& p);
+
 struct FaxProcessor : ::testing::Test {
     fs::path dir, save;
     std::vector<Reported> reports;
+    // Two faxes of one second, of 2 and 3 pages, stored whole under two names.
+    void TwoFaxesOfOneName()
+    {
+        for (int pages : {2, 3}) {
+            Job("pages=" + std::to_string(pages) + "\n");
+            ASSERT_TRUE(Run(Default()));
+        }
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(PdfPages(Expected("Fax_2013Y-04M-05D_06h_07m_08s.pdf")), 2);
+        EXPECT_EQ(PdfPages(Expected("Fax_2013Y-04M-05D_06h_07m_08s_2.pdf")), 3);
+    }
     std::vector<std::wstring> mailed, notified, notices;
     bool quit = false;
 
@@ -527,16 +544,33 @@ TEST_F(FaxProcessor, ASaveFolderOnAnotherFileSystemGetsTheWholeDocument)
     qvrtest::SmallFolder other(save, 8 * 1024 * 1024);
     if (!other.mounted())
         QVRTEST_SKIP_UNLESS_CI(other.why());
-    for (int pages : {2, 3}) {
-        Job("pages=" + std::to_string(pages) + "\n");
-        ASSERT_TRUE(Run(Default()));
-    }
-    ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(PdfPages(Expected("Fax_2013Y-04M-05D_06h_07m_08s.pdf")), 2);
-    EXPECT_EQ(PdfPages(Expected("Fax_2013Y-04M-05D_06h_07m_08s_2.pdf")), 3);
+    TwoFaxesOfOneName();
     std::error_code ec;
     for (auto& e : fs::directory_iterator(save, ec))
         EXPECT_EQ(e.path().extension(), ".pdf") << "left in the save folder: " << e.path();
+}
+
+// A save folder whose file system has neither hard links nor rename flags takes each fax whole under
+// a name of its own; one that refuses the file is told with its reason, and the pages are kept.
+TEST_F(FaxProcessor, AFolderWithoutHardLinksOrRenameFlagsTakesEveryFax)
+{
+    linkshim::linkError = EPERM;
+    linkshim::renameError = EINVAL;
+    TwoFaxesOfOneName();
+
+    linkshim::linkError = EACCES;
+    notices.clear();
+    Job("pages=1\n");
+    const bool ran = Run(Default());
+    linkshim::linkError = linkshim::renameError = 0;
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(reports.size(), 2u);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(
+        notices[0].find(
+            L"The received fax could not be stored.\nThe save folder did not take it: Permission denied"),
+        std::wstring::npos)
+        << plat::toUtf8(notices[0]);
 }
 
 // A fax that came with no page is told, not passed over.
