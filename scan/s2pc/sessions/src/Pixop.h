@@ -109,6 +109,8 @@ public:
 
     // Test hook: the folder GetModuleFolder answers (the program's folder when empty).
     static void SetModuleFolderForTest(std::wstring folder);
+    // Test hook: called with the names a save chose, before its files are written.
+    static void SetAfterNamingForTest(std::function<void(const std::vector<std::wstring>&)> hook);
 
     // What tests read back.
     unsigned long ScanId() const { return m_dwScanID; }
@@ -156,6 +158,12 @@ private:
     // before its extension when n > 1, is free in the destination folder: no file is replaced, and
     // the pages of one scan keep one number.
     int FreeSuffix(const std::vector<std::wstring>& names) const;
+    // A name of this save's own in the destination folder for the engine to write a file to, and
+    // the file moved from there to `name` with the save's number, or to the next free number when
+    // another has taken it meanwhile: no file is replaced. The name it took, empty when it could
+    // not be placed (the written file goes).
+    std::wstring WritingName(const wchar_t* extension) const;
+    std::wstring PlaceWritten(const std::wstring& written, const std::wstring& name, int suffix);
     bool WriteDocument(bool pdf, int& documents);
     std::wstring DocumentEntry(bool pdf, int n, std::size_t i) const;
     int SaveDocuments(bool pdf);

@@ -4,11 +4,17 @@
 
 #include "PixopScripts.h"
 
+#include "FileMove.h"
+
 #include "plat/text.h"
 #include "plat/trace.h"
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <mutex>
+
+#include <unistd.h>
 
 namespace {
 
@@ -19,6 +25,18 @@ constexpr const wchar_t* kEmptyTable = L"SourceImages = {}\nprint('SET:OK')\n";
 void Log(const std::wstring& line)
 {
     plat::trace(L"[Pixop] " + line);
+}
+
+std::mutex& hookLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::function<void(const std::vector<std::wstring>&)>& afterNaming()
+{
+    static std::function<void(const std::vector<std::wstring>&)> hook;
+    return hook;
 }
 
 // Points of an inch value, to the nearest whole point.
@@ -138,14 +156,17 @@ int CPixop::SaveSinglePages(const wchar_t* extension, const std::wstring& saveSc
     const int suffix = FreeSuffix(names);
     for (std::size_t k = 0; k < kept.size(); ++k) {
         const std::size_t i = kept[k];
-        const std::wstring name = pixop::WithSuffix(names[k], suffix);
         if (!ElementaryPictorExec(m_pSaveEngine,
                                   pixop::Format(L"img = FromTIFF(SourceFile[%d])\n", static_cast<int>(i + 1)),
                                   L"FromTIFF"))
             return FALSE;
+        const std::wstring written = WritingName(extension);
         std::wstring script = saveScript;
-        script.replace(script.find(L"%NAME%"), 6, DestinationText() + pixop::QuoteScriptText(name));
+        script.replace(script.find(L"%NAME%"), 6, DestinationText() + pixop::QuoteScriptText(written));
         if (!ElementaryPictorExec(m_pSaveEngine, script, completion))
+            return FALSE;
+        const std::wstring name = PlaceWritten(written, names[k], suffix);
+        if (name.empty())
             return FALSE;
         if (m_pSavedfiles)
             m_pSavedfiles->push_back(name);
@@ -201,16 +222,56 @@ int CPixop::FreeSuffix(const std::vector<std::wstring>& names) const
                 break;
             }
         }
-        if (free || n >= 100000)
+        if (free || n >= 100000) {
+            std::lock_guard g(hookLock());
+            if (afterNaming()) {
+                std::vector<std::wstring> chosen;
+                for (const std::wstring& name : names)
+                    chosen.push_back(pixop::WithSuffix(name, n));
+                afterNaming()(chosen);
+            }
             return n;
+        }
     }
+}
+
+void CPixop::SetAfterNamingForTest(std::function<void(const std::vector<std::wstring>&)> hook)
+{
+    std::lock_guard g(hookLock());
+    afterNaming() = std::move(hook);
+}
+
+std::wstring CPixop::WritingName(const wchar_t* extension) const
+{
+    static std::atomic<unsigned> counter{0};
+    return pixop::Format(L".s2pc-%d-%u.%ls", static_cast<int>(::getpid()), counter++, extension);
+}
+
+std::wstring CPixop::PlaceWritten(const std::wstring& written, const std::wstring& name, int suffix)
+{
+    const std::filesystem::path folder(plat::toUtf8(ToSlashDir(m_szDestinationPath)));
+    const std::filesystem::path from = folder / plat::toUtf8(written);
+    std::filesystem::path placed;
+    std::string why;
+    const auto nameOf = [&](int n) { return folder / plat::toUtf8(pixop::WithSuffix(name, suffix + n - 1)); };
+    if (!s2pc::MoveNoReplace(from, nameOf, placed, why)) {
+        Log(L"Saving: " + name + L" could not be placed: " + plat::fromUtf8(why));
+        std::error_code ec;
+        std::filesystem::remove(from, ec);
+        return {};
+    }
+    return plat::fromUtf8(placed.filename().string());
 }
 
 // Writes the collected document: ToTIFF of the images, or SetPDFDocumentSize and ToPDF of the files.
 bool CPixop::WriteDocument(bool pdf, int& documents)
 {
+    const int suffix = m_nNameSuffix;
+    m_nNameSuffix = 1;
     const std::wstring name = DocumentName(documents++, pdf ? L"pdf" : L"tiff");
-    const std::wstring target = DestinationText() + pixop::QuoteScriptText(name);
+    m_nNameSuffix = suffix;
+    const std::wstring written = WritingName(pdf ? L"pdf" : L"tiff");
+    const std::wstring target = DestinationText() + pixop::QuoteScriptText(written);
     if (pdf) {
         if (!ElementaryPictorExec(
                 m_pSaveEngine,
@@ -229,8 +290,11 @@ bool CPixop::WriteDocument(bool pdf, int& documents)
                    L"ToTIFF")) {
         return false;
     }
+    const std::wstring placed = PlaceWritten(written, name, suffix);
+    if (placed.empty())
+        return false;
     if (m_pSavedfiles)
-        m_pSavedfiles->push_back(name);
+        m_pSavedfiles->push_back(placed);
     return true;
 }
 
@@ -329,7 +393,6 @@ int CPixop::SaveScannedImagesToSinglePDF()
     for (std::size_t i = 0; i < m_EnhancedFiles.size(); ++i) {
         if (IsLeftOut(i))
             continue;
-        const std::wstring name = pixop::WithSuffix(pageName(i), suffix);
         std::wstring entry = DocumentEntry(true, 1, i);
         std::wstring completion = L"SET";
         if (m_nColorScanMode != 3) {
@@ -339,13 +402,17 @@ int CPixop::SaveScannedImagesToSinglePDF()
         }
         if (!ElementaryPictorExec(m_pSaveEngine, entry, completion))
             return FALSE;
-        const std::wstring target = DestinationText() + pixop::QuoteScriptText(name);
+        const std::wstring written = WritingName(L"pdf");
+        const std::wstring target = DestinationText() + pixop::QuoteScriptText(written);
         if (!ElementaryPictorExec(
                 m_pSaveEngine,
                 pixop::Format(L"ToPDF('%ls', SourceImages, {'pdfa',''},{'secure','','','','','','',''},"
                               L"'','','')\n",
                               target.c_str()),
                 L"ToPDF"))
+            return FALSE;
+        const std::wstring name = PlaceWritten(written, pageName(i), suffix);
+        if (name.empty())
             return FALSE;
         if (m_pSavedfiles)
             m_pSavedfiles->push_back(name);

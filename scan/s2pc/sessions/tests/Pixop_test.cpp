@@ -859,6 +859,47 @@ plat::com::ComPtr<CPixop> SessionWithPages(const fs::path& root, const char* for
     return session;
 }
 
+// Another save takes the names this one chose before it writes its files (two sessions of one user
+// under one base name): this save's files take the next free number, and the other's stay as they were.
+TEST_F(PixopJob, ANameTakenAfterItWasChosenIsNeverReplaced)
+{
+    struct Case {
+        const char* format;
+        std::vector<std::string> saved;
+    } cases[] = {
+        {"FORMAT_JPEG", {"B(2).jpg", "B_001(2).jpg"}},
+        {"FORMAT_PDF", {"B(2).pdf"}},
+        {"FORMAT_S_PDF", {"B(2).pdf", "B_2(2).pdf"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        fs::remove_all(root / "dest");
+        fs::create_directories(root / "dest");
+        std::vector<std::wstring> saved;
+        auto session = SessionWithPages(root, c.format, root / "dest", saved, 2, "40x30");
+        std::vector<std::wstring> taken;
+        CPixop::SetAfterNamingForTest([&](const std::vector<std::wstring>& names) {
+            for (const std::wstring& name : names) {
+                std::ofstream(root / "dest" / plat::toUtf8(name)) << "the other save's";
+                taken.push_back(name);
+            }
+        });
+        EXPECT_TRUE(session->SaveScannedImages());
+        CPixop::SetAfterNamingForTest(nullptr);
+        EXPECT_EQ(shortNames(saved), c.saved);
+        ASSERT_FALSE(taken.empty());
+        for (const std::wstring& name : taken) {
+            std::ifstream in(root / "dest" / plat::toUtf8(name), std::ios::binary);
+            EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "the other save's")
+                << "replaced: " << plat::toUtf8(name);
+        }
+        std::size_t files = 0;
+        for (const fs::directory_entry& e : fs::directory_iterator(root / "dest"))
+            files += e.is_regular_file();
+        EXPECT_EQ(files, taken.size() + c.saved.size()) << "nothing left under a name of its own";
+    }
+}
+
 TEST_F(PixopJob, AFullDiskInAJoinedFormatIsToldAndLeavesNothing)
 {
     for (const char* format : {"FORMAT_PDF", "FORMAT_TIFF", "FORMAT_JPEG"}) {
