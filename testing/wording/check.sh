@@ -9,6 +9,9 @@ cd "$top" || exit 2
 self="testing/wording/"
 
 words='\bPart [0-9]+\.[0-9]+|\bpiece-[0-9]{2}\b|\b[Ss]pecification\b|\bspec(/|\.md)|\b([Tt]he|[Aa]|[Ii]ts|[Ww]hose|[Ss]ending|[Tt]his) Parts?\b|\bPart'"'"'s|\bParts'"'"''
+# A capitalised Part named mid-sentence as a section ("what every engine Part uses"); a type of that
+# name after a keyword or "named" passes.
+sections='\b(?!(?:static|const|constexpr|inline|class|struct|enum|return|typename|using|new|auto|named)\b)[a-z]+ Parts? [a-z]'
 names='piece-[0-9]{2}|[Ss]pecification|(^|/)spec(/|$)'
 
 # The files to look at: the checkout's own (tracked and new, not ignored) or, outside git, every file
@@ -22,7 +25,8 @@ list() {
 }
 
 status=0
-found=$(list | grep -zv "^$self" | xargs -0 -r grep -IHnE -- "$words" 2>/dev/null | head -n 20)
+found=$( (list | grep -zv "^$self" | xargs -0 -r grep -IHnE -- "$words" 2>/dev/null
+  list | grep -zv "^$self" | xargs -0 -r grep -IHnP -- "$sections" 2>/dev/null) | head -n 20)
 if [ -n "$found" ]; then
   echo "These lines speak of the design documents rather than of the code; reword them:"
   printf '%s\n' "$found"

@@ -12,6 +12,7 @@ clean() {
 // The header is part of the reply; a PartList holds the parts of a message.
 class PartReader {};  // Parts are read in order; see part 2 of the page.
 // Spectrum and specific values; inspection; respecting the caller.
+static Parts split(std::string text); // a class named Part holds one; Parts come in order
 SRC
 }
 
@@ -38,6 +39,8 @@ For the sending P#arts and the tests.
 The methods whose P#arts come with sending.
 Its P#art asks for a retry.
 See piec#e-04 for the layout.
+What every engine P#art uses: traces.
+The later P#arts of the engine.
 Read spe#c/piece.txt first.
 LINES
 

@@ -1,5 +1,5 @@
-// What every engine Part uses: trace lines inside a trace scope, the registry switches under the
-// engine's key of the machine hive, and the data folder.
+// What every part of the engine uses: trace lines inside a trace scope, the registry switches under
+// the engine's key of the machine hive, and the data folder.
 #pragma once
 
 #include "common/TraceScope.h"
