@@ -678,6 +678,9 @@ bool CFaxJournalDlg::Exchange(Ask ask, std::string request, bool large)
     if (!exchanges_->StartOne(details_.PipeServer(), std::move(request), large, static_cast<int>(ask)))
         return false;
     askedOf_ = details_.PipeServer() + L"|" + PortName();
+    // The wait for the journal shows, up to its answer.
+    if (ask == Ask::Journal)
+        status_->setText(QString::fromStdWString(JournalText(744)));
     return true;
 }
 

@@ -55,6 +55,7 @@ const faxloc::StringEntry kJournalStrings[] = {
     {741, L"The journal could not be read: the fax server's answer is not a journal."},
     {742, L" The entries shown are from an earlier reading and may not be current."},
     {743, L"The journal could not be read: the fax server could not read its records (error %08Xh)."},
+    {744, L"Reading the journal ..."},
 };
 
 } // namespace

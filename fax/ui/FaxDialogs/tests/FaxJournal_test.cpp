@@ -696,6 +696,7 @@ TEST_F(FaxJournalDlgTest, AServerHoldingTheJournalsAnswerFreezesNothing)
         EXPECT_TRUE(faxtest::SpinUntil([&] { return loads() == 1; }));
         EXPECT_LT(Clock::now() - t0, kAtOnce) << "the first load waited for the server";
         EXPECT_TRUE(d.Loading());
+        EXPECT_EQ(d.StatusText().toStdString(), "Reading the journal ...") << "the wait shows";
         t0 = Clock::now();
         d.OnCommand(CFaxJournalDlg::Refresh);
         d.OnCommand(CFaxJournalDlg::Filter);
@@ -707,6 +708,7 @@ TEST_F(FaxJournalDlgTest, AServerHoldingTheJournalsAnswerFreezesNothing)
         EXPECT_TRUE(faxtest::SpinUntil([&] { return !d.Loading(); }));
         EXPECT_EQ(d.List()->topLevelItemCount(), 2);
         EXPECT_EQ(loads(), 2u) << "the refresh followed the load in flight";
+        EXPECT_TRUE(d.StatusText().isEmpty());
         return 2;
     });
     {
