@@ -47,8 +47,9 @@ const char* const kTonerToday =
 const char* const kWarningToday =
     "SELECT count(*) FROM errordata WHERE DATE(datentime) = ? AND errordesc = ? AND "
     "severity = ? AND printerid = ?";
+// The latest row is the last written (its row id), whatever the wall clock said when it was.
 const char* const kSameAsLatest = "SELECT count(*) FROM errordata WHERE printerid=? AND errortype=? AND "
-                                  "datentime=(SELECT MAX(datentime) FROM "
+                                  "rowid=(SELECT MAX(rowid) FROM "
                                   "errordata WHERE printerid=? AND errortype=?) AND errordesc=?;";
 const char* const kTrimOldest =
     "DELETE FROM errordata WHERE datentime IN(SELECT datentime from errordata ORDER BY datentime LIMIT ?);";
@@ -280,7 +281,7 @@ int AlertHistoryDatabase::findDevice(const std::wstring& modelName, const std::w
 }
 
 // Whether the alert repeats one stored: the same toner text or warning for the device today, or
-// the same text as the device's latest device alert.
+// the same text as the device's device alert written last.
 bool AlertHistoryDatabase::isDuplicate(const AlertLogEntry& entry, int printerId, const std::wstring& day)
 {
     if (printerId == 0)

@@ -151,6 +151,18 @@ TEST(AlertHistory, RepeatsAreStoredOnceAndNothingToStoreIsNoSuccess)
                    L"Timestamp=\"2024:03:10:12:00:02\" Model=\"QL-1100\" ipOrPort=\"B\"/></ALERTHISTORY>");
 }
 
+TEST(AlertHistory, ARepeatComparesWithTheRowWrittenLastWhenTheClockWentBack)
+{
+    AlertHistoryDatabase db;
+    // The wall clock is set back between the first two alerts: the device's return to its first
+    // state is a new alert, though an older time stamp than the first row's.
+    EXPECT_TRUE(db.LogAlert(entry(L"A", false, ALERT_ERROR, L"Paper jam", 40), true, L"100"));
+    EXPECT_TRUE(db.LogAlert(entry(L"A", false, ALERT_ERROR, L"Cover open", 10), true, L"100"));
+    EXPECT_TRUE(db.LogAlert(entry(L"A", false, ALERT_ERROR, L"Paper jam", 20), true, L"100"));
+    EXPECT_FALSE(db.LogAlert(entry(L"A", false, ALERT_ERROR, L"Paper jam", 21), true, L"100"));
+    EXPECT_EQ(countOf("SELECT count(*) FROM errordata WHERE errordesc='Paper jam'"), 2);
+}
+
 TEST(AlertHistory, AFullFileDropsTheOldestRowsByItsLimitBeforeTheInsert)
 {
     struct Case {
