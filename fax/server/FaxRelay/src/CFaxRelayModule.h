@@ -13,6 +13,7 @@
 
 #include <faxcore/TelvoLib.h>
 
+#include <plat/clock.h>
 #include <plat/registry.h>
 
 #include <atomic>
@@ -194,6 +195,9 @@ public:
     static std::wstring FormatTrackEntry(const TrackEntry& entry);
     std::vector<TrackEntry> TrackListCopy();
     void AddTrackEntries(const std::vector<TrackEntry>& entries);
+    // The track list's time: UTC milliseconds that run on the monotonic clock from the wall clock's
+    // reading when first asked, so a wall clock set back or forward moves no follow.
+    std::int64_t TrackNowMs();
 
     // --- the program
     // The command line: a registration switch's result (true), or false when the program runs.
@@ -280,6 +284,9 @@ private:
     std::vector<TrackEntry> trackList_;
     std::vector<TrackEntry> savedTrackList_; // what the registry holds, when savedTrackListValid_
     bool savedTrackListValid_ = false;
+    std::shared_ptr<plat::Clock> trackClock_; // the clock TrackNowMs reads, with its readings then
+    std::int64_t trackWallAnchor_ = 0;
+    std::uint64_t trackTickAnchor_ = 0;
     std::mutex credentialLock_;
     std::map<std::uint32_t, std::deque<std::uint64_t>> credentialFailures_; // per caller, under credentialLock_
     DeviceCallRunner deviceCalls_;

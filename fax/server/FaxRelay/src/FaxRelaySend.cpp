@@ -53,17 +53,16 @@ std::vector<std::wstring> recipientTexts(const std::array<char, 1500>& block)
     return out;
 }
 
-// A new track-list entry for a job handed to the device now.
-TrackEntry newTrackEntry(std::uint32_t jobId, const std::wstring& mfp, const std::wstring& community)
+// A new track-list entry for a job handed to the device at `now` (the track list's time).
+TrackEntry newTrackEntry(std::uint32_t jobId, const std::wstring& mfp, const std::wstring& community,
+                         std::int64_t now)
 {
     TrackEntry e;
     e.JobID = jobId;
     e.MFP = mfp.substr(0, 259);
     e.Community = community.substr(0, 259);
     e.Status = 23;
-    std::int64_t now = 0;
-    e.TimeDownload = utcNow();
-    systemTimeToMs(e.TimeDownload, now);
+    e.TimeDownload = msToSystemTime(now);
     e.TimeNextQuery = msToSystemTime(now + 20000);
     return e;
 }
@@ -153,7 +152,7 @@ HRESULT CFaxRelayModule::SendTask(const FaxRelayTask& task)
         made.push_back(ids[i]);
         madeFor.push_back(recipients[i]);
         if ((states[i] & 0xFF) == JS_SENDING && !(states[i] & JS_NOT_COMPLETED))
-            entries.push_back(newTrackEntry(ids[i], task.DeviceName, task.Community));
+            entries.push_back(newTrackEntry(ids[i], task.DeviceName, task.Community, TrackNowMs()));
         else if (stopped && states[i] == JS_CANCELED)
             FailCutJob(package.get(), ids[i]);
     }
@@ -289,7 +288,7 @@ HRESULT CFaxRelayModule::EndInterruptedSends()
                 // The device holds the whole job; the run that sent it ended before it was followed.
                 const std::wstring device = deviceOfJob(job);
                 if (!device.empty())
-                    follow.push_back(newTrackEntry(id, device, L""));
+                    follow.push_back(newTrackEntry(id, device, L"", TrackNowMs()));
             } else if (SUCCEEDED(package->LockFaxStorage(job.RefFaxID, 0))) {
                 // No live send holds the fax: its process ended before the device had the job
                 // whole, and a device drops a job it did not get whole.
@@ -332,7 +331,7 @@ HRESULT CFaxRelayModule::ResendTask(const FaxRelayTask& task)
     // Tracked with the port's community, as a send's jobs are: a device that answers another one
     // than the default still reports the job's end.
     if (SUCCEEDED(hr))
-        AddTrackEntries({newTrackEntry(task.JobID, task.DeviceName, task.Community)});
+        AddTrackEntries({newTrackEntry(task.JobID, task.DeviceName, task.Community, TrackNowMs())});
     if (CutByStop(hr, task.TaskID)) {
         FailCutJob(package.get(), task.JobID);
         return kCutByStop;

@@ -69,6 +69,18 @@ void CFaxRelayModule::AddTrackEntries(const std::vector<TrackEntry>& entries)
     trackList_.insert(trackList_.end(), entries.begin(), entries.end());
 }
 
+std::int64_t CFaxRelayModule::TrackNowMs()
+{
+    std::shared_ptr<plat::Clock> clock = plat::currentClock();
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    if (clock != trackClock_) {
+        trackClock_ = clock;
+        trackWallAnchor_ = clock->wallMs();
+        trackTickAnchor_ = clock->nowMs();
+    }
+    return trackWallAnchor_ + static_cast<std::int64_t>(clock->nowMs() - trackTickAnchor_);
+}
+
 bool CFaxRelayModule::ReadTrackEntry(HKEY key, TrackEntry& entry)
 {
     entry = TrackEntry();
@@ -145,6 +157,7 @@ std::wstring CFaxRelayModule::FormatTrackEntry(const TrackEntry& e)
 
 void CFaxRelayModule::LoadTrackList()
 {
+    TrackNowMs(); // the track list's time starts with the run's list
     const std::vector<TrackEntry> loaded = SavedTrackList();
     std::lock_guard<std::recursive_mutex> l(lock_);
     trackList_.insert(trackList_.end(), loaded.begin(), loaded.end());
@@ -213,8 +226,8 @@ void CFaxRelayModule::SaveTrackList()
 
 void CFaxRelayModule::UpdateTrackList()
 {
-    const SYSTEMTIME nowTime = utcNow();
-    const std::int64_t now = msOf(nowTime);
+    const std::int64_t now = TrackNowMs();
+    const SYSTEMTIME nowTime = msToSystemTime(now);
     const bool trace = IsTraceTrackListOn();
     if (trace)
         Trace("\n\nBEGIN %s\n Now:%04.4u/%02.2u/%02.2u %02.2u:%02.2u.%02.2u(UTC)\n",
@@ -293,7 +306,7 @@ void CFaxRelayModule::PollDeviceJournal(const std::wstring& mfp, const std::wstr
     }
     if (trace)
         Trace("QueryJournalFast() returned hr=%08.8Xh\n\n", static_cast<unsigned>(hr));
-    std::int64_t now = msOf(utcNow());
+    std::int64_t now = TrackNowMs();
     std::int64_t next = now;
     bool slow = false;
     if (hr == E_FE_NO_FAXNOTIFY) {
@@ -328,7 +341,7 @@ void CFaxRelayModule::PollDeviceJournal(const std::wstring& mfp, const std::wstr
         hr = JournalQueryTask(mfp, community, ids, states, &count);
         if (trace)
             Trace("QueryJournalSlow() returned hr=%08.8Xh\n\n", static_cast<unsigned>(hr));
-        now = msOf(utcNow());
+        now = TrackNowMs();
         next = now + (FAILED(hr) ? 300000 : 60000);
     }
     if (trace && SUCCEEDED(hr)) {
@@ -362,6 +375,12 @@ void CFaxRelayModule::PollDeviceJournal(const std::wstring& mfp, const std::wstr
 HRESULT CFaxRelayModule::ExpireWaitingJobs(const std::vector<std::uint32_t>* jobIds)
 {
     const std::int64_t now = msOf(utcNow());
+    // A job the track list still follows ends by its follow, whatever the wall clock says.
+    std::vector<std::uint32_t> followed;
+    if (!jobIds)
+        for (const TrackEntry& e : TrackListCopy())
+            if (e.pending())
+                followed.push_back(e.JobID);
     RequestPackage package;
     HRESULT hr = OpenForWalk(package);
     if (FAILED(hr))
@@ -370,6 +389,8 @@ HRESULT CFaxRelayModule::ExpireWaitingJobs(const std::vector<std::uint32_t>* job
     const HRESULT first = package->GetFirstJobID(&id);
     for (HRESULT walk = first; walk == S_OK; walk = package->GetNextJobID(id, &id)) {
         if (jobIds && std::find(jobIds->begin(), jobIds->end(), id) == jobIds->end())
+            continue;
+        if (std::find(followed.begin(), followed.end(), id) != followed.end())
             continue;
         if (FAILED(package->LockJobStorage(id, 5000)))
             continue;

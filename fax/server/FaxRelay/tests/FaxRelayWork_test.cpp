@@ -776,6 +776,35 @@ TEST_F(FaxRelayTrackList, EntriesExpireAfterFiveDays)
     EXPECT_TRUE(trace.contains("END CFaxManager::UpdateTrackList"));
 }
 
+// The follow keeps the monotonic clock's pace: a wall clock set back an hour delays no query, one
+// set forward by days ends neither the follow nor its job, by the track list or the job sweep.
+TEST_F(FaxRelayTrackList, AWallClockSetBackOrForwardMovesNoFollow)
+{
+    clock_->wallFromNow();
+    const ULONG fax = faxrelaytest::addFax(L"", L"root");
+    const ULONG job = faxrelaytest::addJob(fax, 23);
+    module_.AddTrackEntries({entry(job, L"10.0.0.1", L"", module_.TrackNowMs())});
+    script().fastJournal[L"10.0.0.1"] = {S_OK, {}};
+    clock_->shiftWall(-3600000);
+    clock_->advance(20000);
+    module_.UpdateTrackList();
+    EXPECT_EQ(faxrelaytest::callCount(L"QueryJournalFast 10.0.0.1"), 1);
+
+    clock_->shiftWall(3600000 + 6LL * 86400000);
+    clock_->advance(2000);
+    module_.UpdateTrackList();
+    module_.ExpireWaitingJobs(nullptr);
+    ASSERT_EQ(module_.TrackListCopy().size(), 1u);
+    EXPECT_EQ(faxrelaytest::callCount(L"QueryJournalFast 10.0.0.1"), 2);
+    EXPECT_EQ(script().jobs[job].JobState, 23);
+
+    // Five days on the monotonic clock still end it.
+    clock_->advance(432000000);
+    module_.UpdateTrackList();
+    EXPECT_TRUE(module_.TrackListCopy().empty());
+    EXPECT_EQ(script().jobs[job].JobState, 0);
+}
+
 // The pending entries survive a restart in the registry, 101 of them as 00 to 100, in order; a
 // final one is not kept, a subkey without its next time ends the list.
 TEST_F(FaxRelayTrackList, PendingEntriesSurviveARestart)

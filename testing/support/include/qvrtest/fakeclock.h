@@ -45,6 +45,8 @@ public:
                     .count() -
                 static_cast<std::int64_t>(now_.load());
     }
+    // The wall clock set back (negative) or forward, the monotonic clock left where it is.
+    void shiftWall(std::int64_t ms) { wall_ += ms; }
     std::vector<std::uint64_t> sleeps() const
     {
         std::lock_guard<std::mutex> l(lock_);
