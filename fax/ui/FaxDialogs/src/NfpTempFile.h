@@ -1,5 +1,7 @@
 // A temporary file of the fax dialogs ("nfp" ...) in a folder of its own that only this user
-// reaches; both go with the object.
+// reaches; both go with the object. The folder lies in the user's runtime folder, which the end of
+// the session removes, and one left by a process that ended without its object (a logout's kill)
+// is removed by the next object made.
 #pragma once
 
 #include <filesystem>
@@ -17,4 +19,5 @@ public:
 private:
     std::filesystem::path folder_;
     std::filesystem::path path_;
+    int lock_ = -1; // the folder, locked while the object lives
 };

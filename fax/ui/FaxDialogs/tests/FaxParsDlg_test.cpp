@@ -8,6 +8,7 @@
 #include "FakeDeviceEngine.h"
 #include "FaxDialogsTestSupport.h"
 #include "FaxImageFile.h"
+#include "NfpTempFile.h"
 #include "fax_agents.h"
 
 #include "controls/QVRMessageBox.h"
@@ -21,6 +22,7 @@
 #include <plat/library.h>
 #include <plat/resolve.h>
 #include <plat/text.h>
+#include <qvrtest/child.h>
 #include <qvrtest/netlab.h>
 
 #include <QCheckBox>
@@ -44,6 +46,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -1388,4 +1391,40 @@ TEST_F(FaxParsDlgTest, AServerHoldingTheImagesAnswerLeavesTheDialogServed)
     }
     relay.On(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE, image);
     relay.On(faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE, UploadTaken);
+}
+
+// A program holding a copy of a fax's pages, ended at a logout before its copy went.
+TEST(NfpTempFileChild, DISABLED_Holder)
+{
+    ASSERT_EQ(qvrtest::childRole(), "holder");
+    NfpTempFile copy;
+    ASSERT_FALSE(copy.path().empty());
+    qvrtest::childSay("holding " + copy.path().string());
+    for (;;)
+        pause();
+}
+
+// The dialogs' copies lie in the session's runtime folder, which the session's end removes; one
+// left by a program killed at a logout goes with the next copy made, one still held stays.
+TEST(NfpTempFile, ACopyLeftByAKilledProgramGoesWithTheNextOne)
+{
+    qvrtest::Child holder;
+    ASSERT_TRUE(holder.startSelf("NfpTempFileChild.DISABLED_Holder", {{"QVR_CHILD_ROLE", "holder"}}));
+    ASSERT_TRUE(holder.waitForOutput(".tmp", 10000)) << holder.output();
+    const std::string said = holder.output();
+    const std::size_t from = said.find("holding ") + 8;
+    const std::filesystem::path left = said.substr(from, said.find(".tmp") + 4 - from);
+    EXPECT_EQ(left.parent_path().parent_path(), plat::runtimeDir());
+    {
+        NfpTempFile mine;
+        ASSERT_FALSE(mine.path().empty());
+        EXPECT_EQ(mine.path().parent_path().parent_path(), plat::runtimeDir());
+        EXPECT_TRUE(std::filesystem::exists(left)) << "its program still runs";
+    }
+    ::kill(holder.pid(), SIGTERM);
+    holder.finish(10000);
+    ASSERT_TRUE(std::filesystem::exists(left));
+    NfpTempFile next;
+    EXPECT_FALSE(std::filesystem::exists(left.parent_path()));
+    EXPECT_TRUE(std::filesystem::exists(next.path()));
 }
