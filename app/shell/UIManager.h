@@ -307,6 +307,9 @@ private:
     int ScanToPcActivate(const std::wstring& data);
     int ScanToPcCheckCurrentUser(const std::wstring& data);
     int GetDeviceStatusNotification();
+    // Whether another device than the saved one answers at the selected network device's address
+    // (its serial number or MAC address differs); with `tell` the user is told so.
+    bool AnotherDeviceAnswers(const DeviceData& device, bool tell);
     // The logic class registered under the key, or null.
     ILogicClass* FindLogicClass(const std::wstring& key);
     // Prepares the page folder and langinfo.xml; false when the program has no pages to show.

@@ -150,11 +150,15 @@ int RADorSettingsLogic::initialize(const wchar_t* szScreenId, wchar_t* page)
 }
 
 // Asks the main application once per device and run; a refusal ends the device's registration
-// and its receiving. A device that does not answer is not asked, so its registration stays.
+// and its receiving. A device that does not answer, or another device answering at its address,
+// is not asked, so its registration stays and nothing of it reaches the other device.
 void RADorSettingsLogic::ConfirmReceiving(const DeviceData& device)
 {
     const std::wstring key = DeviceKey(device);
     if (device.status == 5 || confirmed_.count(plat::toLowerAscii(key)) != 0)
+        return;
+    if (device.isusb == 0 && m_uiManager != nullptr &&
+        m_uiManager->NotifyManager(L"GET_DEVICE_STATUS", L"") == 0)
         return;
     if (NotifyFaxSettingChange(settings_->printFax_ == 1 ? L"2" : L"1") != 0) {
         confirmed_.insert(plat::toLowerAscii(key));

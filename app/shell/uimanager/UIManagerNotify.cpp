@@ -142,8 +142,10 @@ int UIManager::NotifyManager(const wchar_t* sMsg, const wchar_t* sParam)
     } else if (sameName(name, L"SCAN_TO_PC_CRED_CHANGE")) {
         DeviceData device;
         GetSelectedDevice(&device);
-        result =
-            device.isusb ? 1 : ChangeScanToPcCredentials(device.ipaddress, tag(data, L"isDeviceLCD") == L"1");
+        result = device.isusb ? 1
+                 : AnotherDeviceAnswers(device, true)
+                     ? 0
+                     : ChangeScanToPcCredentials(device.ipaddress, tag(data, L"isDeviceLCD") == L"1");
     } else if (sameName(name, L"SCAN_TO_PC_NONLCD_CHECKCURRENTUSER")) {
         result = ScanToPcCheckCurrentUser(data);
     }
@@ -164,10 +166,14 @@ int UIManager::NotifyManagerWithReply(const wchar_t* sMsg, const wchar_t* sParam
     }
     DeviceData device;
     GetSelectedDevice(&device);
-    QVR::DeviceIO::ScanStatusMonitor monitor;
-    monitor.LoadScanStatusXml(device);
     std::wstring scan = L"Not Available", fax = L"Not Available";
-    monitor.GetScanStatus(scan, fax);
+    if (AnotherDeviceAnswers(device, false)) {
+        scan = fax = ScanFaxRegistration::kAnotherDevice;
+    } else {
+        QVR::DeviceIO::ScanStatusMonitor monitor;
+        monitor.LoadScanStatusXml(device);
+        monitor.GetScanStatus(scan, fax);
+    }
     if (scan.empty())
         scan = L"Not Available";
     if (fax.empty())
@@ -219,11 +225,35 @@ int UIManager::GetDeviceStatusNotification()
         probe.GetDeviceInfo(&entry, &intoEntry);
         return entry.status == 5 ? 0 : 1;
     }
+    const PrinterInfo saved = entry;
     QVRNetDeviceInfo probe;
-    probe.GetDeviceInfo(&entry, &intoEntry);
+    // Another device at the address is not the saved one answering.
+    if (probe.GetDeviceInfo(&entry, &intoEntry) && saved.IsAnotherDevice(entry))
+        return 0;
     int status = 13;
     probe.GetDeviceStatus(&status, false);
     return status == 5 ? 0 : 1;
+}
+
+// Asks the device at the address who it is; a device that does not answer is not another one.
+bool UIManager::AnotherDeviceAnswers(const DeviceData& device, bool tell)
+{
+    if (device.isusb != 0 || device.ipaddress.empty() ||
+        (device.serialnumber.empty() && device.macaddress.empty()))
+        return false;
+    PrinterInfo saved;
+    saved.serialnumber = device.serialnumber;
+    saved.macaddress = device.macaddress;
+    PrinterInfo answered;
+    answered.ipaddress = device.ipaddress;
+    std::int32_t intoEntry = 1;
+    QVRNetDeviceInfo probe;
+    if (!probe.GetDeviceInfo(&answered, &intoEntry) || !saved.IsAnotherDevice(answered))
+        return false;
+    if (tell)
+        ScanFaxRegistration(this).ShowTranslated(ScanFaxRegistration::kAnotherDevice,
+                                                 ScanFaxRegistration::kIconExclamation);
+    return true;
 }
 
 // Fax-to-PC on or off at the selected device, then the PC-fax settings are told.
@@ -237,6 +267,9 @@ int UIManager::FaxSettingChange(const std::wstring& data)
     GetSelectedDeviceEx(&device);
     if (device.isusb)
         return FaxSettingChangeUsb(device, request, activate);
+    // Nothing registered for the saved device goes to another one at its address.
+    if (AnotherDeviceAnswers(device, true))
+        return 0;
 
     wchar_t address[16] = {};
     GetLocalIPAddress(0, address);
@@ -332,6 +365,13 @@ int UIManager::ScanToPcActivate(const std::wstring& data)
             ok = UsbScanToPcRequest(L"OVERWRITE", data, &word, &user, autoauth);
         return ok ? 1 : 0;
     }
+    DeviceData device;
+    GetSelectedDevice(&device);
+    const std::wstring named = plat::toLowerAscii(portOrIp);
+    const bool selected =
+        named == plat::toLowerAscii(device.ipaddress) || named == plat::toLowerAscii(device.hostname);
+    if (selected && AnotherDeviceAnswers(device, true))
+        return 0;
     return (panel ? ActivateScanToPcPanelDevice(portOrIp, add, autoauth)
                   : ActivateScanToPcNoPanelDevice(portOrIp, add, autoauth))
                ? 1

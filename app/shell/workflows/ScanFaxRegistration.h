@@ -48,6 +48,7 @@ public:
     static constexpr const wchar_t* kPath = L"/QVR/ScanFaxToPC.cgi";
     static constexpr const wchar_t* kNotResponding =
         L"Device is not responding. Please check that it is turned on and it's connection status.";
+    static constexpr const wchar_t* kAnotherDevice = L"Another device answers at this address.";
     static constexpr const wchar_t* kFaxConflict =
         L"It is not possible to enable the fax receiving feature on this device due to following conflict:";
     static constexpr const wchar_t* kFaxOptionOff =

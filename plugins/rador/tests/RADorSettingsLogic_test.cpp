@@ -165,6 +165,13 @@ TEST_F(FaxLogicTest, ADeviceThatDoesNotAnswerIsNotAskedAtABuild)
     ui.faxSettingChange = [](const std::wstring&) { return 0; };
     EXPECT_NE(Build().find("CURRENT=\"ReceivingInfo_Enable\""), std::string::npos);
     EXPECT_TRUE(ui.FaxChanges().empty());
+
+    // Another device answering at the address (its status "not answering") is not asked either,
+    // and the saved device's receiving stays.
+    ui.selected.status = 2;
+    ui.deviceStatus = 0;
+    EXPECT_NE(Build().find("CURRENT=\"ReceivingInfo_Enable\""), std::string::npos);
+    EXPECT_TRUE(ui.FaxChanges().empty());
 }
 
 TEST_F(FaxLogicTest, StatusLineBeforeAndAfterShowAndOneWorkerAtATime)

@@ -25,6 +25,7 @@ public:
     std::wstring capabilityFile;
     std::wstring community;
     std::wstring statusReply = L"Ready";
+    int deviceStatus = 1; // "GET_DEVICE_STATUS": 0 when the saved device does not answer as itself
     // The status request waits while held.
     std::mutex statusLock;
     std::condition_variable statusGate;
@@ -34,6 +35,8 @@ public:
     int NotifyManager(const wchar_t* name, const wchar_t* value) override
     {
         notices.push_back({name, value});
+        if (std::wstring(name) == L"GET_DEVICE_STATUS")
+            return deviceStatus;
         return std::wstring(name) == L"FAX_SETTING_CHANGE" ? faxSettingChange(value) : 0;
     }
     int NotifyManagerWithReply(const wchar_t* name, const wchar_t*, wchar_t* reply) override

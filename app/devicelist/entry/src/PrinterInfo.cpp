@@ -2,12 +2,30 @@
 
 #include "plat/text.h"
 
+#include <cwctype>
+
 namespace {
 
 // Equal texts, letter case aside.
 bool sameNoCase(const std::wstring& a, const std::wstring& b)
 {
     return a.size() == b.size() && plat::toLower(a) == plat::toLower(b);
+}
+
+// The hexadecimal digits of a MAC address, in lower case, without separators.
+std::wstring macDigits(const std::wstring& mac)
+{
+    std::wstring digits;
+    for (wchar_t c : mac)
+        if (std::iswxdigit(c))
+            digits += static_cast<wchar_t>(std::towlower(c));
+    return digits;
+}
+
+// Both texts known and different, letter case aside.
+bool bothKnownAndDiffer(const std::wstring& a, const std::wstring& b)
+{
+    return !a.empty() && !b.empty() && !sameNoCase(a, b);
 }
 
 } // namespace
@@ -25,6 +43,13 @@ bool PrinterInfo::operator==(const PrinterInfo& o) const
         return same;
     return sameNoCase(printername, o.printername) && displayhostname == o.displayhostname &&
            macaddress == o.macaddress;
+}
+
+// The serial numbers, then the MAC addresses.
+bool PrinterInfo::IsAnotherDevice(const PrinterInfo& answered) const
+{
+    return bothKnownAndDiffer(serialnumber, answered.serialnumber) ||
+           bothKnownAndDiffer(macDigits(macaddress), macDigits(answered.macaddress));
 }
 
 // Whether the identifier contains "QVR" (exact case).

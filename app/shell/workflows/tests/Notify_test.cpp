@@ -100,6 +100,12 @@ TEST_F(WorkflowTest, DeviceStatusAsksTheSelectedDevice)
     EXPECT_EQ(ui->NotifyManager(L"GET_DEVICE_STATUS", L""), 1);
     const int asked = sim.snmp().requestCount();
     EXPECT_GT(asked, 0);
+    // Another unit answering at the address is not the saved one answering.
+    PrinterInfo other = net;
+    other.serialnumber = L"SN0009";
+    list->AssignSelectedPrinter(other);
+    EXPECT_EQ(ui->NotifyManager(L"GET_DEVICE_STATUS", L""), 0);
+    list->AssignSelectedPrinter(net);
     // A device that stops answering is "not responding".
     sim.snmp().dropNext(1000);
     EXPECT_EQ(ui->NotifyManager(L"GET_DEVICE_STATUS", L""), 0);
@@ -208,12 +214,20 @@ protected:
         StopUIManager();
         WorkflowTest::TearDown();
     }
-    // Starts the device with the description's inner elements.
-    void start(const std::string& inner, bool usb)
+    // Starts the device with the description's inner elements; with `serial` it answers SNMP with
+    // that serial number, and the saved entry selected has `savedSerial`.
+    void start(const std::string& inner, bool usb, const std::string& serial = "",
+               const std::string& savedSerial = "")
     {
-        std::string xml =
-            "<device model=\"QVR T100\"><user id=\"admin\" password=\"s3cret\"/>" + inner + "</device>";
+        std::string snmp;
+        if (!serial.empty())
+            snmp = std::string("<snmp><value oid=\"") + sources::k1284Oid +
+                   "\" type=\"string\" value=\"MFG:QVR;MDL:QVR T100;\"/><value oid=\"" + sources::kSerialOid +
+                   "\" type=\"string\" value=\"" + serial + "\"/></snmp>";
+        std::string xml = "<device model=\"QVR T100\"><user id=\"admin\" password=\"s3cret\"/>" + inner +
+                          snmp + "</device>";
         devsim::Options o = devsim::Options::at(address.ip());
+        o.snmpResponder = !serial.empty();
         if (usb) {
             o.usbSocket = qvrtest::currentHome().tmp() / "devsim.usb";
             ::setenv("QVR_USB_BACKEND", ("loopback:" + o.usbSocket.string()).c_str(), 1);
@@ -230,6 +244,7 @@ protected:
         d.productid = 0x3C4D;
         d.modelname = L"QVR T100";
         d.fullmodelname = L"QVR T100 Full";
+        d.serialnumber = plat::fromUtf8(savedSerial);
         ui->SetSelectedDevice(d);
         if (!usb)
             qvrtest::StoreDeviceLogin(*ui, L"admin", L"s3cret");
@@ -325,6 +340,37 @@ TEST_F(DeviceNotifyTest, FaxSettingOffOverTheNetworkStillSendsTheOption)
     ASSERT_EQ(activated.size(), 1u);
     EXPECT_EQ(activated[0].data, L"<activate>0</activate><instanceid>17</instanceid>");
     EXPECT_TRUE(fax->of(L"pcfaxsettings.actcred", L"setinstanceid").empty());
+}
+
+// A saved device replaced at its address by another unit: no registration, option or scan
+// activation goes to the unit that answers, the user is told, and the status reads say so.
+TEST_F(DeviceNotifyTest, AnotherDeviceAtTheAddressGetsNothingRegisteredForTheSavedOne)
+{
+    const std::string answers = registrationPath({"<root><F2PC_Regi Result=\"OK\" InstanceID=\"17\"/></root>",
+                                                  "<root><F2PC_Opt Result=\"SUCCESS\"/></root>"});
+    start(answers, false, "SN0002", "SN0001");
+    EXPECT_EQ(ui->NotifyManager(L"FAX_SETTING_CHANGE", L"1"), 0);
+    EXPECT_EQ(ui->NotifyManager(
+                  L"SCAN_TO_PC_ACTIVATE",
+                  (L"<add>1</add><portorip>" + plat::fromUtf8(address.ip()) + L"</portorip>").c_str()),
+              0);
+    EXPECT_EQ(ui->NotifyManager(L"SCAN_TO_PC_CRED_CHANGE", L"<isDeviceLCD>1</isDeviceLCD>"), 0);
+    EXPECT_TRUE(posted().empty());
+    ASSERT_EQ(boxes.size(), 3u);
+    for (const auto& box : boxes)
+        EXPECT_EQ(box.text, ScanFaxRegistration::kAnotherDevice);
+    EXPECT_TRUE(fax->of(L"pcfaxsettings.sm", L"activate").empty());
+    wchar_t reply[100] = {};
+    EXPECT_EQ(ui->NotifyManagerWithReply(L"GET_FAX_STATUS", L"", reply), 1);
+    EXPECT_STREQ(reply, ScanFaxRegistration::kAnotherDevice);
+
+    // The saved unit itself answering gets its registration.
+    device->stop();
+    boxes.clear();
+    start(answers, false, "SN0001", "SN0001");
+    EXPECT_EQ(ui->NotifyManager(L"FAX_SETTING_CHANGE", L"1"), 1);
+    EXPECT_EQ(posted().size(), 2u);
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(DeviceNotifyTest, ScanToPcActivateOverUsbTakesOverWhenConfirmed)

@@ -15,6 +15,9 @@ public:
     // Whether two records are the same device: addresses, names, port and USB identity; for
     // spooler entries also the printer name, the host-name flag and the MAC address.
     bool operator==(const PrinterInfo& other) const;
+    // Whether the device that answered at this record's address is another one: a serial number or
+    // a MAC address that both records know differs.
+    bool IsAnotherDevice(const PrinterInfo& answered) const;
     // Whether an extended device identifier names a device that serves its information document.
     static bool isQVRSupportedDev(const std::wstring& extdevid);
 
