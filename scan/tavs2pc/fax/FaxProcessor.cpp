@@ -13,6 +13,7 @@
 
 #include <imagecheck/ImageCheck.h>
 
+#include <plat/bootid.h>
 #include <plat/clock.h>
 #include <plat/folders.h>
 #include <plat/msgloop.h>
@@ -206,6 +207,14 @@ std::wstring PageNumbers(const std::vector<int>& numbers)
     return text;
 }
 
+// Writes beside a kept folder, as ".<its name>", this boot's id and the monotonic clock's reading,
+// so its age is read on that clock while the boot lasts, whatever the wall clock says meanwhile.
+void MarkKept(const fs::path& kept)
+{
+    std::ofstream(kept.parent_path() / ("." + kept.filename().string()))
+        << plat::bootId() << ' ' << plat::currentClock()->nowMs() << '\n';
+}
+
 // Moves the files into a new folder "fax2pc-kept-<ms>" of the working folder; the folder, or empty
 // when nothing could be moved.
 fs::path KeepPages(const fs::path& workFolder, const std::vector<fs::path>& files)
@@ -213,6 +222,7 @@ fs::path KeepPages(const fs::path& workFolder, const std::vector<fs::path>& file
     std::error_code ec;
     const fs::path kept = workFolder / ("fax2pc-kept-" + std::to_string(plat::currentClock()->wallMs()));
     fs::create_directories(kept, ec);
+    MarkKept(kept);
     bool any = false;
     for (const fs::path& file : files) {
         fs::rename(file, kept / file.filename(), ec);
@@ -220,6 +230,7 @@ fs::path KeepPages(const fs::path& workFolder, const std::vector<fs::path>& file
     }
     if (!any) {
         fs::remove(kept, ec);
+        fs::remove(kept.parent_path() / ("." + kept.filename().string()), ec);
         return {};
     }
     return kept;
@@ -237,7 +248,10 @@ fs::path KeepFolder(const fs::path& workFolder, const fs::path& pageFolder, std:
 {
     const fs::path kept = workFolder / ("fax2pc-kept-" + std::to_string(plat::currentClock()->wallMs()));
     fs::rename(pageFolder, kept, ec);
-    return ec ? fs::path() : kept;
+    if (ec)
+        return {};
+    MarkKept(kept);
+    return kept;
 }
 
 } // namespace
@@ -430,7 +444,21 @@ PageFileCheck CheckPageFile(const fs::path& file)
     return check;
 }
 
-// Folders named by a time the clock passed long enough ago; any other name stays.
+// Whether the folder's mark says it was kept in this boot less than `boundMs` ago on the monotonic
+// clock: a wall clock set ahead for a moment does not age it.
+bool KeptRecentlyInThisBoot(const fs::path& folder, std::int64_t boundMs)
+{
+    std::ifstream in(folder.parent_path() / ("." + folder.filename().string()));
+    std::string boot;
+    std::uint64_t keptMs = 0;
+    if (!(in >> boot >> keptMs) || boot.empty() || boot != plat::bootId())
+        return false;
+    const std::uint64_t now = plat::currentClock()->nowMs();
+    return now < keptMs || now - keptMs < static_cast<std::uint64_t>(boundMs);
+}
+
+// Folders named by a time the clock passed long enough ago; any other name stays, and so does a
+// folder kept in this boot less than the bound ago by the monotonic clock.
 void CleanKeptFolders(const fs::path& workFolder, std::int64_t nowMs, std::int64_t boundMs)
 {
     static const std::string prefix = "fax2pc-kept-";
@@ -442,11 +470,12 @@ void CleanKeptFolders(const fs::path& workFolder, std::int64_t nowMs, std::int64
             name.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
             continue;
         const std::int64_t kept = std::stoll(name.substr(prefix.size()));
-        if (kept < nowMs - boundMs && it->is_directory(ec))
+        if (kept < nowMs - boundMs && it->is_directory(ec) && !KeptRecentlyInThisBoot(it->path(), boundMs))
             old.push_back(it->path());
     }
     for (const fs::path& folder : old) {
         DeleteFolder(folder);
+        fs::remove(folder.parent_path() / ("." + folder.filename().string()), ec);
         S2PC_TRACE("[TavS2PC] [FaxToPC] : kept pages removed after their time: %s", folder.c_str());
     }
 }

@@ -9,6 +9,7 @@
 #include <plat/clock.h>
 #include <plat/registry.h>
 #include <plat/text.h>
+#include <qvrtest/fakeclock.h>
 #include <qvrtest/pipepeer.h>
 #include <qvrtest/required.h>
 #include <qvrtest/smallfs.h>
@@ -616,6 +617,32 @@ TEST_F(FaxProcessor, KeptPagesAreRemovedAfterTheirTime)
     EXPECT_TRUE(fs::exists(Work() / "fax2pc-kept-x")) << "not a name the processor makes";
     EXPECT_FALSE(fs::exists(Work() / old));
     EXPECT_FALSE(fs::exists(Work() / "fax2pc-kept-1000"));
+}
+
+// Kept pages age on the monotonic clock while the boot lasts: a wall clock set a month ahead for a
+// job's start does not delete them, a month on the monotonic clock does.
+TEST_F(FaxProcessor, KeptPagesOutliveAWallClockSetAMonthAhead)
+{
+    qvrtest::ScopedFakeClock clock;
+    clock->wallFromNow();
+    clock->realSleepsExcept(0); // the job's waits take their real time
+    WriteFile(Work() / "fax2pc" / "page0001.tif", "earlier page");
+    Job("pages=1\n");
+    ASSERT_TRUE(Run(Default()));
+    ASSERT_EQ(KeptFiles(Work()), std::vector<std::string>{"page0001.tif"});
+
+    clock->shiftWall(fax2pc::kKeptPagesMs + 86400000);
+    Job("pages=1\n");
+    ASSERT_TRUE(Run(Default()));
+    EXPECT_EQ(KeptFiles(Work()), std::vector<std::string>{"page0001.tif"}) << "the wall clock alone moved";
+
+    clock->advance(static_cast<std::uint64_t>(fax2pc::kKeptPagesMs) + 1000);
+    Job("pages=1\n");
+    ASSERT_TRUE(Run(Default()));
+    EXPECT_TRUE(KeptFiles(Work()).empty());
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(Work(), ec))
+        EXPECT_EQ(e.path().filename().string().find("fax2pc-kept-"), std::string::npos) << e.path();
 }
 
 // A reception that outlives its bound: the job ends at once, the fax library stays loaded while its
