@@ -12,6 +12,7 @@
 #include <plat/clock.h>
 #include <plat/folders.h>
 #include <plat/library.h>
+#include <plat/pendingdelete.h>
 #include <plat/process.h>
 #include <plat/registry.h>
 #include <plat/sharedfile.h>
@@ -254,13 +255,29 @@ int CS2PCScanProcessor::SendEmailNotification(std::vector<std::wstring>& srcFile
     S2PC_TRACE("CS2PCScanProcessor::SendEmailNotification: Email Notification : %s",
                plat::joinCommandLine(std::vector<std::string>{(s2pc::ProgramFolder() / kPingback).string(), option})
                    .c_str());
-    if (!StartPingback({option})) {
-        S2PC_TRACE("CS2PCScanProcessor::SendEmailNotification: Email Notification failed!, lasterror=%ld[0x%x]",
-                   static_cast<long>(errno), static_cast<unsigned>(errno));
+    ReleaseMailList();
+    if (!m_mailer.start(s2pc::ProgramFolder() / kPingback, {option})) {
+        S2PC_TRACE(
+            "CS2PCScanProcessor::SendEmailNotification: Email Notification failed!, lasterror=%ld[0x%x]",
+            static_cast<long>(m_mailer.error()), static_cast<unsigned>(m_mailer.error()));
+        std::error_code ec;
+        fs::remove(list.path(), ec);
         return 0;
     }
+    // The list goes once the mail program ended, or at the next run when it still runs at this one's end.
+    m_mailList = list.path();
+    plat::deleteAtRestart(m_mailList);
     S2PC_TRACE("CS2PCScanProcessor::SendEmailNotification: Email Notification sent");
     return 1;
+}
+
+void CS2PCScanProcessor::ReleaseMailList()
+{
+    if (m_mailList.empty() || m_mailer.running())
+        return;
+    std::error_code ec;
+    fs::remove(m_mailList, ec);
+    m_mailList.clear();
 }
 
 // Up to ten looks, 500 ms apart, for the file.

@@ -16,6 +16,7 @@
 
 #include "SessionLoop.h"
 #include "plat/msgloop.h"
+#include "plat/pendingdelete.h"
 
 #include <plat/clock.h>
 #include <plat/folders.h>
@@ -91,6 +92,7 @@ CS2PCScanProcessor::~CS2PCScanProcessor()
     destroy();
     DoNotSleep(FALSE);
     ReleaseRunLock();
+    ReleaseMailList();
     s2pc::UnlockModule();
 }
 
@@ -157,6 +159,8 @@ void CS2PCScanProcessor::InitWorkingPath()
 {
     S2PC_METHOD_TRACE();
     TellKept(KeepEarlierRuns(), true);
+    // What an earlier run could not remove (a mail's attachment list) goes now.
+    plat::runPendingDeletes();
     std::string pattern = (plat::tempDir() / "s2pcXXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
         S2PC_ERROR("no working folder in %s (error %d)", plat::tempDir().c_str(), errno);
@@ -354,6 +358,7 @@ void CS2PCScanProcessor::NoteStopped(const std::vector<std::wstring>& files)
 plat::LRESULT CS2PCScanProcessor::OnCloseJob()
 {
     S2PC_METHOD_TRACE();
+    ReleaseMailList();
     if (!m_szRawFilesPath.empty())
         DeleteDir(m_szRawFilesPath);
     if (!m_szProcFilesPath.empty())

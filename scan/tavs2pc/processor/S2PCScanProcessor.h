@@ -9,6 +9,7 @@
 #include <plat/com.h>
 #include <plat/msgwindow.h>
 #include <plat/named.h>
+#include <plat/process.h>
 #include <plat/types.h>
 
 #include <filesystem>
@@ -45,6 +46,8 @@ public:
     // when that is not the profile's folder.
     void DoAfterAction(std::vector<std::wstring> srcFiles, bool scanFailed = false);
     int SendEmailNotification(std::vector<std::wstring>& srcFiles);
+    // Removes the mail's attachment list once the mail program that read it ended.
+    void ReleaseMailList();
     int IsReadableFile(std::wstring strSrcFileFullPathName);
 
     // OCR helpers.
@@ -140,4 +143,6 @@ private:
     int m_bKeshenOcrSupport = 0;
     int m_nMaxPathLen = 32767;
     int m_runLock = -1; // the working folder's lock, held while the run lives
+    plat::Process m_mailer;           // the mail program of the job's mail action
+    std::filesystem::path m_mailList; // the attachment list it reads
 };

@@ -106,6 +106,27 @@ TEST_F(ScanProcessor, ALightJobSavesNotifiesAndEndsTheRun)
     EXPECT_EQ(starts[0].args[1], save.string());
 }
 
+// The mail action's attachment list goes once the mail program has it: at the run's end when it
+// ended, else at the next run's start.
+TEST_F(ScanProcessor, TheMailsAttachmentListGoesOnceTheMailProgramHasIt)
+{
+    auto& s = fakeengine::script();
+    s.async[L"GetImageFile"] = {{}, {}};
+    s.async[L"QueryNextFile"] = {{S_OK, L"TRUE", L""}, {S_OK, L"FALSE", L""}};
+    auto p = Make({.notify = "0", .toEmail = "1", .scanMethod = "Light Pixop"});
+    plat::postMessage(p->handle(), Message(L"Zelo Start detecting scanners"), 0, 0);
+    ASSERT_TRUE(PumpUntil([] { return g_quits == 1; }));
+    const auto starts = log.waitFor(1);
+    ASSERT_EQ(starts.size(), 1u);
+    const std::string option = "/EmailNotify=";
+    ASSERT_EQ(starts[0].args.size(), 1u);
+    ASSERT_EQ(starts[0].args[0].rfind(option, 0), 0u) << starts[0].args[0];
+    const fs::path list = starts[0].args[0].substr(option.size());
+    p.reset();
+    auto next = Make({.scanMethod = "Light Pixop"});
+    EXPECT_FALSE(fs::exists(list)) << "left in the runtime folder: " << list;
+}
+
 TEST_F(ScanProcessor, AnEmptyResultSkipsTheActionsAndTheJobStillEnds)
 {
     fakeengine::script().async[L"GetImageFile"] = {{E_FAIL, L"", L"##err_sf_no_document##"}};
