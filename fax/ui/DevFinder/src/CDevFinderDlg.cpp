@@ -347,7 +347,9 @@ void CDevFinderDlg::OnSearchNow()
         return;
     devices_->Clear();
     store_.clear();
+    answeredNone_.clear();
     ShowSearchNote(0, {});
+    UpdateButtons();
     if (!engine_)
         return;
     if (plat::com::ComPtr<ICommunity> community = engine_.as<ICommunity>())
@@ -417,9 +419,13 @@ void CDevFinderDlg::OnQueried()
         return;
     if (SUCCEEDED(done.hr))
         AddFoundDevice(queryTyped_, done.reply, queryAddress_);
-    // A device that did not answer, or answered as no fax device, leaves the list empty.
-    if (devices_->Count() == 0)
+    // A device that did not answer, or answered as no fax device, leaves the list empty, and OK off
+    // for it.
+    if (devices_->Count() == 0) {
         ShowSearchNote(kIdsNoDeviceAt, queryTyped_);
+        answeredNone_ = queryTyped_;
+    }
+    UpdateButtons();
 }
 
 void CDevFinderDlg::EndQuery()
@@ -528,7 +534,8 @@ void CDevFinderDlg::UpdateButtons()
     if (!searching_) {
         const std::wstring chosen = GetChosenAddress();
         if (!chosen.empty()) {
-            enable = IsAddressText(chosen) || (chosen == lookedUp_ && lookedUpFound_);
+            enable = (IsAddressText(chosen) || (chosen == lookedUp_ && lookedUpFound_)) &&
+                     !(devices_->SelectedPosition() < 0 && chosen == answeredNone_);
             // A new name is looked up once typing pauses; each keystroke starts the pause again.
             if (typingPause_ && !IsAddressText(chosen) && chosen != asked_) {
                 searchWanted_.clear();

@@ -155,6 +155,7 @@ private:
     std::unique_ptr<faxpipe::PipeRound> query_;
     bool querying_ = false;
     std::wstring queryTyped_;
+    std::wstring answeredNone_; // the typed device whose query listed nothing: OK stays off for it
     std::wstring queryAddress_;
     // The look-up of the name the dialog was opened with, while its answer is still wanted.
     std::unique_ptr<plat::LatestLookup> preselectLookup_;

@@ -472,9 +472,9 @@ TEST_F(DevFinderTest, TypedAddressesAreAskedAndListed)
     EXPECT_EQ(address, 0u) << "an IPv6 address has no IPv4 form";
 }
 
-// A search that lists nothing says that no fax device answered: the automatic one that found none,
-// and a typed address whose device is silent or answers as no fax device; a search that lists one
-// says nothing.
+// A search that lists nothing says that no fax device answered, and leaves OK off: the automatic one
+// that found none, and a typed address whose device is silent or answers as no fax device; a search
+// that lists one says nothing.
 TEST_F(DevFinderTest, ASearchThatListsNothingSaysNoDeviceAnswered)
 {
     Script().devices = {{L"10.0.0.98", L"MDL:Other;MODE:PCL;", L""}};
@@ -485,6 +485,7 @@ TEST_F(DevFinderTest, ASearchThatListsNothingSaysNoDeviceAnswered)
         Click(d.SearchButton());
         ASSERT_TRUE(WaitFor([&] { return !d.Searching(); }));
         EXPECT_EQ(d.SearchNote(), QStringLiteral("No fax device answered the search."));
+        EXPECT_FALSE(d.OkButton()->isEnabled()) << "nothing listed";
         std::filesystem::create_directories(QVR_SCREENSHOTS);
         EXPECT_TRUE(d.grab().save(QVR_SCREENSHOTS "/devfinder-no-device.png"));
         d.AddressRadio()->click();
@@ -494,6 +495,7 @@ TEST_F(DevFinderTest, ASearchThatListsNothingSaysNoDeviceAnswered)
             ASSERT_TRUE(WaitFor([&] { return !d.Querying(); }));
             EXPECT_EQ(d.Devices()->Count(), 0);
             EXPECT_EQ(d.SearchNote(), QStringLiteral("No fax device answered at \"%1\".").arg(address)) << address;
+            EXPECT_FALSE(d.OkButton()->isEnabled()) << "nothing listed at " << address;
         }
         Script().devices.push_back({L"10.0.0.97", kFax, L""});
         d.AddressEdit()->setText(QStringLiteral("10.0.0.97"));
