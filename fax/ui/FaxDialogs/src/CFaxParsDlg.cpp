@@ -501,9 +501,13 @@ void CFaxParsDlg::OnInitDialog()
 
 void CFaxParsDlg::ShowFaxMachine()
 {
-    if (!printer_.loaded || printer_.portName.empty() ||
-        !AskPort(GetPortInfo, faxpipe::FAXWATCH_CMD_GET_PORT_INFO, 0))
+    if (!printer_.loaded || printer_.portName.empty()) {
+        // A printer that could not be read (its scheduler away) names no port: its device is not known.
+        model_->clear();
+        addressText_->setText(QString::fromStdWString(DlgText(633)));
+    } else if (!AskPort(GetPortInfo, faxpipe::FAXWATCH_CMD_GET_PORT_INFO, 0)) {
         ShowPortDevice(false);
+    }
     UpdateControls();
 }
 

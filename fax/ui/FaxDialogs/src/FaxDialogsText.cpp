@@ -48,6 +48,7 @@ const faxloc::StringEntry kStrings[] = {
      L"The fax could not be prepared for sending: the fax server did not answer. It is kept: try again, or "
      L"close the window."},
     {632, L"Not known: the fax port could not be read."},
+    {633, L"Not known: the fax printer could not be read."},
 };
 
 } // namespace

@@ -402,10 +402,22 @@ TEST_F(FaxParsDlgTest, ALocalPortShowsTheUsbDeviceAndARemoteQueueCannotChangeIt)
     Run([&](CFaxParsDlg& d) { EXPECT_FALSE(Button(d, "1008")->isEnabled()) << "a print server's queue"; });
 }
 
-// A port whose answer could not be read (a failure, or bytes no reply is made of) shows its device as
-// not known, rather than as the local device.
+// A port whose answer could not be read (a failure, or bytes no reply is made of), or a printer that
+// could not be read as its scheduler is unreachable, shows its device as not known, rather than as the
+// local device.
 TEST_F(FaxParsDlgTest, APortThatCouldNotBeReadShowsItsDeviceAsNotKnown)
 {
+    {
+        const std::string socket = (plat::tempDir() / "no-scheduler.sock").string();
+        ::setenv("CUPS_SERVER", socket.c_str(), 1);
+        SetFaxPrinterReader({});
+        Run([&](CFaxParsDlg& d) {
+            EXPECT_EQ(Label(d, "1005"), QStringLiteral("Not known: the fax printer could not be read."));
+            EXPECT_TRUE(Label(d, "1003").isEmpty()) << "no local device's model";
+        });
+        ::unsetenv("CUPS_SERVER");
+        faxtest::UsePrinter(L"FAXPORT");
+    }
     for (const HRESULT garbage : {E_FAIL, HRESULT_FROM_WIN32(ERROR_INVALID_DATA)}) {
         port.On(faxpipe::FAXWATCH_CMD_GET_PORT_INFO, [garbage](std::string& r) {
             r.assign(7, '\x5A');
