@@ -103,6 +103,8 @@ public:
     int GetLocalIPAddress(int unused, wchar_t* address) override;
     LRESULT SendMessageToScreen(const wchar_t* szScreenId, UINT msg, WPARAM wParam, LPARAM lParam) override;
     int IsDirtyUI() override;
+    // Whether the screen may be left: it holds no unsaved edits, or the user said Yes to leaving them.
+    bool ConfirmLeaveScreen();
     int IsModalDlgShown() override;
     int ShowLoadingDialog(int kind, const wchar_t* szScreenId) override;
     int CloseLoadingDialog(const wchar_t* szScreenId) override;

@@ -162,6 +162,7 @@ void CMainFrame::CreateClient()
             tabs->SelectTab(0, 1);
         };
         hooks.selectCurrentTab = [] { MasterTabManager::Instance()->SelectTab(0, 1); };
+        hooks.leaveScreen = [] { return UIManager::Instance()->ConfirmLeaveScreen(); };
         deviceList->SetHooks(std::move(hooks));
     }
     m_innerSplitter->addWidget(deviceList);
@@ -371,6 +372,11 @@ void CMainFrame::KeepWindowRect()
 // Writes the window state, then closes.
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // Over unsaved edits of the screen the user is asked first; No keeps the window.
+    if (!UIManager::Instance()->ConfirmLeaveScreen()) {
+        event->ignore();
+        return;
+    }
     PersistWindowState(true, isMaximized());
     QMainWindow::closeEvent(event);
 }

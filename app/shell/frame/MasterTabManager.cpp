@@ -166,6 +166,9 @@ void MasterTabManager::OnLinkClick(const std::wstring& link)
         ShowScreenDialog(XmlText::MakeTag(L"screenid", L"SummaryInfo"));
     } else if (id == L"switch") {
         UIManager* ui = UIManager::Instance();
+        // The home view leaves the screen: over its unsaved edits the user is asked first.
+        if (!ui->ConfirmLeaveScreen())
+            return;
         DISPPARAMS none{};
         VARIANT result;
         ui->callJavaScript(L"StopStatusTimer", &none, &result, L"main");

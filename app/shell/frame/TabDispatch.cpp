@@ -86,10 +86,7 @@ void TabDispatch::Call(DISPID member, const VARIANT* const* a, wchar_t* result)
         break;
     default:
         // Leaving the screen's unsaved edits, asked with Yes and No: "1" for Yes.
-        put(result, UIManager::Instance()->ShowMessageBoxLocalised(
-                        L"You will loose any modification. Do you want to continue ?", 0x24, nullptr) == 6
-                        ? L"1"
-                        : L"0");
+        put(result, UIManager::Instance()->ConfirmLeaveScreen() ? L"1" : L"0");
         break;
     }
 }

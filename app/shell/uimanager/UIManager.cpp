@@ -477,6 +477,14 @@ int UIManager::IsDirtyUI()
     return answer.vt == VT_BSTR && answer.bstrVal.str() == L"1" ? 1 : 0;
 }
 
+// Over unsaved edits of the main page the user is asked, Yes and No; true to leave the page.
+bool UIManager::ConfirmLeaveScreen()
+{
+    return IsDirtyUI() == 0 ||
+           ShowMessageBoxLocalised(L"You will loose any modification. Do you want to continue ?", 0x24,
+                                   nullptr) == 6;
+}
+
 // The trace line with the thread id.
 void UIManager::DebugTrace(const std::wstring& text, int level)
 {

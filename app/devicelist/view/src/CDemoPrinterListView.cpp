@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
 
@@ -233,6 +234,15 @@ void CDemoPrinterListView::caretMoved(bool tree, QTreeWidgetItem* now, QTreeWidg
     const Qt::KeyboardModifiers held = modifiers;
     action = kByProgram;
     modifiers = {};
+    // Another device the user picks while the screen holds unsaved edits: asked first; No keeps the
+    // caret and the screen where they were.
+    if (by != kByProgram && now != nullptr && before != nullptr && now != before && !isGroupId(itemId(now)) &&
+        m_hooks.leaveScreen && !m_hooks.leaveScreen()) {
+        QTreeWidget* control = tree ? m_treePrinterList : m_printerListLv;
+        const QSignalBlocker blocker(control);
+        control->setCurrentItem(before);
+        return;
+    }
     (tree ? m_bOldTreeItemSelected : m_bOldLvItemSelected) = IsMarked(before);
     SetMarked(before, false);
     SetMarked(now, true);

@@ -304,6 +304,39 @@ TEST(PrinterListPane, SelectionByMouseAndKeyboardKeepsBothViewsInStep)
     EXPECT_TRUE(CDemoPrinterListView::IsMarked(lab.tv(1)));
 }
 
+// Another device clicked while the screen holds unsaved edits: the screen is asked first; No keeps
+// the device and its screen, Yes moves on.
+TEST(PrinterListPane, AnotherDeviceOverUnsavedEditsAsksFirst)
+{
+    Lab lab;
+    lab.view.show();
+    lab.showTree();
+    CDemoPrinterListView& v = lab.view;
+    lab.click(lab.tv(1));
+    ASSERT_EQ(lab.selectedId(), 1);
+    int asked = 0;
+    int changed = 0;
+    bool leave = false;
+    CDemoPrinterListView::Hooks hooks;
+    hooks.leaveScreen = [&] {
+        ++asked;
+        return leave;
+    };
+    hooks.selectionChanged = [&] { ++changed; };
+    v.SetHooks(std::move(hooks));
+    lab.click(lab.tv(3));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(lab.selectedId(), 1);
+    EXPECT_EQ(lab.marked(v.Tree()), std::vector<int>{1});
+    EXPECT_EQ(v.Tree()->currentItem(), lab.tv(1));
+    EXPECT_EQ(changed, 0);
+    leave = true;
+    lab.click(lab.tv(3));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(lab.selectedId(), 3);
+    EXPECT_EQ(lab.marked(v.Tree()), std::vector<int>{3});
+}
+
 TEST(PrinterListPane, IconViewClicksAndTheDirectFunctions)
 {
     Lab lab;

@@ -378,6 +378,56 @@ TEST(Startup, FrameTakesRequestsAndNotificationsOnTheUiThread)
     app.ExitInstance();
 }
 
+namespace {
+
+// A main page that holds unsaved edits.
+struct EditedPage : IHtmlView {
+    ScriptCall CallScript(const std::wstring& method, DISPPARAMS*, VARIANT* result) override
+    {
+        if (method != L"IsDirtyUI")
+            return ScriptCall::UnknownMethod;
+        *result = VARIANT(L"1");
+        return ScriptCall::Done;
+    }
+    void Navigate(const std::wstring&) override {}
+    void GetClientSize(int& w, int& h) override { w = h = 0; }
+    void Repaint() override {}
+};
+
+} // namespace
+
+// The window closed over unsaved edits of its screen asks first: No keeps it open, Yes closes it.
+TEST(Startup, ClosingOverUnsavedEditsAsksFirst)
+{
+    ensureQt();
+    Seen seen;
+    CQVRSkeleton1App app(testHooks(seen));
+    ASSERT_TRUE(app.InitInstance({L"/T=1"}));
+    MasterTabManager::Instance()->SetRequestedTab(L"");
+    QMainWindow* frame = app.MainWindow();
+    ASSERT_NE(frame, nullptr);
+    UIManager* ui = UIManager::Instance();
+    IHtmlView* before = ui->GetHtmlView();
+    EditedPage page;
+    ui->RegisterHtmlView(&page);
+    std::vector<std::wstring> asked;
+    int answer = 7; // No
+    ui->SetMessageBoxTestHook([&](const std::wstring& text, unsigned) {
+        asked.push_back(text);
+        return answer;
+    });
+    EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(frame->isVisible());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], L"You will loose any modification. Do you want to continue ?");
+    answer = 6; // Yes
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(asked.size(), 2u);
+    ui->SetMessageBoxTestHook({});
+    ui->RegisterHtmlView(before);
+    app.ExitInstance();
+}
+
 // Another program of the session looks the main window up by the listener name.
 TEST(StartupChild, DISABLED_FindMainWindow)
 {

@@ -142,13 +142,6 @@ export default async function (t) {
   await page.click('#save');
   await savedDefaults;
   assert.match(fs.readFileSync(configFile, 'utf8'), /<prefix>FAX<\/prefix>/, 'the saved defaults');
-  // A prefix typed and not saved: another tab asks before the page is left.
-  await page.waitForFunction(() => document.body && document.body.dataset.ready === '1', null, { timeout: 30000 });
-  assert.doesNotMatch(t.program.output(), /You will loose any modification/);
-  await page.fill('#prefix', 'UNSAVED');
-  await header.locator('#tabs .tab', { hasText: 'Detailed Information' }).click();
-  await until(t, () => /messagebox: You will loose any modification/.test(t.program.output()),
-    'the question before an unsaved edit is left');
   await header.click('#links a[data-link="summary"]');
   const popup = await t.open('popup:SummaryInfo');
   await popup.waitForSelector('#devices tr.device', { timeout: 60000 });
@@ -161,7 +154,13 @@ export default async function (t) {
 
   // The home view's "Send fax with selected device" for the device, which sends faxes from this PC:
   // without the PC-fax program installed it says so.
+  // A prefix typed and not saved: the switch to the home view asks before the page is left.
+  await page.waitForFunction(() => document.body && document.body.dataset.ready === '1', null, { timeout: 30000 });
+  assert.doesNotMatch(t.program.output(), /You will loose any modification/);
+  await page.fill('#prefix', 'UNSAVED');
   await header.click('#links a[data-link="switch"]');
+  await until(t, () => /messagebox: You will loose any modification/.test(t.program.output()),
+    'the question before an unsaved edit is left');
   const homeUrl = await t.waitForView('main', (u) => u.endsWith('/wexhomeui.htm'), 30);
   const home = await t.context.newPage();
   await home.goto(homeUrl);

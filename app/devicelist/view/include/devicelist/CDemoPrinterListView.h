@@ -59,6 +59,8 @@ public:
         std::function<std::vector<PrinterInfo>(int allowed)> search;
         // The screens follow the newly selected device.
         std::function<void()> selectionChanged;
+        // Whether the screen may be left for another device (asked over its unsaved edits).
+        std::function<bool()> leaveScreen;
         // The header re-selects its current tab.
         std::function<void()> selectCurrentTab;
         // The device address the program's command line named; empty when none.
