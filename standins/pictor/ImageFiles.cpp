@@ -99,6 +99,32 @@ int setPdfDocumentSize(lua_State* L)
     return finishStep(L, "SetPDFDocumentSize", ok ? Step::ok : Step::fail, 0);
 }
 
+// Whether the page holds no colour: grey or black-and-white pixels, or a palette of greys.
+bool isGrey(Pix* pix)
+{
+    if (PIXCMAP* map = pixGetColormap(pix)) {
+        l_int32 colour = 1;
+        return pixcmapHasColor(map, &colour) == 0 && !colour;
+    }
+    return pixGetDepth(pix) != 32;
+}
+
+// The page as a JPEG page of the quality: one grey component for a page without colour, else three.
+bool jpegPage(Pix* pix, int quality, pdfpages::JpegPage& page)
+{
+    const bool grey = isGrey(pix);
+    Pix* depth = grey ? pixConvertTo8(pix, 0) : pixConvertTo32(pix);
+    l_uint8* data = nullptr;
+    std::size_t size = 0;
+    const bool ok = depth && pixWriteMemJpeg(&data, &size, depth, quality, 0) == 0;
+    if (ok)
+        page = {std::string(reinterpret_cast<char*>(data), size), pixGetWidth(depth), pixGetHeight(depth),
+                grey ? 1 : 3};
+    std::free(data);
+    pixDestroy(&depth);
+    return ok;
+}
+
 // The pages of a file: JPEG and G4 TIFF data of one-strip pages as they are, anything else as a new JPEG;
 // an image or G4 page that gives its resolution on a page of its size, any other on the document's.
 bool addPage(pdfpages::PdfPageWriter& writer, const std::string& path)
@@ -128,12 +154,8 @@ bool addPage(pdfpages::PdfPageWriter& writer, const std::string& path)
     Pix* pix = readImage(path, why);
     if (!pix)
         reportError(("ToPDF: " + path + ": " + why).c_str());
-    Pix* depth = pix ? pixConvertTo32(pix) : nullptr;
-    l_uint8* data = nullptr;
-    std::size_t size = 0;
-    bool ok = depth && pixWriteMemJpeg(&data, &size, depth, 75, 0) == 0;
+    const bool ok = pix && jpegPage(pix, 75, jpeg);
     if (ok) {
-        jpeg = {std::string(reinterpret_cast<char*>(data), size), pixGetWidth(depth), pixGetHeight(depth), 3};
         // A sheet that gives its resolution keeps its size.
         if (pixGetXRes(pix) > 0 && pixGetYRes(pix) > 0) {
             jpeg.widthPoints = jpeg.width * 72.0 / pixGetXRes(pix);
@@ -141,8 +163,6 @@ bool addPage(pdfpages::PdfPageWriter& writer, const std::string& path)
         }
         writer.addJpeg(std::move(jpeg));
     }
-    std::free(data);
-    pixDestroy(&depth);
     pixDestroy(&pix);
     return ok;
 }
@@ -198,17 +218,12 @@ bool writePageFile(Pix* pix, const std::string& path, std::string& why)
                                                        : IFF_TIFF_LZW;
         ok = writeInPlace(path.c_str(), [&](const char* temporary) { return pixWrite(temporary, pix, format) == 0; });
     } else if (ext == "pdf") {
-        Pix* depth = pixConvertTo32(pix);
-        l_uint8* data = nullptr;
-        std::size_t size = 0;
-        if (depth && pixWriteMemJpeg(&data, &size, depth, 90, 0) == 0) {
+        pdfpages::JpegPage page;
+        if (jpegPage(pix, 90, page)) {
             pdfpages::PdfPageWriter writer(pdfSize().width, pdfSize().height);
-            writer.addJpeg({std::string(reinterpret_cast<char*>(data), size), pixGetWidth(depth),
-                            pixGetHeight(depth), 3});
+            writer.addJpeg(std::move(page));
             ok = writeInPlace(path.c_str(), [&](const char* temporary) { return writer.write(temporary, why); });
         }
-        std::free(data);
-        pixDestroy(&depth);
     } else {
         why = "no writer for ." + ext + " files";
         return false;

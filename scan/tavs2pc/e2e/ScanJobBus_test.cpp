@@ -103,14 +103,14 @@ std::string ConfigSections()
 }
 
 // A stored profile saving into `saveTo` with the prefix and format, announcing the result.
-std::string Profile(const std::string& name, const fs::path& saveTo, const std::string& format = "FORMAT_PDF")
+std::string Profile(const std::string& name, const fs::path& saveTo, const std::string& format = "FORMAT_PDF",
+                    const std::string& colour = "COLOR_TRUE", const std::string& size = "")
 {
-    return "<profile name=\"" + name + "\" displayname=\"" + name +
-           "\" supported=\"1\"><basic><imagetype>COLOR_TRUE</imagetype><resolution>DPI_300</resolution>"
-           "<saveto>" +
-           saveTo.string() + "</saveto><format><prefix>" + name +
-           "</prefix><decoration>0</decoration><selectedtype>" + format +
-           "</selectedtype></format><actionaftersaving><type>notify</type></actionaftersaving></basic></profile>";
+    return "<profile name=\"" + name + "\" displayname=\"" + name + "\" supported=\"1\"><basic><imagetype>" +
+           colour + "</imagetype><resolution>DPI_300</resolution>" + size + "<saveto>" + saveTo.string() +
+           "</saveto><format><prefix>" + name + "</prefix><decoration>0</decoration><selectedtype>" + format +
+           "</selectedtype></format><actionaftersaving><type>notify</type></actionaftersaving></basic></"
+           "profile>";
 }
 
 // The buses, the daemon and its face, devsim at a loopback address with its scan-to-PC side, the
@@ -683,6 +683,51 @@ TEST_F(ScanJobBusJam, AJamBetweenSheetsIsToldAndNeverComplete)
         EXPECT_NE(told[0].second.find(files[0].filename().string()), std::string::npos) << told[0].second;
         EXPECT_EQ(told[0].first, first.string());
     }
+}
+
+// The images of a PDF as pdfimages lists them: width, height and colour, one row a page.
+std::vector<std::vector<std::string>> PdfImages(const fs::path& document)
+{
+    std::string list;
+    if (FILE* out = ::popen(("pdfimages -list '" + document.string() + "' 2>&1").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, out))
+            list += buffer;
+        ::pclose(out);
+    }
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(list);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream cells(line);
+        std::vector<std::string> c{std::istream_iterator<std::string>(cells), {}};
+        if (c.size() >= 14 && c[0].find_first_not_of("0123456789") == std::string::npos)
+            rows.push_back({c[3], c[4], c[5]});
+    }
+    return rows;
+}
+
+// A grey profile saved as PDF gives grey pages, a colour one colour pages, in either session.
+TEST_F(ScanJobBus, APdfHasTheProfilesColourMode)
+{
+    const ULONG task = NetworkTask();
+    for (const bool light : {true, false})
+        for (const auto& [colour, want] :
+             {std::pair<std::string, std::string>{"COLOR_GRAY", "gray"}, {"COLOR_TRUE", "rgb"}}) {
+            SCOPED_TRACE(testing::Message() << (light ? "light session, " : "script session, ") << colour);
+            ScanAfresh(task, Profile("First", first, "FORMAT_PDF", colour), light);
+            ASSERT_TRUE(WaitFor([&] { return !NoticesHolding(*launches, "Complete Receiving").empty(); }))
+                << Log();
+            ExpectEnded();
+            std::vector<fs::path> files;
+            for (const fs::directory_entry& e : fs::directory_iterator(first))
+                files.push_back(e.path());
+            ASSERT_EQ(files.size(), 1u);
+            const auto images = PdfImages(files[0]);
+            ASSERT_EQ(images.size(), 2u);
+            for (const auto& image : images)
+                EXPECT_EQ(image[2], want) << image[0] << " x " << image[1];
+        }
 }
 
 // The device records of the run's events: their model values.
