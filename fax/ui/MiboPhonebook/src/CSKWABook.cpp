@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -85,7 +86,91 @@ ESourceRegistry* sourceRegistry(GCancellable* cancel)
     return registry;
 }
 
+// One connect to the book on a thread of its own: its result, once it ended.
+struct ConnectAttempt {
+    std::mutex lock;
+    std::condition_variable done;
+    bool ended = false;
+    EClient* client = nullptr;
+    GCancellable* cancel = g_cancellable_new();
+    ~ConnectAttempt()
+    {
+        if (client)
+            g_object_unref(client);
+        g_object_unref(cancel);
+    }
+};
+
+// The connect threads of the module: each is joined once it ended; those still running at the
+// module's end (the program's, or its unload) are cancelled and joined within a bound.
+class ConnectThreads {
+public:
+    void Add(std::thread thread, std::shared_ptr<ConnectAttempt> attempt)
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        Reap();
+        list_.push_back({std::move(thread), std::move(attempt)});
+    }
+    std::size_t End(unsigned boundMs)
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+        for (Entry& e : list_) {
+            g_cancellable_cancel(e.attempt->cancel);
+            std::unique_lock<std::mutex> al(e.attempt->lock);
+            e.attempt->done.wait_until(al, until, [&] { return e.attempt->ended; });
+        }
+        Reap();
+        return list_.size();
+    }
+    ~ConnectThreads()
+    {
+        if (End(CSKWABook::kEndBoundMs) == 0)
+            return;
+        // A thread the bus holds past the bound cannot be joined: it is left with what it holds.
+        plat::trace("CSKWABook: a connect to the address book did not end in time");
+        for (Entry& e : list_)
+            e.thread.detach();
+    }
+
+private:
+    struct Entry {
+        std::thread thread;
+        std::shared_ptr<ConnectAttempt> attempt;
+    };
+    // Joins the threads that ended.
+    void Reap()
+    {
+        for (auto it = list_.begin(); it != list_.end();) {
+            bool ended = false;
+            {
+                std::lock_guard<std::mutex> al(it->attempt->lock);
+                ended = it->attempt->ended;
+            }
+            if (!ended) {
+                ++it;
+                continue;
+            }
+            it->thread.join();
+            it = list_.erase(it);
+        }
+    }
+    std::mutex lock_;
+    std::vector<Entry> list_;
+};
+
+ConnectThreads& connectThreads()
+{
+    static ConnectThreads threads;
+    return threads;
+}
+
 } // namespace
+
+std::size_t CSKWABook::EndConnects(unsigned boundMs)
+{
+    return connectThreads().End(boundMs);
+}
 
 // The book client and the thread whose loop serves its view's change signals.
 struct CSKWABook::Book {
@@ -124,26 +209,13 @@ CSKWABook::CSKWABook()
 }
 
 // The server is asked on a thread of its own. Past the bound the call is cancelled and the book is
-// absent; the thread, which holds nothing of the source's, ends by itself once the call returns (a
-// server that takes the call and never answers keeps it to the bus's own time-out).
+// absent; the thread, which holds nothing of the source's, ends once the call returns, and is joined
+// by the module's connect threads (at the latest at the module's end, within its bound).
 void CSKWABook::Connect()
 {
     connectTried_ = true;
-    struct Attempt {
-        std::mutex lock;
-        std::condition_variable done;
-        bool ended = false;
-            EClient* client = nullptr;
-        GCancellable* cancel = g_cancellable_new();
-        ~Attempt()
-        {
-            if (client)
-                g_object_unref(client);
-            g_object_unref(cancel);
-        }
-    };
-    auto attempt = std::make_shared<Attempt>();
-    std::thread([attempt] {
+    auto attempt = std::make_shared<ConnectAttempt>();
+    std::thread thread([attempt] {
         GError* error = nullptr;
         EClient* client = nullptr;
         if (ESourceRegistry* registry = sourceRegistry(attempt->cancel)) {
@@ -157,7 +229,8 @@ void CSKWABook::Connect()
         attempt->client = client;
         attempt->ended = true;
         attempt->done.notify_all();
-    }).detach();
+    });
+    connectThreads().Add(std::move(thread), attempt);
     EClient* client = nullptr;
     {
         std::unique_lock<std::mutex> l(attempt->lock);

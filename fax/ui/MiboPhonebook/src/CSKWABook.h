@@ -7,6 +7,7 @@
 #include "ChangeWatcher.h"
 #include "PhonebookEntry.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,11 @@ public:
     // Whether the book was reached; the first call connects.
     bool IsUsable();
     static constexpr unsigned kConnectBoundMs = 5000;
+    // How long the module's end waits for the connects still running, once cancelled.
+    static constexpr unsigned kEndBoundMs = 2000;
+    // Cancels the connects still running and joins those that end within the bound: how many are
+    // left. The module's end does it too.
+    static std::size_t EndConnects(unsigned boundMs);
     WatcherRecord& Watcher() { return watcher_; }
 
 private:

@@ -152,7 +152,13 @@ TEST(SystemBook, ASilentServerIsGivenUpWithinTheBound)
     EXPECT_LT(Clock::now() - begun, std::chrono::milliseconds(CSKWABook::kConnectBoundMs + 2000));
     PhonebookEntryArray all;
     EXPECT_FALSE(book.ReadAll(&all, true));
+    // The connect given up is no thread left to outlive the program: the end waits for it within its
+    // bound, and joins it once the bus ended its call (the server gone).
+    begun = Clock::now();
+    EXPECT_LE(CSKWABook::EndConnects(100), 1u);
+    EXPECT_LT(Clock::now() - begun, std::chrono::milliseconds(100 + 500)) << "within the bound";
     silent.kill();
+    EXPECT_EQ(CSKWABook::EndConnects(CSKWABook::kEndBoundMs), 0u);
 }
 
 TEST(SystemBook, WithoutADataServerTheSourceIsAbsent)
@@ -161,6 +167,7 @@ TEST(SystemBook, WithoutADataServerTheSourceIsAbsent)
     unsetenv("DISPLAY");
     CSKWABook book;
     EXPECT_FALSE(book.IsUsable());
+    EXPECT_EQ(CSKWABook::EndConnects(0), 0u) << "the connect's thread was joined";
     PhonebookEntryArray all;
     PhonebookEntry e;
     EXPECT_FALSE(book.ReadAll(&all, true));
