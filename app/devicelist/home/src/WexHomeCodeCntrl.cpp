@@ -10,6 +10,7 @@
 #include "details/DetailedInfo.h"
 #include "details/GuidepostLauncher.h"
 #include "home/HomePage.h"
+#include "launch/ProgramLaunch.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "status/StatusMonitor.h"
@@ -122,6 +123,8 @@ int WexHomeCodeCntrl::OnEvent(const wchar_t* szControlId, const wchar_t* szEvent
             return QVR::DetailInfo::DetailedInfo::Instance()->OnTroubleshoot(szData, result);
         if (same(szEvent, L"OrderSupplies"))
             return OnOrderSupplies(szData, result);
+        if (same(szEvent, L"webpage"))
+            return OnWebPage(result);
         if (same(szEvent, L"aboutdialog"))
             return ShowAbout();
         if (same(szEvent, L"summary"))
@@ -245,6 +248,26 @@ int WexHomeCodeCntrl::OnOrderSupplies(const wchar_t* data, wchar_t* result)
     }
     const bool started = SuppliesProgram::Start(program, device);
     HomePage::CopyAnswer(result, started ? L"true" : L"false");
+    return 1;
+}
+
+// The selected network device's web page in the desktop's browser; a USB device has none. A page
+// that cannot be opened is told.
+int WexHomeCodeCntrl::OnWebPage(wchar_t* result)
+{
+    const DeviceData device = selectedDevice(m_ui);
+    HomePage::CopyAnswer(result, L"false");
+    if (device.uniqueid == 0 || device.isusb != 0 || device.ipaddress.empty())
+        return 1;
+    const std::wstring& host = device.ipaddress;
+    const std::wstring url =
+        L"http://" + (host.find(L':') != std::wstring::npos ? L"[" + host + L"]" : host) + L"/";
+    if (ProgramLaunch::OpenWithDesktop(plat::toUtf8(url))) {
+        HomePage::CopyAnswer(result, L"true");
+        return 1;
+    }
+    if (m_ui != nullptr)
+        m_ui->ShowMessageBoxLocalised(L"The device's web page could not be opened.", 0x30, nullptr);
     return 1;
 }
 

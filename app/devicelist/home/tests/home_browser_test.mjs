@@ -4,6 +4,12 @@ import path from 'node:path';
 // The home page in Chromium: the saved devices behind the loading dialog, their statuses pushed by
 // the status pass, the selection's answers, the silent device's page refresh, the function pane,
 // the keys, a link, and the frame's place kept across a restart.
+// The desktop's opener is the recording probe.
+export function setup(home) {
+  fs.mkdirSync(path.join(home, 'bin'), { recursive: true });
+  fs.symlinkSync(process.env.QVR_LAUNCHPROBE, path.join(home, 'bin', 'xdg-open'));
+}
+
 export default async function (t) {
   const { assert } = t;
   const ev = (page, control, event, data = '') =>
@@ -94,10 +100,18 @@ export default async function (t) {
   });
   assert.equal(menu, true);
 
-  // A link leads nowhere: the page stays.
+  // The printer web page link opens the selected device's web page with the desktop's opener; the
+  // page stays.
   const url = main.url();
+  await main.click(`#devices li[data-id="${ids[0]}"]`);
+  await main.waitForSelector('#webpage:not([hidden])', { timeout: 20000 });
+  const before = ordered().split('\n').filter(Boolean).length;
   await main.click('#elsewhere');
-  await t.sleep(500);
+  await main.waitForFunction(() => document.body.dataset.webpage !== undefined, null, { timeout: 20000 });
+  assert.equal(await main.evaluate(() => document.body.dataset.webpage), 'true');
+  const opened = ordered().split('\n').filter(Boolean);
+  assert.equal(opened.length, before + 1, ordered());
+  assert.match(opened[before], /^xdg-open\thttp:\/\/127\.\d+\.\d+\.\d+\/$/);
   assert.equal(main.url(), url);
   assert.equal(await main.evaluate(() => window.keptMark), 1);
 

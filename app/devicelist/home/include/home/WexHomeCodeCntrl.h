@@ -47,6 +47,8 @@ public:
     int OnPageRefresh(const wchar_t* data, wchar_t* result);
     int OnSwitchtoAdvanced(const wchar_t* data, wchar_t* result);
     int OnOrderSupplies(const wchar_t* data, wchar_t* result);
+    // Opens the selected network device's web page with the desktop's opener: "true" or "false".
+    int OnWebPage(wchar_t* result);
     int ShowAbout();
     int ShowSummary();
     int ShowPreferences();

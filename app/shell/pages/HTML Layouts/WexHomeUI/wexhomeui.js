@@ -43,10 +43,12 @@ function showDevices(xml) {
   markSelected();
 }
 
-// Marks the selected device's entry.
+// Marks the selected device's entry; a network device's web page is offered.
 function markSelected() {
   for (const li of document.querySelectorAll("#devices li"))
     li.setAttribute("aria-selected", Number(li.dataset.id) === selectedId ? "true" : "false");
+  const selected = entryOf(selectedId);
+  document.getElementById("webpage").hidden = !selected || selected.dataset.usb === "1";
 }
 
 // The entry of a device id.
@@ -235,6 +237,11 @@ document.addEventListener("DOMContentLoaded", async () => {
                      advanced: "switchto_advanced", troubleshoot: "TroubleShooting" };
   for (const [id, event] of Object.entries(commands))
     document.getElementById(id).addEventListener("click", () => homeEvent(kHome, event));
+  // The device's web page opens in the desktop's browser; the page itself stays.
+  document.getElementById("elsewhere").addEventListener("click", async (e) => {
+    e.preventDefault();
+    document.body.dataset.webpage = await homeEvent(kHome, "webpage");
+  });
   showDevices(await homeEvent(kList, "loadoffline"));
   showFunctions(await homeEvent(kFunctions, "loadfunctions"));
   const id = Number(await homeEvent(kList, "getseldevice"));
