@@ -1,9 +1,11 @@
 // The alert list's page: the saved devices read when it opens, its device list fetched anew in
 // place by Reload, which the program calls and which answers at once; each device offers its
-// trouble-shooting and supplies when it has them; Alert Settings and Close.
+// trouble-shooting and supplies when it has them; the devices' states refreshed while it shows;
+// Alert Settings and Close.
 (function () {
   'use strict';
   const screen = 'AlertListLogicClass';
+  const refreshPeriod = 5000;
   // One page event of the list.
   function send(event, data) {
     return window.external.OnEvent(screen, event, data || '').catch(() => '');
@@ -56,7 +58,10 @@
       else if (button.classList.contains('order')) send('OnOrderSupply', device.dataset.model);
     });
     offerActions();
-    // The saved devices are read by the program, which reloads the list when they are.
-    send('PAGE_LOAD');
+    // The saved devices are read by the program, which reloads the list when they are; while the
+    // list shows, their states are read again every few seconds, after each answer.
+    send('PAGE_LOAD').finally(() => setTimeout(function refresh() {
+      send('UPDATE_STATUS').finally(() => setTimeout(refresh, refreshPeriod));
+    }, refreshPeriod));
   });
 })();

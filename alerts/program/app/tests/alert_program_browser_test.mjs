@@ -91,6 +91,10 @@ export default async function (t) {
     [null, null, 40, null], 'no gauge for a level that is no reading');
   await t.screenshot(page, 'alert-window-error');
 
+  // The list still open reads its devices again while it shows: the device's new state reaches it.
+  await until(t, async () => (await saved.textContent('.device li').catch(() => '')) === 'Paper jam in Tray 1',
+    'the open list does not follow the device');
+
   // The alert list from the tray, with the device's alert.
   t.program.write('list\n');
   const list = saved;
