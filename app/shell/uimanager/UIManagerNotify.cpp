@@ -379,10 +379,14 @@ int UIManager::ScanToPcActivate(const std::wstring& data)
 }
 
 // Checks that the device's scan-to-PC user is the expected one; tells the user when it is not.
+// Another device at the saved one's address says nothing of the saved one's user: 1, as for a
+// device that does not answer.
 int UIManager::ScanToPcCheckCurrentUser(const std::wstring& data)
 {
     DeviceData device;
     GetSelectedDevice(&device);
+    if (AnotherDeviceAnswers(device, false))
+        return 1;
     std::wstring expected = L"__NO_USER__";
     XmlText::GetTagValue(data, L"userid", expected);
     std::wstring current = L"__NO_USER__";

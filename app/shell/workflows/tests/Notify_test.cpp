@@ -414,6 +414,15 @@ TEST_F(DeviceNotifyTest, CurrentUserCheck)
     EXPECT_EQ(boxes[0].type, 0x30u);
     EXPECT_EQ(ui->NotifyManager(L"SCAN_TO_PC_NONLCD_CHECKCURRENTUSER", L"<userid>ME</userid>"), 1);
     EXPECT_EQ(boxes.size(), 1u);
+
+    // Another unit at the saved one's address is not asked for the saved one's user: its answer
+    // would end the saved device's activation.
+    device->stop();
+    boxes.clear();
+    start(registrationPath({"<S2PC_Regi Current_User=\"MALLORY\"/>"}), false, "SN0002", "SN0001");
+    EXPECT_EQ(ui->NotifyManager(L"SCAN_TO_PC_NONLCD_CHECKCURRENTUSER", L"<userid>ME</userid>"), 1);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(posted().empty());
 }
 
 TEST_F(DeviceNotifyTest, FaxActivationKeepsOneDeviceNameForItsRecords)
