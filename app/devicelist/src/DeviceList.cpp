@@ -367,7 +367,9 @@ void DeviceList::DeletePrintersFromDeviceList(const std::vector<int>& ids)
             if (p.scrprt_taskid >= 1 && !enroller_.DeleteTask(p.scrprt_taskid))
                 plat::trace(L"DeviceList::DeletePrintersFromDeviceList: the screen-print task of " + p.portname +
                             L" was not deleted");
-            if (p.caps.scan2pc != 0 && p.status != 5)
+            // A network device's activation goes with it whatever its interface or state; the
+            // settings tell the device where it answers.
+            if (p.isusb == 0 || (p.caps.scan2pc != 0 && p.status != 5))
                 NotifyDeviceDeleted(p);
         }
     }

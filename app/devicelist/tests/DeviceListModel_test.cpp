@@ -308,7 +308,7 @@ TEST(DeviceListModel, IdentifiersAndLookups)
     EXPECT_EQ(id, 5);
 }
 
-TEST(DeviceListModel, DeletionTellsThePcScanSettingsOfAnsweringScanDevices)
+TEST(DeviceListModel, DeletionTellsThePcScanSettingsOfEveryNetworkDeviceAndAnsweringScanDevices)
 {
     Fresh fresh;
     RecordingLogic logic;
@@ -332,13 +332,25 @@ TEST(DeviceListModel, DeletionTellsThePcScanSettingsOfAnsweringScanDevices)
     list->AddEntry(answering, true);
     list->AddEntry(silent, false);
     list->AddEntry(named, true);
-    list->DeletePrintersFromDeviceList({7, 8, 9});
+    PrinterInfo older = network(L"10.0.0.10");
+    older.uniqueid = 10;
+    older.status = 2; // its capability document names no newer scan interface
+    list->AddEntry(older, true);
+    list->DeletePrintersFromDeviceList({7, 8, 9, 10});
     EXPECT_EQ(list->GetDeviceCount(), 0);
-    ASSERT_EQ(logic.events.size(), 2u);
+    ASSERT_EQ(logic.events.size(), 4u);
     EXPECT_EQ(logic.events[0],
               L"pcscansettings.sm|deactivate_on_devicedelete|<usb>1</usb><portorip>USB003</portorip>"
               L"<deviceid>MFG:X;</deviceid><model>QX 2</model>");
-    EXPECT_EQ(logic.events[1],
+    EXPECT_EQ(
+        logic.events[1].rfind(
+            L"pcscansettings.sm|deactivate_on_devicedelete|<usb>0</usb><portorip>10.0.0.8</portorip>", 0),
+        0u);
+    EXPECT_EQ(
+        logic.events[3].rfind(
+            L"pcscansettings.sm|deactivate_on_devicedelete|<usb>0</usb><portorip>10.0.0.10</portorip>", 0),
+        0u);
+    EXPECT_EQ(logic.events[2],
               L"pcscansettings.sm|deactivate_on_devicedelete|<usb>0</usb><portorip>lab</portorip>"
               L"<deviceid></deviceid><model>QX 1</model>");
     UIManager::Instance()->UnRegisterLogicClass(L"pcscansettings");

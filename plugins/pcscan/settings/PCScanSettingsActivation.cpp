@@ -132,6 +132,12 @@ void PCScanSettingsLogic::OnScanDeActivateOnDeviceDelete(std::wstring data, std:
             LoadActivationList();
     }
     SetScanActivation(false, record);
+    // A device that could not be told still takes its activation out of this user's files and
+    // tasks: the device is gone from the list.
+    if (getScanActivationStatus(record) && ActivateScanForCurrentDevice(record, false, true)) {
+        std::lock_guard<std::recursive_mutex> l(lock_);
+        lastActivationResult_ = L"TRUE";
+    }
     answer = LastActivationResult();
 }
 

@@ -434,6 +434,18 @@ TEST_F(Activation, DeviceDeletedAutoAndTemporaryActivation)
     EXPECT_NE(page.find("<scanactivation>0</scanactivation></pcscansettings>"), std::string::npos);
 }
 
+TEST_F(Activation, ADeletedDeviceThatCannotBeToldStillTakesItsActivation)
+{
+    ASSERT_EQ(event(logic, L"pcscansettings.sm", L"activate", L"1"), L"TRUE");
+    ASSERT_EQ(tav.server().tasks().size(), 1u);
+    ui.answer = [](auto&, auto&) { return 0; }; // the device does not answer its deregistration
+    EXPECT_EQ(event(logic, L"pcscansettings.sm", L"deactivate_on_devicedelete",
+                    L"<usb>0</usb><portorip>192.168.0.10</portorip>"),
+              L"TRUE");
+    EXPECT_TRUE(tav.server().tasks().empty());
+    EXPECT_EQ(logic.ActivatedDevices().count(L"192.168.0.10"), 0u);
+}
+
 TEST_F(Activation, PanelLessDeviceOfAnotherUserLosesItsTask)
 {
     ui.capsPath = capFixture("flatbed.xml");
