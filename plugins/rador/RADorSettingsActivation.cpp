@@ -185,6 +185,30 @@ void RADorSettingsLogic::OnFaxActivate(std::wstring data, std::wstring& answer)
         answer = L"TRUE";
 }
 
+// The lists read afresh, the device's task deleted with its records, then its receiving off in the
+// settings; "TRUE" when nothing of it is left.
+void RADorSettingsLogic::OnFaxDeActivateOnDeviceDelete(std::wstring data, std::wstring& answer)
+{
+    FunctionTrace trace = RaDorTrace::Scope(L"RADorSettingsLogic::OnFaxDeActivateOnDeviceDelete");
+    trace.Log(L" param = '" + data + L"'.");
+    answer = L"FALSE";
+    const std::wstring key = tagOf(data, L"portorip");
+    if (key.empty() || settings_ == nullptr)
+        return;
+    LoadTavActivationData();
+    LoadFaxActivatedDeviceInfo();
+    if (FaxActivationFiles::FindNoCase(taskMap_, key) != taskMap_.end() && !DeleteFaxTaskForDevice(key))
+        return;
+    const std::wstring lower = plat::toLowerAscii(key);
+    settings_->Load();
+    settings_->receivingDevices_.remove(lower);
+    if (plat::toLowerAscii(settings_->currentDevice_) == lower)
+        settings_->currentReceiving_ = 0;
+    confirmed_.erase(lower);
+    if (settings_->Save())
+        answer = L"TRUE";
+}
+
 // Creates the device's task and records it, or deletes the recorded one; 1 when done.
 int RADorSettingsLogic::ActivateFaxForDevice(const DeviceData& device, bool activate,
                                              const std::wstring& data)

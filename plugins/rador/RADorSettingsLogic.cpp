@@ -53,6 +53,8 @@ int RADorSettingsLogic::initLogicClass(IUIManager* manager)
     AddEvent(L"pcfaxsettings.save.onclick", &RADorSettingsLogic::OnSaveBtnClick);
     AddEvent(L"pcfaxsettings.summary.get", &RADorSettingsLogic::OnGetSummary);
     AddEvent(L"pcfaxsettings.sm.activate", &RADorSettingsLogic::OnFaxActivate);
+    AddEvent(L"pcfaxsettings.sm.deactivate_on_devicedelete",
+             &RADorSettingsLogic::OnFaxDeActivateOnDeviceDelete);
     AddEvent(L"pcfaxsettings.format.change", &RADorSettingsLogic::OnChangeDefaultApplication);
     AddEvent(L"pcfaxsettings.actcred.set", &RADorSettingsLogic::OnActivationCredSet);
     AddEvent(L"pcfaxsettings.actcred.get", &RADorSettingsLogic::OnActivationCredGet);

@@ -53,6 +53,8 @@ public:
     void OnSaveBtnClick(std::wstring data, std::wstring& answer);
     void OnGetSummary(std::wstring data, std::wstring& answer);
     void OnFaxActivate(std::wstring data, std::wstring& answer);
+    // A device deleted from the device list ("portorip"): its task, records and receiving go.
+    void OnFaxDeActivateOnDeviceDelete(std::wstring data, std::wstring& answer);
     void OnChangeDefaultApplication(std::wstring data, std::wstring& answer);
     void OnActivationCredSet(std::wstring data, std::wstring& answer);
     void OnActivationCredGet(std::wstring data, std::wstring& answer);

@@ -388,6 +388,12 @@ bool DeviceList::NotifyDeviceDeleted(const PrinterInfo& entry)
     std::vector<wchar_t> reply(260, 0);
     IUIManagerServices::Instance()->onExternalEvent(L"pcscansettings.sm", L"deactivate_on_devicedelete",
                                                     data.c_str(), reply.data());
+    // A network device's fax-to-PC task and records go too.
+    if (entry.isusb == 0) {
+        std::fill(reply.begin(), reply.end(), 0);
+        IUIManagerServices::Instance()->onExternalEvent(L"pcfaxsettings.sm", L"deactivate_on_devicedelete",
+                                                        data.c_str(), reply.data());
+    }
     return true;
 }
 

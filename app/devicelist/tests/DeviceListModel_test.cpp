@@ -308,11 +308,12 @@ TEST(DeviceListModel, IdentifiersAndLookups)
     EXPECT_EQ(id, 5);
 }
 
-TEST(DeviceListModel, DeletionTellsThePcScanSettingsOfEveryNetworkDeviceAndAnsweringScanDevices)
+TEST(DeviceListModel, DeletionTellsThePcScanAndFaxSettingsOfEveryNetworkDevice)
 {
     Fresh fresh;
-    RecordingLogic logic;
+    RecordingLogic logic, fax;
     UIManager::Instance()->RegisterLogicClass(L"pcscansettings", &logic);
+    UIManager::Instance()->RegisterLogicClass(L"pcfaxsettings", &fax);
     DeviceList* list = DeviceList::CreateInstance();
     PrinterInfo answering = usb(L"USB003");
     answering.uniqueid = 7;
@@ -353,6 +354,16 @@ TEST(DeviceListModel, DeletionTellsThePcScanSettingsOfEveryNetworkDeviceAndAnswe
     EXPECT_EQ(logic.events[2],
               L"pcscansettings.sm|deactivate_on_devicedelete|<usb>0</usb><portorip>lab</portorip>"
               L"<deviceid></deviceid><model>QX 1</model>");
+    // The network devices' fax-to-PC registrations go too.
+    ASSERT_EQ(fax.events.size(), 3u);
+    EXPECT_EQ(
+        fax.events[0].rfind(
+            L"pcfaxsettings.sm|deactivate_on_devicedelete|<usb>0</usb><portorip>10.0.0.8</portorip>", 0),
+        0u);
+    EXPECT_EQ(fax.events[1].rfind(
+                  L"pcfaxsettings.sm|deactivate_on_devicedelete|<usb>0</usb><portorip>lab</portorip>", 0),
+              0u);
+    UIManager::Instance()->UnRegisterLogicClass(L"pcfaxsettings");
     UIManager::Instance()->UnRegisterLogicClass(L"pcscansettings");
 }
 

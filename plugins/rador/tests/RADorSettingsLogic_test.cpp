@@ -46,6 +46,15 @@ protected:
         path = page;
         return readFile(plat::toUtf8(path));
     }
+    // The selected device activated through the page's event, its task made and its receiving on.
+    void ActivateReceiving(TavServerStandIn::Installed& server)
+    {
+        Build();
+        EXPECT_EQ(pageEvent(logic, L"pcfaxsettings.sm", L"activate", L"<activate>1</activate>"), L"TRUE");
+        ASSERT_EQ(server.server().tasks().size(), 1u);
+        logic.Settings()->currentReceiving_ = 1;
+        ASSERT_TRUE(logic.Settings()->Save());
+    }
     // A page document as the page sends it on save.
     static std::wstring Page(const wchar_t* receiving, const wchar_t* print,
                              const wchar_t* image = L"ImageType_PDF",
@@ -128,12 +137,7 @@ TEST_F(FaxLogicTest, AnyScreenIdBuildsTheSamePage)
 TEST_F(FaxLogicTest, AConfirmationRefusedAtABuildEndsTheRegistration)
 {
     TavServerStandIn::Installed server;
-    Build();
-    EXPECT_EQ(pageEvent(logic, L"pcfaxsettings.sm", L"activate", L"<activate>1</activate>"), L"TRUE");
-    ASSERT_EQ(server.server().tasks().size(), 1u);
-    RaDorConfig* settings = logic.Settings();
-    settings->currentReceiving_ = 1;
-    ASSERT_TRUE(settings->Save());
+    ActivateReceiving(server);
 
     // Accepted once: later builds of this run ask no more.
     Build();
@@ -153,6 +157,24 @@ TEST_F(FaxLogicTest, AConfirmationRefusedAtABuildEndsTheRegistration)
     EXPECT_NE(readFile(plat::toUtf8(page)).find("CURRENT=\"ReceivingInfo_Disable\""), std::string::npos);
     next.unInitLogicClass();
     logic.initLogicClass(&ui);
+}
+
+TEST_F(FaxLogicTest, ADeviceDeletedFromTheListTakesItsTaskAndReceiving)
+{
+    TavServerStandIn::Installed server;
+    ActivateReceiving(server);
+    logic.Settings()->receivingDevices_.push_back(L"10.0.0.5");
+    ASSERT_TRUE(logic.Settings()->Save());
+    ASSERT_NE(readFile(faxFile("pcfaxconfig.xml")).find("<device>10.0.0.5</device>"), std::string::npos);
+
+    EXPECT_EQ(pageEvent(logic, L"pcfaxsettings.sm", L"deactivate_on_devicedelete",
+                        L"<usb>0</usb><portorip>10.0.0.5</portorip>"),
+              L"TRUE");
+    EXPECT_TRUE(server.server().tasks().empty());
+    EXPECT_EQ(readFile(faxFile("pcfaxconfig.xml")).find("<device>10.0.0.5</device>"), std::string::npos);
+    // Added again, the device shows nothing restored and is sent nothing.
+    EXPECT_NE(Build().find("CURRENT=\"ReceivingInfo_Disable\""), std::string::npos);
+    EXPECT_TRUE(ui.FaxChanges().empty());
 }
 
 TEST_F(FaxLogicTest, ADeviceThatDoesNotAnswerIsNotAskedAtABuild)

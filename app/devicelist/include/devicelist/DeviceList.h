@@ -84,9 +84,10 @@ public:
     void AddDevicesToList(const std::vector<PrinterInfo>& list, bool answered);
     // Adds discovered records through a status pass, selecting the first that answered.
     void AddPrintersfromDiscovery(std::vector<PrinterInfo> list);
-    // Removes the entries with the ids; answering scan-to-PC devices are reported first.
+    // Removes the entries with the ids; network devices and answering scan-to-PC devices are reported.
     void DeletePrintersFromDeviceList(const std::vector<int>& ids);
-    // Tells the PC-scan settings that a device is gone; true.
+    // Tells the PC-scan settings, and for a network device the PC-fax settings, that a device is
+    // gone; true.
     bool NotifyDeviceDeleted(const PrinterInfo& entry);
 
     // Selects the record: host resolution, capabilities and job accounting; `record` is updated.
