@@ -14,8 +14,10 @@
 #include <plat/text.h>
 #include <plat/trace.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 namespace faxwatch {
 namespace {
@@ -288,8 +290,21 @@ int RunJobMode(DWORD jobId, const std::wstring& printer, const Hooks& hooks)
     // job for as long as it runs.
     // A port that could not be asked, or whose answers could not be read, to the end of the budget is
     // told to the user: the job's fax would otherwise go without a word.
+    // One that has not answered for a few seconds is told at once, and asked on.
     JobInfo jobInfo;
     int budget = kPollFailureBudget;
+    std::uint64_t failingSince = 0;
+    bool noticed = false;
+    const auto pause = [&hooks](std::uint64_t ms) {
+        if (hooks.pause)
+            hooks.pause(ms);
+        else
+            plat::sleepMs(ms);
+    };
+    const auto endNotice = [&] {
+        if (std::exchange(noticed, false) && hooks.notice)
+            hooks.notice({});
+    };
     for (;;) {
         const std::string r = request(faxpipe::FAXWATCH_CMD_GET_JOB_INFO, jobId);
         reply.assign(faxpipe::kRequestSize, '\0');
@@ -297,18 +312,30 @@ int RunJobMode(DWORD jobId, const std::wstring& printer, const Hooks& hooks)
                                                         kReplyTimeoutMs);
         const bool read = SUCCEEDED(hr) && ReadJobInfoReply(reply, jobInfo) && jobInfo.state <= kJobCompoundPart;
         report(hooks, faxpipe::FAXWATCH_CMD_GET_JOB_INFO, hr, read ? jobInfo.state : kJobNone);
+        if (!read) {
+            if (failingSince == 0)
+                failingSince = std::max<std::uint64_t>(plat::tickMs(), 1);
+            else if (!noticed && plat::tickMs() - failingSince >= kPortNoticeMs && hooks.notice) {
+                hooks.notice(kPortNotYetAskedText);
+                noticed = true;
+            }
+        } else {
+            failingSince = 0;
+            endNotice();
+        }
         if (!read || jobInfo.state == kJobNone) {
             if (budget == 0) {
+                endNotice();
                 if (!read && hooks.tell)
                     hooks.tell(kPortNotAskedText);
                 return 0;
             }
             --budget;
-            plat::sleepMs(kPollRetryMs);
+            pause(kPollRetryMs);
             continue;
         }
         if (jobInfo.state == kJobRunning) {
-            plat::sleepMs(kPollRunningMs);
+            pause(kPollRunningMs);
             continue;
         }
         if (jobInfo.state == kJobCompleted)

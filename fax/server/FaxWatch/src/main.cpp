@@ -3,8 +3,11 @@
 
 #include "controls/QVRMessageBox.h"
 
+#include <plat/clock.h>
+
 #include <QApplication>
 
+#include <algorithm>
 #include <memory>
 
 int main(int argc, char** argv)
@@ -17,11 +20,34 @@ int main(int argc, char** argv)
         if (!QApplication::instance())
             app = std::make_unique<QApplication>(argc, argv);
     };
+    constexpr unsigned kOkError = 0x10; // OK, the error icon
     hooks.tell = [&](const std::wstring& text) {
         hooks.beforeDialog();
-        constexpr unsigned kOkError = 0x10; // OK, the error icon
         QVRMessageBox box(nullptr, faxwatch::kDefaultPrinter, text, kOkError, L"");
         box.DoModal();
+    };
+    // A notice shows while the port is asked on; the waits between the asks serve it.
+    std::unique_ptr<QVRMessageBox> notice;
+    hooks.notice = [&](const std::wstring& text) {
+        notice.reset();
+        if (text.empty())
+            return;
+        hooks.beforeDialog();
+        constexpr unsigned kOkWarning = 0x30; // OK, the warning icon
+        notice = std::make_unique<QVRMessageBox>(nullptr, faxwatch::kDefaultPrinter, text, kOkWarning, L"");
+        notice->setModal(false);
+        notice->show();
+    };
+    hooks.pause = [&](std::uint64_t ms) {
+        if (!app) {
+            plat::sleepMs(ms);
+            return;
+        }
+        const std::uint64_t until = plat::tickMs() + ms;
+        for (std::uint64_t now = plat::tickMs(); now < until; now = plat::tickMs()) {
+            QCoreApplication::processEvents();
+            plat::sleepMs(std::min<std::uint64_t>(until - now, 20));
+        }
     };
     return faxwatch::RunFaxWatch(args, hooks);
 }

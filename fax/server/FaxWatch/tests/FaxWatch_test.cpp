@@ -89,7 +89,16 @@ struct Dialogs {
             exchanges.push_back({command, hr, state});
         };
         hooks.tell = [this](const std::wstring& text) { told.push_back(text); };
+        hooks.notice = [this](const std::wstring& text) {
+            std::lock_guard<std::mutex> l(lock);
+            notices.push_back({text, exchanges.size()});
+        };
     }
+    struct Notice {
+        std::wstring text;
+        std::size_t afterExchanges;
+    };
+    std::vector<Notice> notices;
     std::vector<std::string> calls() const
     {
         std::ifstream in(record);
@@ -268,15 +277,42 @@ TEST(FaxWatchJob, WhatOpensNoDialog)
         EXPECT_TRUE(dialogs.calls().empty());
         EXPECT_EQ(dialogs.told, std::vector<std::wstring>{kPortNotAskedText});
     }
-    // No port pipe at all: 182 failed asks one second apart.
+    // No port pipe at all: 182 failed asks one second apart; within seconds the user is told that the
+    // port does not answer yet, the asks go on, and the notice goes before the end is told.
     Dialogs dialogs;
     EXPECT_EQ(RunJobMode(5, L"fax", dialogs.hooks), 0);
+    ASSERT_EQ(dialogs.notices.size(), 2u);
+    EXPECT_EQ(dialogs.notices[0].text, kPortNotYetAskedText);
+    EXPECT_LE(dialogs.notices[0].afterExchanges, 1 + 5u) << "within seconds";
+    EXPECT_TRUE(dialogs.notices[1].text.empty());
     const std::vector<DWORD> commands = dialogs.commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), faxpipe::FAXWATCH_CMD_GET_JOB_INFO), 182);
     for (const auto& e : dialogs.exchanges)
         EXPECT_EQ(e.hr, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     EXPECT_TRUE(dialogs.calls().empty());
     EXPECT_EQ(dialogs.told, std::vector<std::wstring>{kPortNotAskedText});
+}
+
+// A port that does not answer about the job for a few seconds is told at once, and asked on: once
+// it answers, the notice goes and the send dialog opens.
+TEST(FaxWatchJob, APortSilentForSecondsIsToldAndAskedOn)
+{
+    NoScheduler none;
+    ClockInForce<qvrtest::FakeClock> clock;
+    std::vector<DWORD> states(8, 0x5A5A5A5A);
+    states.push_back(kJobCompleted);
+    ScriptedPort port(states, kJobAskBeforeSend);
+    ASSERT_TRUE(port.start());
+    Dialogs dialogs;
+    EXPECT_EQ(RunJobMode(5, L"fax", dialogs.hooks), 0);
+    ASSERT_EQ(dialogs.notices.size(), 2u);
+    EXPECT_EQ(dialogs.notices[0].text, kPortNotYetAskedText);
+    EXPECT_LE(dialogs.notices[0].afterExchanges, 1 + 5u) << "within seconds";
+    EXPECT_TRUE(dialogs.notices[1].text.empty()) << "taken down once the port answered";
+    EXPECT_EQ(dialogs.notices[1].afterExchanges, 1 + states.size());
+    EXPECT_TRUE(dialogs.told.empty());
+    ASSERT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_EQ(dialogs.calls()[0].rfind("ShowDialogEx job=5", 0), 0u);
 }
 
 TEST(FaxWatchJob, ExportsItFallsBackOnAndTheJournal)

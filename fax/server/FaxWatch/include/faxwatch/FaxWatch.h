@@ -23,11 +23,18 @@ inline constexpr std::uint64_t kJobReadRetryMs = 50;
 inline constexpr int kPollFailureBudget = 181;
 inline constexpr std::uint64_t kPollRetryMs = 1000;
 inline constexpr std::uint64_t kPollRunningMs = 5000;
+// How long the port may fail to answer about the job before the user is told that it is still asked.
+inline constexpr std::uint64_t kPortNoticeMs = 3000;
 
 // What the user is told when the port could not be asked about the job to its end.
 inline constexpr wchar_t kPortNotAskedText[] =
     L"The fax port could not be asked about the print job, so the fax cannot be sent. Please print the document "
     L"to the fax printer again.";
+
+// What the user is told, within seconds, while the port could not be asked yet; the asks go on.
+inline constexpr wchar_t kPortNotYetAskedText[] = L"The fax port does not answer about the print job yet. It "
+                                                  L"is asked again for a while; the fax goes on as "
+                                                  L"soon as the port answers.";
 
 // Port job states of the job-information reply.
 inline constexpr DWORD kJobNone = 0;
@@ -72,6 +79,11 @@ struct Hooks {
     std::function<void(DWORD command, HRESULT result, DWORD state)> onExchange;
     // Tells the user of a failure (the program shows a message box).
     std::function<void(const std::wstring& text)> tell;
+    // Shows a notice while the monitor goes on (the program: a message box it does not wait for);
+    // an empty text takes it down.
+    std::function<void(const std::wstring& text)> notice;
+    // Each wait between two asks of the port (the program serves its notice meanwhile); none: a sleep.
+    std::function<void(std::uint64_t ms)> pause;
 };
 
 // The whole program: the exit code, always 0.
