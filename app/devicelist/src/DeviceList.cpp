@@ -348,8 +348,8 @@ void DeviceList::AddPrintersfromDiscovery(std::vector<PrinterInfo> list)
     SetUniqueModelNames(inactive, 0);
 }
 
-// Removes the entries with their screen-print tasks; an answering scan-to-PC device is reported
-// before it goes.
+// Removes the entries with their screen-print tasks; a network device, and an answering scan-to-PC
+// device, is reported to the settings once it is gone.
 void DeviceList::DeletePrintersFromDeviceList(const std::vector<int>& ids)
 {
     for (int id : ids) {
