@@ -28,3 +28,14 @@ bool ActionInfoList::IsAvailable()
         all = item->IsAvailable() && all;
     return all;
 }
+
+// Whether an item's type names a navigation of the main view, letter case aside.
+bool ActionInfoList::Navigates() const
+{
+    for (const std::unique_ptr<ActionInfo>& item : items) {
+        const std::string type = plat::toLowerAscii(plat::toUtf8(item->GetType()));
+        if (type == "navigate" || type == "navigatewithparam")
+            return true;
+    }
+    return false;
+}

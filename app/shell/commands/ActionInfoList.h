@@ -16,6 +16,8 @@ public:
     bool IsAvailable();
 
     const std::vector<std::unique_ptr<ActionInfo>>& GetItems() const { return items; }
+    // Whether an item shows another screen in the main view ("Navigate", "NavigateWithParam").
+    bool Navigates() const;
 
 private:
     std::vector<std::unique_ptr<ActionInfo>> items;

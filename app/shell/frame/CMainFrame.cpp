@@ -183,6 +183,7 @@ void CMainFrame::CreateClient()
     footer->setFixedHeight(m_footerHeight);
     footer->resize(width, m_footerHeight);
     footer->OnInitialUpdate();
+    footer->SetLeaveScreen([] { return UIManager::Instance()->ConfirmLeaveScreen(); });
     // The application box reloads on the function-list refresh message.
     connect(this, &CMainFrame::ViewMessage, footer, [footer](int message, quintptr, qintptr) {
         if (message == UIManager::kRefreshFunctionListEvent)

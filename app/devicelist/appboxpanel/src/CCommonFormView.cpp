@@ -407,6 +407,9 @@ void CCommonFormView::OnApplicationButton(int id)
         ReportAndRemove(*entry, k);
         return;
     }
+    // An entry that shows another screen asks first over the screen's unsaved edits.
+    if (m_leaveScreen && entry->actions.Navigates() && !m_leaveScreen())
+        return;
     entry->actions.IsAvailable();
 }
 

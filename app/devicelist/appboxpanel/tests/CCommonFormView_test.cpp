@@ -187,6 +187,23 @@ TEST_F(CommonFormViewTest, EntriesThatCannotStartAreReportedAndLeave)
     EXPECT_EQ(storedPlaces(), (std::vector<std::string>{"box:A@1", "box:C@2"}));
 }
 
+// An entry that shows another screen asks first whether the screen may be left, each time it is
+// pressed; No leaves the entry in the box and shows no box of its own.
+TEST_F(CommonFormViewTest, AnEntryShowingAnotherScreenAsksFirst)
+{
+    open(builtin("A", "A") + builtin("B", "B"));
+    int asked = 0;
+    view->SetLeaveScreen([&] {
+        ++asked;
+        return false;
+    });
+    press(0);
+    press(1);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_EQ(page(), (Names{L"A", L"B"}));
+}
+
 TEST_F(CommonFormViewTest, EmptyBoxShowsNothingAndLaterEntriesShowAgain)
 {
     open(builtin("A", "A") + builtin("B", "B"));

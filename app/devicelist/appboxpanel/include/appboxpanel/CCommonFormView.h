@@ -76,6 +76,10 @@ public:
         m_measure = std::move(measure);
     }
 
+    // Asked before an entry shows another screen: whether the screen may be left (its unsaved
+    // edits); without it the screen is always left.
+    void SetLeaveScreen(std::function<bool()> ask) { m_leaveScreen = std::move(ask); }
+
     const SectionMap& PageMap() const { return m_pageMap; }
     const SectionMap& BoxMap() const { return m_boxMap; }
     const SectionMap& ListMap() const { return m_listMap; }
@@ -137,4 +141,5 @@ private:
     bool m_rightToLeft = false;
     bool m_initialised = false;
     std::function<int(const std::wstring&)> m_measure;
+    std::function<bool()> m_leaveScreen;
 };
