@@ -4,6 +4,7 @@
 
 #include <faxcommon/AddressLookup.h>
 #include <faxcommon/FaxJournalEntry.h>
+#include <faxcommon/HeldForUser.h>
 #include <faxcommon/PipeClient.h>
 #include <faxcommon/StoredFax.h>
 
@@ -699,8 +700,11 @@ void FaxPort::HoldUnconfirmed(HandOff& h, JobEnd& end)
     }
     end.holdsForUser = true;
     end.result = HRESULT_FROM_WIN32(ERROR_NO_SUCH_LOGON_SESSION);
-    end.reason = L"No one was there to confirm the fax before it is sent (no fax monitor of its user ran). "
-                 L"Release it while its user is signed in, or with the option FaxAskBeforeSend=False.";
+    end.reason =
+        std::wstring(L"No one was there to confirm the fax before it is sent (no fax monitor of its user "
+                     L"ran). Release it while its user is signed in, or with the option "
+                     L"FaxAskBeforeSend=False.") +
+        faxutil::kHeldForUserNote;
 }
 
 // The port's own send of the stored fax, followed in the journal to its end.
@@ -981,8 +985,10 @@ HRESULT FaxPort::AwaitUsersSend(std::uint32_t printJobId, JobEnd& end)
         if (followsEnd_ || plat::tickMs() - begun >= kUsersSendMs) {
             end.stored = false;
             end.holdsForUser = true;
-            end.reason = L"The fax was not sent from Fax Options: it waits in the fax journal for its user. Release "
-                         L"the job to show it again.";
+            end.reason =
+                std::wstring(L"The fax was not sent from Fax Options: it waits in the fax journal for its "
+                             L"user. Release the job to show it again.") +
+                faxutil::kHeldForUserNote;
             return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
         }
         WaitStep(kUsersSendStepMs, printJobId);

@@ -1,13 +1,17 @@
 // The fax printer's per-user agent.
 #include "FaxWatchAgent.h"
 
+#include <faxcommon/HeldForUser.h>
 #include <faxcommon/PrinterInfo.h>
 #include <statusmon/Spooler.h>
 
 #include <plat/secret.h>
 #include <plat/text.h>
 
+#include <cups/cups.h>
+
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -36,7 +40,49 @@ bool FaxWatchAgent::Start()
             return false;
         }
     }
-    return jobs_.Subscribe() && printers_.Subscribe();
+    if (!jobs_.Subscribe() || !printers_.Subscribe())
+        return false;
+    ReleaseHeldForUser();
+    return true;
+}
+
+bool FaxWatchAgent::HeldForUser(int job)
+{
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%d",
+                     job);
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, user_.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "job-printer-state-message");
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    ipp_attribute_t* a = ippFindAttribute(response, "job-printer-state-message", IPP_TAG_TEXT);
+    const std::string message = a && ippGetString(a, 0, nullptr) ? ippGetString(a, 0, nullptr) : "";
+    ippDelete(response);
+    const std::string_view note = faxutil::kHeldForUserNoteUtf8;
+    return message.size() >= note.size() &&
+           message.compare(message.size() - note.size(), note.size(), note) == 0;
+}
+
+void FaxWatchAgent::ReleaseHeldForUser()
+{
+    cups_job_t* jobs = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 1, CUPS_WHICHJOBS_ACTIVE);
+    for (int i = 0; i < n; ++i) {
+        if (jobs[i].state != IPP_JSTATE_HELD || !jobs[i].dest || !IsFaxQueue(jobs[i].dest) ||
+            !HeldForUser(jobs[i].id))
+            continue;
+        char uri[HTTP_MAX_URI];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                         "/jobs/%d", jobs[i].id);
+        ipp_t* request = ippNewRequest(IPP_OP_RELEASE_JOB);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                     user_.c_str());
+        ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/jobs"));
+    }
+    cupsFreeJobs(n, jobs);
 }
 
 // One job's document on a device context of its own, as a printing program's GDI calls the driver.
@@ -97,6 +143,7 @@ void FaxWatchAgent::Decide(int job, bool launch)
     if (decidedOrder_.size() > kDecidedJobs) {
         decided_.erase(decidedOrder_.front());
         launched_.erase(decidedOrder_.front());
+        heldAgain_.erase(decidedOrder_.front());
         decidedOrder_.pop_front();
     }
     if (launch)
@@ -116,6 +163,16 @@ bool FaxWatchAgent::Poll()
         return jobs_.Subscribe();
     }
     for (const CupsEventWatch::Event& e : events) {
+        // A launched job held since (its fax held for its user) is shown again once released.
+        if (launched_.count(e.job)) {
+            if (e.state == IPP_JSTATE_HELD && !heldAgain_.count(e.job) && HeldForUser(e.job)) {
+                heldAgain_.insert(e.job);
+            } else if ((e.state == IPP_JSTATE_PENDING || e.state == IPP_JSTATE_PROCESSING) &&
+                       heldAgain_.erase(e.job)) {
+                PlayJob(e.printer, e.job);
+            }
+            continue;
+        }
         if (e.job <= 0 || decided_.count(e.job))
             continue;
         // Another user's job shows no owner to this one; a job's format comes with its document.

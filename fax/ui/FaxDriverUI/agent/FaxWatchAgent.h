@@ -3,6 +3,8 @@
 // plays the printing process's part once through the driver library: a device context made with
 // the job's device mode, its document started under the job's name and job id, the context
 // deleted. The driver starts the fax monitor from those events; a raw job never passes the driver.
+// A fax job the fax port held for its user (its monitor never came, or ended before the user chose)
+// is released when the agent starts, and played again when it is released later in the session.
 #pragma once
 
 #include <cupswatch/CupsEventWatch.h>
@@ -23,8 +25,9 @@ public:
     // The driver library to load and the user whose jobs are followed.
     FaxWatchAgent(std::filesystem::path driver, std::string user);
 
-    // Loads the driver and subscribes to the job and printer events; false when the driver does
-    // not load (error() tells why) or the scheduler refuses.
+    // Loads the driver and subscribes to the job and printer events, then releases this user's fax
+    // jobs held for them; false when the driver does not load (error() tells why) or the scheduler
+    // refuses.
     bool Start();
     const std::string& error() const { return error_; }
     // Takes the events that came and starts the fax monitor for each new fax job; a lost
@@ -37,6 +40,10 @@ private:
     bool IsFaxQueue(const std::string& printer);
     void Decide(int job, bool launch);
     void PlayJob(const std::string& printer, int job);
+    // Whether the fax port held the job for its user (the end of its message says so).
+    bool HeldForUser(int job);
+    // Releases this user's fax jobs that the fax port held for them.
+    void ReleaseHeldForUser();
 
     std::filesystem::path driverPath_;
     plat::SharedLibrary driver_;
@@ -49,4 +56,6 @@ private:
     std::set<int> decided_;
     std::deque<int> decidedOrder_;
     std::set<int> launched_;
+    // Launched jobs that were held since: played again once released.
+    std::set<int> heldAgain_;
 };

@@ -5,6 +5,7 @@
 #include "faxdriverui/JobOptions.h"
 #include "faxdriverui/LaunchFaxWatch.h"
 #include "faxdriverui/UserDevMode.h"
+#include <faxcommon/HeldForUser.h>
 
 #include "RecordedArgs.h"
 #include "TestPdf.h"
@@ -150,6 +151,17 @@ fs::path onePagePdf()
     return faxtest::writeTestPdf(plat::tempDir() / "page.pdf", 1, false);
 }
 
+// The agent as installed, the fax monitor beside it (a recorder of its arguments into `record`).
+bool startAgent(qvrtest::Child& agent, const fs::path& record)
+{
+    const fs::path folder = plat::tempDir() / "driver";
+    fs::create_directories(folder);
+    fs::copy_file(FAX_AGENT, folder / "FaxWatchAgent");
+    fs::copy_file(FAX_DRIVER, folder / "FaxDriverUI.so");
+    fs::copy_file(FAX_RECORDER, folder / "FaxWatch");
+    return agent.start(folder / "FaxWatchAgent", {}, {{"QVR_RECORD_ARGS", record.string()}});
+}
+
 TEST(FaxWatchAgent, StartsTheFaxMonitorOnceForEachNewFaxJobOfItsUser)
 {
     qvrtest::CupsLab::Options options;
@@ -159,15 +171,9 @@ TEST(FaxWatchAgent, StartsTheFaxMonitorOnceForEachNewFaxJobOfItsUser)
     ASSERT_TRUE(lab.started()) << lab.log();
     ASSERT_TRUE(lab.add("fax", "socket://127.0.0.1:9"));
     ASSERT_TRUE(lab.lpadmin({"-p", "plain", "-E", "-v", "socket://127.0.0.1:9"}));
-    // The agent as installed: the fax monitor beside it.
-    const fs::path folder = plat::tempDir() / "driver";
-    fs::create_directories(folder);
-    fs::copy_file(FAX_AGENT, folder / "FaxWatchAgent");
-    fs::copy_file(FAX_DRIVER, folder / "FaxDriverUI.so");
-    fs::copy_file(FAX_RECORDER, folder / "FaxWatch");
     const fs::path record = plat::tempDir() / "record.txt";
     qvrtest::Child agent;
-    ASSERT_TRUE(agent.start(folder / "FaxWatchAgent", {}, {{"QVR_RECORD_ARGS", record.string()}}));
+    ASSERT_TRUE(startAgent(agent, record));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // subscribed
 
     const fs::path text = onePagePdf();
@@ -198,6 +204,76 @@ TEST(FaxWatchAgent, StartsTheFaxMonitorOnceForEachNewFaxJobOfItsUser)
     fs::remove(record);
     const int next = lp(lab, {"-d", "fax"}, text);
     std::snprintf(id, sizeof id, "%08X", next);
+    EXPECT_EQ(waitForRecord(record), (std::vector<std::string>{id, "fax"}));
+    agent.kill();
+}
+
+// A fax job the fax port held for its user (the end of its message says so) is released when the
+// user's agent starts, and its fax monitor started; one held so while the agent runs is shown again
+// when it is released. A job held otherwise stays held.
+TEST(FaxWatchAgent, ShowsAgainTheFaxJobsHeldForItsUser)
+{
+    qvrtest::CupsLab::Options options;
+    options.defaultPpd = FAX_PPD;
+    options.faxFilter = FAX_FILTER;
+    qvrtest::CupsLab lab(options);
+    ASSERT_TRUE(lab.started()) << lab.log();
+    // A backend that holds each job once, as the fax port holds one for its user, then takes it.
+    const fs::path held = plat::tempDir() / "held";
+    fs::create_directories(held);
+    const fs::path backend = lab.serverRoot() / "bin/backend/holdsfor";
+    std::ofstream(backend) << "#!/bin/sh\n[ $# -ge 5 ] || exit 0\nif [ ! -e '" << held.string()
+                           << "'/\"$1\" ]; then touch '" << held.string()
+                           << "'/\"$1\"; echo 'ERROR: No one was there to confirm the fax."
+                           << faxutil::kHeldForUserNoteUtf8 << "' >&2; exit 3; fi\ncat >/dev/null\nexit 0\n";
+    fs::permissions(backend, fs::perms::owner_all);
+    ASSERT_TRUE(lab.add("fax", "holdsfor://fax"));
+    const fs::path text = onePagePdf();
+    const auto heldJob = [&](int job) {
+        for (int i = 0; i < 200; ++i) {
+            cups_job_t* jobs = nullptr;
+            const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ACTIVE);
+            bool isHeld = false;
+            for (int j = 0; j < n; ++j)
+                isHeld = isHeld || (jobs[j].id == job && jobs[j].state == IPP_JSTATE_HELD);
+            cupsFreeJobs(n, jobs);
+            if (isHeld)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+    // Held before the session: its job and one the user held themselves.
+    const int before = lp(lab, {"-d", "fax"}, text);
+    ASSERT_GT(before, 0);
+    ASSERT_TRUE(heldJob(before)) << lab.log();
+    const int own = lp(lab, {"-d", "fax", "-H", "indefinite"}, text);
+    ASSERT_GT(own, 0);
+
+    const fs::path record = plat::tempDir() / "record.txt";
+    qvrtest::Child agent;
+    ASSERT_TRUE(startAgent(agent, record));
+    char id[16];
+    std::snprintf(id, sizeof id, "%08X", before);
+    EXPECT_EQ(waitForRecord(record), (std::vector<std::string>{id, "fax"}));
+    fs::remove(record);
+    for (int i = 0; i < 200 && !completed(before); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(completed(before));
+    EXPECT_TRUE(heldJob(own)) << "a job its user held was released";
+
+    // Held while the agent runs: shown when printed, and again once released.
+    const int during = lp(lab, {"-d", "fax"}, text);
+    ASSERT_GT(during, 0);
+    std::snprintf(id, sizeof id, "%08X", during);
+    EXPECT_EQ(waitForRecord(record), (std::vector<std::string>{id, "fax"}));
+    fs::remove(record);
+    ASSERT_TRUE(heldJob(during)) << lab.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // the agent saw it held
+    ASSERT_TRUE(qvrtest::runChild("/usr/bin/lp",
+                                  {"-h", lab.server(), "-i", std::to_string(during), "-H", "resume"}, {},
+                                  20000)
+                    .ok());
     EXPECT_EQ(waitForRecord(record), (std::vector<std::string>{id, "fax"}));
     agent.kill();
 }
