@@ -574,6 +574,26 @@ TEST(InstalledTree, TheSetUpScriptsFaxQueueSendsAPrintedPdfToTheDevice)
     const std::string registry = readFile(root / "etc/qvr/registry/machine.reg");
     EXPECT_EQ(registry.find(root.string()), std::string::npos) << registry;
     EXPECT_NE(registry.find("\"/opt/qvr/lib/FaxCore.so\""), std::string::npos) << registry;
+    // The file managers' entries of the fax command, as the install event writes them on the
+    // machine itself (its libraries where it names them: in the root's view).
+    const fs::path share = root / "usr/local/share";
+    const qvrtest::ChildResult registered = qvrtest::runChild(
+        "/usr/bin/unshare",
+        inRootsView(root,
+                    {"/usr/bin/env", "QVR_MACHINE_CONFIG_DIR=" + (root / "etc/qvr").string(),
+                     "QVR_MACHINE_DATA_DIR=" + (root / "var/lib/qvr").string(),
+                     "QVR_MACHINE_RUNTIME_DIR=" + (root / "run/qvr").string(),
+                     "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (root / "run/dbus/system_bus_socket").string(),
+                     "XDG_DATA_DIRS=" + share.string(), "QVR_SETUP_ROOT=" + root.string(),
+                     std::string(kPrefix) + "/bin/FaxSetup", "--register"}),
+        {}, 120000);
+    EXPECT_TRUE(registered.ok()) << registered.describe();
+    const std::vector<fs::path> menuEntries{share / "applications/calder-faxverb.desktop",
+                                            share / "kio/servicemenus/calder-faxverb.desktop",
+                                            share / "qvr/written/applications-calder-faxverb.desktop",
+                                            share / "qvr/written/servicemenus-calder-faxverb.desktop"};
+    for (const fs::path& entry : menuEntries)
+        EXPECT_TRUE(fs::is_regular_file(entry)) << entry;
 
     const fs::path serverPipe = InstalledFax::serverPipe();
     const fs::path portPipe = InstalledFax::portPipe();
@@ -764,6 +784,8 @@ TEST(InstalledTree, TheSetUpScriptsFaxQueueSendsAPrintedPdfToTheDevice)
           serverBin / "filter/rastertocdrfax", serverBin / "backend/cdrfax", root / "etc/systemd/system/faxrelay.service",
           root / "etc/systemd/system/multi-user.target.wants/faxportd.service"})
         EXPECT_FALSE(fs::is_symlink(gone) || fs::exists(gone)) << gone;
+    for (const fs::path& gone : menuEntries)
+        EXPECT_FALSE(fs::exists(gone)) << gone;
     EXPECT_NE(readFile(root / "etc/passwd").find("qvrfax:x:"), std::string::npos);
     if (defaultAt != std::string::npos) {
         EXPECT_NE(removed.out.find("calder-pcfax is kept in the scheduler's configuration: it is the scheduler's default"),

@@ -4,6 +4,8 @@
 //                                  suite's libraries registered, the fax server's service installed
 //   FaxSetup --set-device <addr>   the fax port's device (its IPv4 address or host name), through the
 //                                  port service
+//   FaxSetup --remove-menu         the fax command's file-manager entries the install event wrote for
+//                                  the machine, taken away where they are still as written
 //
 // The libraries are found beside the program or in the library folder beside its own. It ends 0 on
 // success and 1 after a line on standard error saying what failed.
@@ -19,7 +21,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "Usage: FaxSetup --register | --set-device <address>\n");
+    std::fprintf(stderr, "Usage: FaxSetup --register | --set-device <address> | --remove-menu\n");
     return 2;
 }
 
@@ -71,6 +73,14 @@ int main(int argc, char** argv)
         return setPort(argv[2]) == 0 ? 0
                                      : fail(std::string("the fax port's device \"") + argv[2] +
                                             "\" cannot be set (is the fax port service running?)");
+    }
+    if (command == "--remove-menu" && argc == 2) {
+        plat::SharedLibrary verb;
+        using UnregisterFn = HRESULT (*)();
+        const auto unregister = entryOf<UnregisterFn>(verb, L"FaxVerb.so", "DllUnregisterServer");
+        if (!unregister)
+            return 1;
+        return SUCCEEDED(unregister()) ? 0 : fail("the fax command's file-manager entries cannot be removed");
     }
     return usage();
 }
