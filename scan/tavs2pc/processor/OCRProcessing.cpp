@@ -139,6 +139,10 @@ bool threadKeshenOCRExecute(IKeshenOCRWrapper* ocr, const OCRJob& job)
         S2PC_TRACE("[ScanToPC] threadKeshenOCRExecute StartOCR is failed : %x", static_cast<unsigned>(hr));
         return false;
     }
+    // The wrapper's wait ends a pause as soon as the job has: its result is not held to the next poll.
+    ComPtr<IKeshenOCRWait> wait;
+    if (FAILED(ocr->QueryInterface(IKeshenOCRWait::iid, wait.putVoid())))
+        wait.reset();
     LONG progress = 0;
     const std::uint64_t began = plat::tickMs();
     while (progress < 100) {
@@ -151,8 +155,12 @@ bool threadKeshenOCRExecute(IKeshenOCRWrapper* ocr, const OCRJob& job)
         if (FAILED(hr))
             break;
         S2PC_TRACE("[ScanToPC] threadKeshenOCRExecute progress=%d", static_cast<int>(progress));
-        if (progress < 100)
-            plat::sleepMs(500);
+        if (progress < 100) {
+            if (wait)
+                wait->WaitOCR(500);
+            else
+                plat::sleepMs(500);
+        }
     }
     S2PC_TRACE("[ScanToPC] threadKeshenOCRExecute final progress=%d, hRes=%x", static_cast<int>(progress),
                static_cast<unsigned>(hr));

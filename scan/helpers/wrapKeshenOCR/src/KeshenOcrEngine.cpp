@@ -7,6 +7,7 @@
 #include "plat/text.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -143,7 +144,11 @@ HRESULT KeshenOcrEngine::StartOCR(LONG filesCount, SAFEARRAY** filesNames)
     m_threadDone = false;
     m_thread = std::thread([this, job] {
         ProcessFilesThread(job);
-        m_threadDone = true;
+        {
+            std::lock_guard done(m_doneLock);
+            m_threadDone = true;
+        }
+        m_doneCv.notify_all();
     });
     return S_OK;
 }
@@ -194,6 +199,21 @@ HRESULT KeshenOcrEngine::CancelOCR()
         return E_FAIL;
     waitWorker(500);
     return S_OK;
+}
+
+// Under a test's clock the wait is the clock's pause, as a poll's would be.
+HRESULT KeshenOcrEngine::WaitOCR(LONG limitMs)
+{
+    const auto over = [this] { return !m_bRunning.load(); };
+    if (limitMs > 0 && !over()) {
+        if (plat::realClockInForce()) {
+            std::unique_lock lock(m_doneLock);
+            m_doneCv.wait_for(lock, std::chrono::milliseconds(limitMs), over);
+        } else {
+            plat::sleepMs(static_cast<std::uint64_t>(limitMs));
+        }
+    }
+    return over() ? S_OK : S_FALSE;
 }
 
 // 1 when Word output is possible; S_FALSE when the check itself failed.

@@ -7,6 +7,7 @@
 #include "plat/variant.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -44,6 +45,8 @@ public:
     HRESULT CancelOCR();
     HRESULT IsWordOutputSupported(unsigned char* isSupported);
     HRESULT SetJPEGCompression(LONG compression);
+    // Waits at most limitMs for the running job's end: S_OK when none runs, else S_FALSE.
+    HRESULT WaitOCR(LONG limitMs);
 
     // The records as handed to the engine, for tests of their bytes.
     const LunetOutputFormat& outputFormat() const { return m_outputFormat; }
@@ -72,6 +75,8 @@ private:
     LunetImageOptions m_imageOptions{};
     std::thread m_thread;
     std::atomic<bool> m_threadDone{true};
+    std::mutex m_doneLock; // with m_doneCv, tells WaitOCR of the job's end
+    std::condition_variable m_doneCv;
     std::atomic<std::int32_t> m_jobResult{0};
     bool m_bInitialized = false;
 };

@@ -6,11 +6,13 @@
 #include "KeshenOcrEngine.h"
 #include "frame/HelperModule.h"
 #include "plat/com_dispatch.h"
+#include "wrapKeshenOCR/wrapKeshenOCRLib.h"
 
 // The module object of wrapKeshenOCR.
 scanframe::HelperModule& wrapKeshenOCRModule();
 
-template <class I> class KeshenWrapperObject : public plat::com::ComObject<plat::com::DispatchImpl<I>> {
+template <class I>
+class KeshenWrapperObject : public plat::com::ComObject<plat::com::DispatchImpl<I>, IKeshenOCRWait> {
 public:
     KeshenWrapperObject() : m_moduleLock(wrapKeshenOCRModule()) {}
 
@@ -26,6 +28,7 @@ public:
     {
         return m_engine.IsWordOutputSupported(isSupported);
     }
+    HRESULT WaitOCR(LONG limitMs) override { return m_engine.WaitOCR(limitMs); }
 
 protected:
     // By DISPID, on the engine.

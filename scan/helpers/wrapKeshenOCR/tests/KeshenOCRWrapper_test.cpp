@@ -237,6 +237,39 @@ TEST_F(KeshenTest, AReleaseDuringAJobStopsAndJoinsIt)
     EXPECT_FALSE(fs::exists(dir_ / "released.txt"));
 }
 
+// The wait beside the interfaces ends with the job, not at its limit; under the real clock.
+TEST_F(KeshenTest, TheWaitForTheJobEndsWithIt)
+{
+    auto w = ready(KESHEN_FORMAT_TEXT);
+    ASSERT_TRUE(w);
+    ComPtr<IKeshenOCRWait> wait;
+    ASSERT_EQ(w->QueryInterface(IKeshenOCRWait::iid, wait.putVoid()), S_OK);
+    EXPECT_EQ(wait->WaitOCR(0), S_OK);
+    const std::shared_ptr<plat::Clock> fake = plat::setClock(nullptr);
+    SAFEARRAY array = pathArray({page()});
+    SAFEARRAY* p = &array;
+    {
+        TestSetting slow("job=slow:60000");
+        EXPECT_EQ(w->SetOutputFilename(BSTR(plat::fromUtf8((dir_ / "waited.txt").string()))), S_OK);
+        ASSERT_EQ(w->StartOCR(1, &p), S_OK);
+        EXPECT_EQ(wait->WaitOCR(20), S_FALSE);
+        EXPECT_EQ(w->CancelOCR(), S_OK);
+        EXPECT_EQ(wait->WaitOCR(60000), S_OK);
+    }
+    {
+        TestSetting slow("job=slow:200");
+        ASSERT_EQ(w->StartOCR(1, &p), S_OK);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(wait->WaitOCR(60000), S_OK);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        LONG percent = 0;
+        EXPECT_EQ(w->GetProgressPercent(&percent), S_OK);
+        EXPECT_EQ(percent, 100);
+        EXPECT_TRUE(fs::exists(dir_ / "waited.txt"));
+    }
+    plat::setClock(fake);
+}
+
 TEST_F(KeshenTest, WithoutLanguageDataTheObjectHasNoEngine)
 {
     const fs::path empty = dir_ / "no-tessdata";

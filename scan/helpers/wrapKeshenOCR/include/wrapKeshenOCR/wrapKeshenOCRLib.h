@@ -51,6 +51,17 @@ protected:
     ~IKeshenOCRWrapper2() = default;
 };
 
+// Beside both interfaces, for callers that poll the progress: waits for the running job's end, so
+// that its result is handed over when it is ready and not at the next poll.
+struct IKeshenOCRWait : IUnknown {
+    static constexpr IID iid = plat::com::guid("{E3AB20CF-562F-4FDE-B366-9333144C2BBE}");
+    // At most limitMs; S_OK when no job runs (any more), S_FALSE when it still runs.
+    virtual HRESULT WaitOCR(LONG limitMs) = 0;
+
+protected:
+    ~IKeshenOCRWait() = default;
+};
+
 inline constexpr IID IID_IKeshenOCRWrapper = IKeshenOCRWrapper::iid;
 inline constexpr IID IID_IKeshenOCRWrapper2 = IKeshenOCRWrapper2::iid;
 
