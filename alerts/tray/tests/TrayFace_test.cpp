@@ -7,8 +7,9 @@
 #include "plat/registry.h"
 #include "platbus/bus.h"
 #include "qvrtest/busobjectthread.h"
-#include "qvrtest/privatebus.h"
 #include "qvrtest/home.h"
+#include "qvrtest/notificationservice.h"
+#include "qvrtest/privatebus.h"
 #include "tavbus/TavBusNames.h"
 #include "tavrecords/TavRecords.h"
 
@@ -52,70 +53,6 @@ QStringList stateWith(const QString& needle)
     }
     return lines;
 }
-
-// A desktop's notification service on the private session bus, from a thread of its own: it
-// keeps each Notify's summary, body and actions and answers its id; the test clicks one.
-class NotificationService {
-public:
-    struct Shown {
-        uint id = 0;
-        QString summary, body;
-        QStringList actions;
-        uint replaces = 0; // the notification it took the place of (0: none)
-    };
-    struct State {
-        std::mutex lock;
-        std::vector<Shown> shown;
-    };
-
-    NotificationService() : state_(std::make_shared<State>())
-    {
-        qvrtest::busApp();
-        bus_ = std::make_unique<qvrtest::BusObjectThread>(qvrtest::BusObjectThread::Options{
-            plat::bus::address(plat::bus::Bus::Session).toStdString(), QStringLiteral("tray-notifications-"),
-            QStringLiteral("/org/freedesktop/Notifications"), false, QStringLiteral("org.freedesktop.Notifications"),
-            [state = state_] { return std::make_unique<Service>(state); }});
-    }
-    bool started() const { return bus_->started(); }
-    // The notifications shown so far.
-    std::vector<Shown> shown()
-    {
-        std::lock_guard<std::mutex> l(state_->lock);
-        return state_->shown;
-    }
-    // A click on the notification: its action signalled as the service does.
-    bool invoke(uint id, const QString& action)
-    {
-        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
-                                                         QStringLiteral("org.freedesktop.Notifications"),
-                                                         QStringLiteral("ActionInvoked"));
-        signal << id << action;
-        return QDBusConnection(bus_->connectionName()).send(signal);
-    }
-
-private:
-    class Service : public QDBusVirtualObject {
-    public:
-        explicit Service(std::shared_ptr<State> state) : state_(std::move(state)) {}
-        QString introspect(const QString&) const override { return {}; }
-        bool handleMessage(const QDBusMessage& m, const QDBusConnection& c) override
-        {
-            const QVariantList a = m.arguments();
-            if (m.member() != QLatin1String("Notify") || a.size() != 8)
-                return c.send(m.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("not served")));
-            std::lock_guard<std::mutex> l(state_->lock);
-            const uint id = a[1].toUInt() != 0 ? a[1].toUInt() : static_cast<uint>(state_->shown.size() + 1);
-            state_->shown.push_back({id, a[3].toString(), a[4].toString(), a[5].toStringList(), a[1].toUInt()});
-            return c.send(m.createReply(id));
-        }
-
-    private:
-        std::shared_ptr<State> state_;
-    };
-
-    std::shared_ptr<State> state_;
-    std::unique_ptr<qvrtest::BusObjectThread> bus_;
-};
 
 } // namespace
 
@@ -279,7 +216,7 @@ TEST(TrayFace, TheBalloonsNotificationOpensTheAlertListWhenClicked)
 {
     PennantLab lab;
     ASSERT_TRUE(lab.started()) << lab.bus().error();
-    NotificationService notifications;
+    qvrtest::NotificationService notifications;
     ASSERT_TRUE(notifications.started());
     const std::filesystem::path log = qvrtest::currentHome().tmp() / "alert.log";
     ASSERT_TRUE(lab.bus().AddReceiver(CLSID_QVRAlert, log));
@@ -289,7 +226,7 @@ TEST(TrayFace, TheBalloonsNotificationOpensTheAlertListWhenClicked)
     ASSERT_EQ(product.create(HKEY_CURRENT_USER, L"Software\\Calder\\Wexley\\Product"), ERROR_SUCCESS);
     ASSERT_EQ(lab.Run({"/show_ballon", "/i"}).exitCode, 0);
 
-    std::vector<NotificationService::Shown> shown;
+    std::vector<qvrtest::NotificationService::Shown> shown;
     for (int i = 0; i < 100 && shown.empty(); ++i) {
         shown = notifications.shown();
         if (shown.empty())
@@ -319,7 +256,7 @@ TEST(TrayFace, ANoticeOfAnotherKindLeavesTheProblemBalloonUp)
 {
     PennantLab lab;
     ASSERT_TRUE(lab.started()) << lab.bus().error();
-    NotificationService notifications;
+    qvrtest::NotificationService notifications;
     ASSERT_TRUE(notifications.started());
     ASSERT_TRUE(lab.bus().StartFace());
     ASSERT_EQ(lab.Run({"/i"}).exitCode, 0);
@@ -327,7 +264,7 @@ TEST(TrayFace, ANoticeOfAnotherKindLeavesTheProblemBalloonUp)
     ASSERT_EQ(product.create(HKEY_CURRENT_USER, L"Software\\Calder\\Wexley\\Product"), ERROR_SUCCESS);
     // The shown notifications once there are `n` (at most 10 s).
     auto shownAfter = [&](std::size_t n) {
-        std::vector<NotificationService::Shown> shown;
+        std::vector<qvrtest::NotificationService::Shown> shown;
         for (int i = 0; i < 100 && shown.size() < n; ++i) {
             shown = notifications.shown();
             if (shown.size() < n)
@@ -341,7 +278,7 @@ TEST(TrayFace, ANoticeOfAnotherKindLeavesTheProblemBalloonUp)
     // Told again once the face has its id: it replaces its own notification.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(lab.Run({"/show_ballon", "/i"}).exitCode, 0);
-    std::vector<NotificationService::Shown> shown = shownAfter(2);
+    std::vector<qvrtest::NotificationService::Shown> shown = shownAfter(2);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].summary.toStdString(), "Check your printer");
     EXPECT_EQ(shown[1].replaces, shown[0].id);

@@ -31,6 +31,7 @@
 #include <qvrtest/cupslab.h>
 #include <qvrtest/fakeclock.h>
 #include <qvrtest/loopback.h>
+#include <qvrtest/notificationservice.h>
 #include <qvrtest/notifieritem.h>
 #include <qvrtest/privatebus.h>
 #include <qvrtest/qtapp.h>
@@ -879,6 +880,37 @@ TEST_F(FaxBeaconTest, AJournalTheServerRefusesKeepsTheFaxesFollowedAndIsToldOnce
     EXPECT_EQ(icon_->balloons.front().toStdWString(), refused);
     window_.reset();
     relay.pipeServer().Stop();
+}
+
+// The desktop's icon shows each balloon as a notification of the desktop's service with its
+// "default" action, so a click on it (the service's ActionInvoked) opens the fax journal, as its
+// text says; a click on another notification, or another action, opens nothing.
+TEST_F(FaxBeaconTest, AClickOnTheDesktopsBalloonOpensTheJournal)
+{
+    qvrtest::PrivateBus bus;
+    ASSERT_TRUE(bus.started()) << bus.error();
+    qvrtest::NotificationService notifications;
+    ASSERT_TRUE(notifications.started());
+    CTrayManagerWindow::SetTrayIconFactory([] { return MakeDesktopTrayIcon(); });
+    ScriptedServer server;
+    ASSERT_TRUE(server.started());
+    server.Set(kDefaultPort, {Entry(1, 24, L"Ann")});
+    Start();
+    Hand(1, L"fax");
+    Tick();
+    std::vector<qvrtest::NotificationService::Shown> shown;
+    ASSERT_TRUE(spinUntil([&] { return !(shown = notifications.shown()).empty(); }, 10000));
+    EXPECT_EQ(shown[0].body.toStdWString().rfind(L"Ann Sent.", 0), 0u);
+    ASSERT_EQ(shown[0].actions.size(), 2);
+    EXPECT_EQ(shown[0].actions[0], QStringLiteral("default"));
+    spin();
+    ASSERT_TRUE(notifications.invoke(shown[0].id + 1, QStringLiteral("default")));
+    ASSERT_TRUE(notifications.invoke(shown[0].id, QStringLiteral("other")));
+    spinUntil([] { return false; }, 300);
+    EXPECT_TRUE(g_journals.empty()) << "another notification's click";
+    ASSERT_TRUE(notifications.invoke(shown[0].id, QStringLiteral("default")));
+    EXPECT_TRUE(spinUntil([] { return !g_journals.empty(); }, 10000)) << "the click opened no journal";
+    EXPECT_EQ(g_journals.size(), 1u);
 }
 
 // A server that takes the journal request and holds its answer freezes nothing: the tick returns at
