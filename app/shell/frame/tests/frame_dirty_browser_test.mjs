@@ -1,7 +1,7 @@
 // Unsaved edits on the Device Settings screen of the main program are not left without a word:
 // a tab of the screen or of the header, clicked over them, asks first; No stays with the edits,
-// Yes leaves them; the same for an address book changed and not saved. The program answers its
-// questions No, Yes in turn (QVR_BRIDGE_TEST_QUESTIONS).
+// Yes leaves them; the same for an address book changed and not saved, whose entry Yes drops. The
+// program answers its questions No, Yes in turn (QVR_BRIDGE_TEST_QUESTIONS).
 export { setup } from './frame_settings_browser_test.mjs';
 
 const question = 'messagebox: You will loose any modification. Do you want to continue ?';
@@ -66,6 +66,13 @@ export default async function (t) {
   await page.click('#tabs li[data-tab="MachineSettings"]');
   await askedOnce(3);
   await ready('MachineSettings');
+  // Yes left the entry: back on the address book it is gone, and leaving asks nothing.
+  await page.click('#tabs li[data-tab="AddressBook"]');
+  await book(() => document.body && document.body.dataset.screen === 'AddressBook' && document.body.dataset.ready === '1');
+  assert.equal(await page.$('tr.entry'), null);
+  await page.click('#tabs li[data-tab="MachineSettings"]');
+  await ready('MachineSettings');
+  assert.equal(asked(), 4);
 
   // The header's tab: the same question through the screen's answer.
   await page.fill('#s-SleepTimer', '20');
