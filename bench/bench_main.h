@@ -20,8 +20,10 @@ inline void keepFreedMemory()
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
 }
 
-// Runs the benchmarks with `defaults` (static strings) before the given arguments.
-inline int runWithDefaults(int argc, char** argv, std::initializer_list<char*> defaults)
+// Runs the benchmarks with `defaults` (static strings) before the given arguments; through the
+// reporter when one is given, else through the one the flags choose.
+inline int runWithDefaults(int argc, char** argv, std::initializer_list<char*> defaults,
+                           benchmark::BenchmarkReporter* reporter = nullptr)
 {
     std::vector<char*> args(argv, argv + argc);
     args.insert(args.begin() + 1, defaults);
@@ -29,7 +31,10 @@ inline int runWithDefaults(int argc, char** argv, std::initializer_list<char*> d
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    if (reporter)
+        benchmark::RunSpecifiedBenchmarks(reporter);
+    else
+        benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,5 +1,5 @@
 # A 100-page group 4 fax through the fax-to-PC processor's received-fax step to one PDF, next to
-# tiff2pdf of the same pages as one multi-page TIFF (goal: within 1.5 times tiff2pdf's time). Measured
+# tiff2pdf of the same pages as one multi-page TIFF. Measured
 # in a release build, 100 pages of 1728 by 2200: 14.5 to 15.4 ms beside tiff2pdf's 14.0 to 16.1 ms, and
 # 24 to 28 ms beside 18 to 22 ms on a machine loaded about 30. With the PDF written without decoding
 # or compressing (a tenth fewer instructions): 1.36x-1.45x at load 19-30; what is left is each page

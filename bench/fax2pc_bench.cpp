@@ -1,6 +1,6 @@
 // A 100-page group 4 fax through the fax-to-PC processor's received-fax step (page list, PDF of
 // CCITT images, the move to the save folder), next to tiff2pdf of the same pages as one
-// multi-page TIFF. Goal: within 1.5x.
+// multi-page TIFF.
 // Measured (release, shared 15-core machine at load 13-27, medians of five, three runs each):
 // 24.3-26.0 ms against tiff2pdf's 16.1-17.6 ms (1.48-1.56x), the step's CPU 17-19 ms; before,
 // with the conversion library loaded and unloaded for every fax (a tenth of the step's
@@ -29,7 +29,7 @@
 #include "JobFile.h"
 #include "ProgramFolder.h"
 #include "bench_home.h"
-#include "bench_main.h"
+#include "goal.h"
 
 #include <plat/folders.h>
 #include <plat/process.h>
@@ -135,5 +135,6 @@ BENCHMARK(BM_Tiff2Pdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv)
 {
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    return qvrbench::runWithDefaults(argc, argv, {interleave});
+    return qvrbench::runWithGoals(argc, argv, {interleave},
+                                  {{"BM_OnFaxReceived", "BM_Tiff2Pdf", qvrbench::Goal::TimeWithin, 1.2}});
 }

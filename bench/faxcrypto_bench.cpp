@@ -6,7 +6,7 @@
 // *OpenSslSoftware rows): the mask is read as libcrypto loads, so a second run of this program holds
 // that libcrypto and times each run of it for this one (their Time column is its time).
 #include "bench_data.h"
-#include "bench_main.h"
+#include "goal.h"
 
 #include "cral/cral.h"
 #include "zantor/container.h"
@@ -406,5 +406,16 @@ int main(int argc, char** argv)
     if (std::getenv(kSoftwarePeerVariable))
         return serveSoftwareRuns();
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    return qvrbench::runWithDefaults(argc, argv, {interleave});
+    using qvrbench::Goal;
+    return qvrbench::runWithGoals(
+        argc, argv, {interleave},
+        {{"BM_Aes256CbcZantor", "BM_Aes256CbcOpenSsl", Goal::SpeedAtLeast, 0.8},
+         {"BM_Aes256CbcDecryptZantor", "BM_Aes256CbcDecryptOpenSsl", Goal::SpeedAtLeast, 0.8},
+         {"BM_Sha1Zantor", "BM_Sha1OpenSsl", Goal::SpeedAtLeast, 0.8},
+         {"BM_Sha256Zantor", "BM_Sha256OpenSsl", Goal::SpeedAtLeast, 0.8},
+         {"BM_Sha1Portable", "BM_Sha1OpenSslSoftware", Goal::SpeedAtLeast, 0.8},
+         {"BM_Sha256Portable", "BM_Sha256OpenSslSoftware", Goal::SpeedAtLeast, 0.8},
+         {"BM_EcdhSecp160r1Zantor", "BM_EcdhSecp160r1OpenSsl", Goal::TimeWithin, 3},
+         {"BM_FaxBlockCral", "BM_FaxBlockOpenSsl", Goal::TimeWithin, 3},
+         {"BM_KeyExchangeCral", "BM_EcdhSecp160r1OpenSsl", Goal::TimeWithin, 3}});
 }

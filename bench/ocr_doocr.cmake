@@ -1,6 +1,6 @@
 # A light scan job's ten pages into one text document through the scan processor's DoOCR (the
 # Keshen wrapper on its worker thread, polled as the program polls it), next to one Tesseract run
-# over the same ten pages in the same run (goal: within 1.2 times the direct time).
+# over the same ten pages in the same run.
 if(TARGET tavs2pc_processor AND TARGET wrapKeshenOCR)
   find_package(Qt6 REQUIRED COMPONENTS Gui Widgets)
   qvr_add_benchmark(ocr_doocr_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/ocr_doocr_bench.cpp

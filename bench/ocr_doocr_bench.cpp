@@ -1,9 +1,10 @@
 // Ten A4 pages at 300 dpi into one text document: through the scan processor's DoOCR with the
 // Keshen wrapper, and straight through Tesseract on the same pages.
-#include "brief.h"
 #include "OcrPage.h"
 #include "ProcessorFixtures.h"
 #include "bench_home.h"
+#include "brief.h"
+#include "goal.h"
 
 #include "ocrcore/OcrDocument.h"
 #include "plat/library.h"
@@ -109,4 +110,9 @@ void BM_DirectTesseract(benchmark::State& state)
 
 BENCHMARK(BM_DoOCR)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(qvrbench::briefOr(1, 2));
 BENCHMARK(BM_DirectTesseract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(qvrbench::briefOr(1, 2));
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    return qvrbench::runWithGoals(argc, argv, {},
+                                  {{"BM_DoOCR", "BM_DirectTesseract", qvrbench::Goal::TimeWithin, 1.2}});
+}

@@ -16,7 +16,7 @@
 #include "snmp/OctetString.h"
 #include "snmp/SNMPManager.h"
 
-#include "bench_main.h"
+#include "goal.h"
 #include "plat/process.h"
 
 #include <benchmark/benchmark.h>
@@ -469,5 +469,7 @@ BENCHMARK(BM_Get20InARow_NetSnmp)->UseRealTime();
 int main(int argc, char** argv)
 {
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    return qvrbench::runWithDefaults(argc, argv, {interleave});
+    return qvrbench::runWithGoals(
+        argc, argv, {interleave},
+        {{"BM_GetLoopback_Ours", "BM_GetLoopback_NetSnmp", qvrbench::Goal::SpeedAtLeast, 1}});
 }

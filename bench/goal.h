@@ -1,0 +1,94 @@
+// A benchmark program's goals, each stated once here and printed after its run: a row's time beside
+// its peer's in the same run, as "goal: <row> <ratio>x <peer> (goal ...): met" or "...: behind".
+// scripts/bench lists the rows behind their goal in its summary. The figures are the medians of the
+// rows' repetitions (each repetition's wall time, or its manual time, per iteration).
+#pragma once
+
+#include "bench_main.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qvrbench {
+
+struct Goal {
+    enum Kind {
+        TimeWithin,   // the row's time at most `ratio` times the peer's
+        SpeedAtLeast, // the row's speed (the same work per iteration) at least `ratio` times the peer's
+    };
+    std::string row; // a row's name without its run flags: "BM_Get" or "BM_Encode/20"
+    std::string peer;
+    Kind kind;
+    double ratio;
+};
+
+namespace detail {
+
+// Passes everything to the display reporter the flags choose and keeps each row's times.
+class GoalReporter : public benchmark::BenchmarkReporter {
+public:
+    GoalReporter() : display_(benchmark::CreateDefaultDisplayReporter()) {}
+    bool ReportContext(const Context& context) override { return display_->ReportContext(context); }
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
+                continue;
+            std::string name = run.run_name.function_name;
+            if (!run.run_name.args.empty())
+                name += "/" + run.run_name.args;
+            times_[name].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
+        }
+        display_->ReportRuns(runs);
+    }
+    void Finalize() override { display_->Finalize(); }
+
+    // The median of a row's repetitions; 0 when it did not run.
+    double median(const std::string& name) const
+    {
+        auto found = times_.find(name);
+        if (found == times_.end() || found->second.empty())
+            return 0;
+        std::vector<double> t = found->second;
+        std::sort(t.begin(), t.end());
+        const std::size_t n = t.size();
+        return n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
+    }
+
+private:
+    std::unique_ptr<benchmark::BenchmarkReporter> display_;
+    std::map<std::string, std::vector<double>> times_;
+};
+
+} // namespace detail
+
+// Runs the benchmarks as runWithDefaults does, then prints each goal whose two rows ran.
+inline int runWithGoals(int argc, char** argv, std::initializer_list<char*> defaults,
+                        const std::vector<Goal>& goals)
+{
+    detail::GoalReporter reporter;
+    if (const int rc = runWithDefaults(argc, argv, defaults, &reporter); rc != 0)
+        return rc;
+    for (const Goal& g : goals) {
+        const double row = reporter.median(g.row);
+        const double peer = reporter.median(g.peer);
+        if (row <= 0 || peer <= 0)
+            continue;
+        const bool time = g.kind == Goal::TimeWithin;
+        const double ratio = time ? row / peer : peer / row;
+        const bool met = time ? ratio <= g.ratio : ratio >= g.ratio;
+        std::printf("goal: %s %.2fx %s's %s (goal: %s %.2fx): %s\n", g.row.c_str(), ratio, g.peer.c_str(),
+                    time ? "time" : "speed", time ? "within" : "at least", g.ratio, met ? "met" : "behind");
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace qvrbench
