@@ -2,9 +2,12 @@
 // and its session layer's fax block encryption and key exchange, next to libcrypto's EVP in one run
 // (the key exchange beside EVP's key generation with derive, BM_EcdhSecp160r1OpenSsl). Both sides use
 // the processor's AES and SHA instructions where it has them. The *Portable rows run the library's
-// own code with them turned off, next to libcrypto with its AES and SHA paths masked (the
-// *OpenSslSoftware rows): the mask is read as libcrypto loads, so a second run of this program holds
-// that libcrypto and times each run of it for this one (their Time column is its time).
+// own code with them turned off, next to libcrypto with its AES and SHA paths masked: the mask is
+// read as libcrypto loads, so a second run of this program holds that libcrypto and times each run
+// of it for this one (the Time column of BM_Aes256CbcOpenSslSoftware is its time). For SHA-1 and
+// SHA-256 that program runs the library's portable digest too, beside libcrypto's on the same input,
+// the two in turns and each first every other time: the row's time is the library's, libcrypto_ms
+// libcrypto's and speed_ratio the library's speed over libcrypto's, pair by pair.
 #include "bench_data.h"
 #include "goal.h"
 
@@ -18,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -175,32 +179,64 @@ enum SoftwareRun : char { kSoftwareAes = 'a', kSoftwareSha1 = '1', kSoftwareSha2
 constexpr const char* kSoftwareMask = "~0x200000000000000:~0x20000000";
 constexpr const char* kSoftwarePeerVariable = "QVR_FAXCRYPTO_SOFTWARE_PEER";
 
-// The peer's side: for each request byte, one run and its nanoseconds (8 bytes); ends at the end of
-// its input.
+// The nanoseconds of one call of work.
+template <class Work>
+std::int64_t timed(Work work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The peer's side: for each request byte, libcrypto's run and its nanoseconds (8 bytes); for a
+// digest, the library's portable digest of the same input beside it, the two in turns (the library's
+// nanoseconds first, then libcrypto's). Ends at the end of its input.
 int serveSoftwareRuns()
 {
     const auto& data = input();
     std::vector<unsigned char> out(data.size() + 16);
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned len = 0;
+    zantor::cpu_kernels_force_portable(true);
+    ZantorContainer* sha1 = create_ZantorContainer(ZT_ALG_SHA1);
+    ZantorContainer* sha256 = create_ZantorContainer(ZT_ALG_SHA256);
+    bool oursFirst = true;
     char request = 0;
     while (::read(0, &request, 1) == 1) {
-        const auto start = std::chrono::steady_clock::now();
-        if (request == kSoftwareAes)
-            evpAes256Cbc(true, data, out);
-        else
-            EVP_Digest(data.data(), data.size(), md, &len, request == kSoftwareSha1 ? EVP_sha1() : EVP_sha256(),
-                       nullptr);
-        const std::int64_t ns =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
-        if (::write(1, &ns, sizeof(ns)) != sizeof(ns))
+        std::int64_t ns[2] = {0, 0};
+        std::size_t answers = 1;
+        if (request == kSoftwareAes) {
+            ns[0] = timed([&] { evpAes256Cbc(true, data, out); });
+        } else {
+            ZantorContainer* c = request == kSoftwareSha1 ? sha1 : sha256;
+            const auto ours = [&] { return timed([&] { c->hash_digest(c, data.data(), std::uint32_t(data.size()), md); }); };
+            const auto theirs = [&] {
+                return timed([&] {
+                    EVP_Digest(data.data(), data.size(), md, &len,
+                               request == kSoftwareSha1 ? EVP_sha1() : EVP_sha256(), nullptr);
+                });
+            };
+            if (oursFirst) {
+                ns[0] = ours();
+                ns[1] = theirs();
+            } else {
+                ns[1] = theirs();
+                ns[0] = ours();
+            }
+            oursFirst = !oursFirst;
+            answers = 2;
+        }
+        if (::write(1, ns, answers * sizeof(ns[0])) != static_cast<ssize_t>(answers * sizeof(ns[0])))
             return 1;
     }
+    free_ZantorContainer(sha1);
+    free_ZantorContainer(sha256);
     return 0;
 }
 
-// This side: the peer started once, on the first request; -1 when it cannot start or answer.
-std::int64_t softwareRun(SoftwareRun run)
+// This side: the peer started once, on the first request; its `count` answers into ns, false when
+// it cannot start or answer.
+bool softwareRun(SoftwareRun run, std::int64_t* ns, std::size_t count)
 {
     static plat::Process peer;
     static bool started = [] {
@@ -209,30 +245,55 @@ std::int64_t softwareRun(SoftwareRun run)
         options.pipeStdin = options.pipeStdout = true;
         return peer.start("/proc/self/exe", {}, options);
     }();
-    std::int64_t ns = -1;
     if (!started || !peer.stdinPipe().write(std::string_view(reinterpret_cast<const char*>(&run), 1)))
-        return -1;
-    auto* p = reinterpret_cast<char*>(&ns);
-    for (std::size_t got = 0; got < sizeof(ns);) {
-        const ssize_t n = peer.stdoutPipe().read(p + got, sizeof(ns) - got);
+        return false;
+    auto* p = reinterpret_cast<char*>(ns);
+    const std::size_t size = count * sizeof(*ns);
+    for (std::size_t got = 0; got < size;) {
+        const ssize_t n = peer.stdoutPipe().read(p + got, size - got);
         if (n <= 0)
-            return -1;
+            return false;
         got += std::size_t(n);
     }
-    return ns;
+    return true;
 }
 
-// One of libcrypto's runs in software, timed by the peer.
-template <SoftwareRun Run>
-void softwareOpenSsl(benchmark::State& state)
+// libcrypto's AES in software, timed by the peer.
+void BM_Aes256CbcOpenSslSoftware(benchmark::State& state)
 {
     for (auto _ : state) {
-        const std::int64_t ns = softwareRun(Run);
-        if (ns < 0) {
+        std::int64_t ns = 0;
+        if (!softwareRun(kSoftwareAes, &ns, 1)) {
             state.SkipWithError("libcrypto's software peer did not answer");
             break;
         }
         state.SetIterationTime(double(ns) / 1e9);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(input().size()));
+}
+
+// The library's portable digest beside libcrypto's in software, both timed by the peer in turns;
+// speed_ratio is the median of the pairs' ratios, so a pair the machine's load broke into counts as
+// one pair and not by its length.
+template <SoftwareRun Run>
+void portableBesideSoftware(benchmark::State& state)
+{
+    double theirs = 0;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        std::int64_t ns[2] = {0, 0};
+        if (!softwareRun(Run, ns, 2) || ns[0] <= 0) {
+            state.SkipWithError("libcrypto's software peer did not answer");
+            break;
+        }
+        state.SetIterationTime(double(ns[0]) / 1e9);
+        theirs += double(ns[1]);
+        ratios.push_back(double(ns[1]) / double(ns[0]));
+    }
+    if (!ratios.empty()) {
+        std::sort(ratios.begin(), ratios.end());
+        state.counters["libcrypto_ms"] = theirs / 1e6 / double(ratios.size());
+        state.counters["speed_ratio"] = ratios[ratios.size() / 2];
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(input().size()));
 }
@@ -387,11 +448,9 @@ BENCHMARK(BM_Sha1OpenSsl)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sha256Zantor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sha256OpenSsl)->Unit(benchmark::kMillisecond);
 BENCHMARK(portable<BM_Aes256CbcZantor>)->Name("BM_Aes256CbcPortable")->Unit(benchmark::kMillisecond);
-BENCHMARK(softwareOpenSsl<kSoftwareAes>)->Name("BM_Aes256CbcOpenSslSoftware")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(portable<BM_Sha1Zantor>)->Name("BM_Sha1Portable")->Unit(benchmark::kMillisecond);
-BENCHMARK(softwareOpenSsl<kSoftwareSha1>)->Name("BM_Sha1OpenSslSoftware")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(portable<BM_Sha256Zantor>)->Name("BM_Sha256Portable")->Unit(benchmark::kMillisecond);
-BENCHMARK(softwareOpenSsl<kSoftwareSha256>)->Name("BM_Sha256OpenSslSoftware")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Aes256CbcOpenSslSoftware)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(portableBesideSoftware<kSoftwareSha1>)->Name("BM_Sha1Portable")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(portableBesideSoftware<kSoftwareSha256>)->Name("BM_Sha256Portable")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EcdhSecp160r1Zantor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EcdhSecp160r1OpenSsl)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FaxBlockCral)->Unit(benchmark::kMicrosecond);
@@ -413,8 +472,8 @@ int main(int argc, char** argv)
          {"BM_Aes256CbcDecryptZantor", "BM_Aes256CbcDecryptOpenSsl", Goal::SpeedAtLeast, 0.8},
          {"BM_Sha1Zantor", "BM_Sha1OpenSsl", Goal::SpeedAtLeast, 0.8},
          {"BM_Sha256Zantor", "BM_Sha256OpenSsl", Goal::SpeedAtLeast, 0.8},
-         {"BM_Sha1Portable", "BM_Sha1OpenSslSoftware", Goal::SpeedAtLeast, 0.8},
-         {"BM_Sha256Portable", "BM_Sha256OpenSslSoftware", Goal::SpeedAtLeast, 0.8},
+         {"BM_Sha1Portable", "libcrypto in software", Goal::SpeedAtLeast, 0.8, "speed_ratio"},
+         {"BM_Sha256Portable", "libcrypto in software", Goal::SpeedAtLeast, 0.8, "speed_ratio"},
          {"BM_EcdhSecp160r1Zantor", "BM_EcdhSecp160r1OpenSsl", Goal::TimeWithin, 3},
          {"BM_FaxBlockCral", "BM_FaxBlockOpenSsl", Goal::TimeWithin, 3},
          {"BM_KeyExchangeCral", "BM_EcdhSecp160r1OpenSsl", Goal::TimeWithin, 3}});

@@ -1,7 +1,8 @@
 // A benchmark program's goals, each stated once here and printed after its run: a row's time beside
 // its peer's in the same run, as "goal: <row> <ratio>x <peer> (goal ...): met" or "...: behind".
 // scripts/bench lists the rows behind their goal in its summary. The figures are the medians of the
-// rows' repetitions (each repetition's wall time, or its manual time, per iteration).
+// rows' repetitions (each repetition's wall time, or its manual time, per iteration). A row that
+// measures its peer beside it in each iteration leaves the ratio in a counter, whose median is taken.
 #pragma once
 
 #include "bench_main.h"
@@ -24,9 +25,10 @@ struct Goal {
         SpeedAtLeast, // the row's speed (the same work per iteration) at least `ratio` times the peer's
     };
     std::string row; // a row's name without its run flags: "BM_Get" or "BM_Encode/20"
-    std::string peer;
+    std::string peer; // the peer's row, or only its name when the ratio is the row's counter
     Kind kind;
     double ratio;
+    std::string counter = {}; // when set, the row's own ratio to its peer, as the kind reads it
 };
 
 namespace detail {
@@ -44,17 +46,19 @@ public:
             std::string name = run.run_name.function_name;
             if (!run.run_name.args.empty())
                 name += "/" + run.run_name.args;
-            times_[name].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
+            figures_[name].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
+            for (const auto& [counter, value] : run.counters)
+                figures_[name + "#" + counter].push_back(value.value);
         }
         display_->ReportRuns(runs);
     }
     void Finalize() override { display_->Finalize(); }
 
-    // The median of a row's repetitions; 0 when it did not run.
+    // The median of a row's repetitions (of its counter after a '#'); 0 when it did not run.
     double median(const std::string& name) const
     {
-        auto found = times_.find(name);
-        if (found == times_.end() || found->second.empty())
+        auto found = figures_.find(name);
+        if (found == figures_.end() || found->second.empty())
             return 0;
         std::vector<double> t = found->second;
         std::sort(t.begin(), t.end());
@@ -64,7 +68,7 @@ public:
 
 private:
     std::unique_ptr<benchmark::BenchmarkReporter> display_;
-    std::map<std::string, std::vector<double>> times_;
+    std::map<std::string, std::vector<double>> figures_;
 };
 
 } // namespace detail
@@ -77,12 +81,15 @@ inline int runWithGoals(int argc, char** argv, std::initializer_list<char*> defa
     if (const int rc = runWithDefaults(argc, argv, defaults, &reporter); rc != 0)
         return rc;
     for (const Goal& g : goals) {
-        const double row = reporter.median(g.row);
-        const double peer = reporter.median(g.peer);
-        if (row <= 0 || peer <= 0)
-            continue;
         const bool time = g.kind == Goal::TimeWithin;
-        const double ratio = time ? row / peer : peer / row;
+        double ratio = 0;
+        if (!g.counter.empty()) {
+            ratio = reporter.median(g.row + "#" + g.counter);
+        } else if (const double row = reporter.median(g.row), peer = reporter.median(g.peer); row > 0 && peer > 0) {
+            ratio = time ? row / peer : peer / row;
+        }
+        if (ratio <= 0)
+            continue;
         const bool met = time ? ratio <= g.ratio : ratio >= g.ratio;
         std::printf("goal: %s %.2fx %s's %s (goal: %s %.2fx): %s\n", g.row.c_str(), ratio, g.peer.c_str(),
                     time ? "time" : "speed", time ? "within" : "at least", g.ratio, met ? "met" : "behind");
