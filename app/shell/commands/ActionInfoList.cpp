@@ -32,10 +32,19 @@ bool ActionInfoList::IsAvailable()
 // Whether an item's type names a navigation of the main view, letter case aside.
 bool ActionInfoList::Navigates() const
 {
+    return !NavigatedScreens().empty();
+}
+
+// The "screenid" of each item whose type names a navigation of the main view.
+std::vector<std::wstring> ActionInfoList::NavigatedScreens() const
+{
+    std::vector<std::wstring> screens;
     for (const std::unique_ptr<ActionInfo>& item : items) {
         const std::string type = plat::toLowerAscii(plat::toUtf8(item->GetType()));
-        if (type == "navigate" || type == "navigatewithparam")
-            return true;
+        if (type != "navigate" && type != "navigatewithparam")
+            continue;
+        auto screen = item->GetParams().find(L"screenid");
+        screens.push_back(screen != item->GetParams().end() ? screen->second : std::wstring());
     }
-    return false;
+    return screens;
 }

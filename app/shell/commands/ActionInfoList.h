@@ -18,6 +18,8 @@ public:
     const std::vector<std::unique_ptr<ActionInfo>>& GetItems() const { return items; }
     // Whether an item shows another screen in the main view ("Navigate", "NavigateWithParam").
     bool Navigates() const;
+    // The screens those items show, by their "screenid".
+    std::vector<std::wstring> NavigatedScreens() const;
 
 private:
     std::vector<std::unique_ptr<ActionInfo>> items;

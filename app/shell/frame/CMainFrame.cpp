@@ -184,6 +184,8 @@ void CMainFrame::CreateClient()
     footer->resize(width, m_footerHeight);
     footer->OnInitialUpdate();
     footer->SetLeaveScreen([] { return UIManager::Instance()->ConfirmLeaveScreen(); });
+    footer->SetActionsRun(
+        [](const ActionInfoList& actions) { MasterTabManager::Instance()->MarkTabShowing(actions); });
     // The application box reloads on the function-list refresh message.
     connect(this, &CMainFrame::ViewMessage, footer, [footer](int message, quintptr, qintptr) {
         if (message == UIManager::kRefreshFunctionListEvent)

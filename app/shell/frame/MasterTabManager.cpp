@@ -202,6 +202,22 @@ bool MasterTabManager::CallScript(const std::wstring& name, DISPPARAMS* params, 
            m_headerView->CallScript(name, params, result) == IHtmlView::ScriptCall::Done;
 }
 
+// The tab whose actions show one of the screens becomes current and is marked; its actions do not run.
+void MasterTabManager::MarkTabShowing(const ActionInfoList& actions)
+{
+    for (const std::wstring& screen : actions.NavigatedScreens()) {
+        if (screen.empty())
+            continue;
+        for (auto& [id, info] : m_tabs)
+            for (const std::wstring& shown : info->GetActions().NavigatedScreens())
+                if (plat::toLowerAscii(shown) == plat::toLowerAscii(screen)) {
+                    m_currentTab = id;
+                    SelectTab(id, 0);
+                    return;
+                }
+    }
+}
+
 // The configured tab's action list.
 ActionInfoList* MasterTabManager::GetTabActions(int tab)
 {

@@ -46,6 +46,9 @@ public:
     void RepaintHeader();
     // Calls a script function of the header page; true when the call succeeded.
     bool CallScript(const std::wstring& name, DISPPARAMS* params, VARIANT* result);
+    // Marks in the header the tab that shows one of the screens the actions showed (an Application
+    // Box entry's), without running it; nothing when no tab shows them.
+    void MarkTabShowing(const ActionInfoList& actions);
     // The action list of a configured tab; null when the tab is not configured.
     ActionInfoList* GetTabActions(int tab);
     // A configured tab; null when it is not configured.

@@ -411,6 +411,8 @@ void CCommonFormView::OnApplicationButton(int id)
     if (m_leaveScreen && entry->actions.Navigates() && !m_leaveScreen())
         return;
     entry->actions.IsAvailable();
+    if (m_actionsRun)
+        m_actionsRun(entry->actions);
 }
 
 // Starts the program with no arguments.

@@ -180,6 +180,25 @@ TEST(Header, TabClickRunsItsActionsThatHold)
     EXPECT_EQ(h.screen.initialized.size(), 2u);
 }
 
+// An Application Box entry showed a tab's screen: the header marks that tab without running it; an
+// entry that shows no tab's screen marks nothing.
+TEST(Header, AnEntryShowingATabsScreenMarksThatTab)
+{
+    Header h;
+    ActionInfoList shown;
+    ASSERT_TRUE(shown.Load(L"<actions><actioninfo><action type=\"NavigateWithParam\"><screenid>HeaderScreen"
+                           L"</screenid></action></actioninfo></actions>"));
+    h.tabs.MarkTabShowing(shown);
+    EXPECT_EQ(h.view.calls, std::vector<std::wstring>{L"selectTab(1,0)"});
+    EXPECT_EQ(h.tabs.GetCurrentTab(), 1);
+    EXPECT_TRUE(h.screen.initialized.empty());
+    ActionInfoList elsewhere;
+    ASSERT_TRUE(elsewhere.Load(L"<actions><actioninfo><action type=\"Navigate\"><screenid>noscreen</screenid>"
+                               L"</action></actioninfo></actions>"));
+    h.tabs.MarkTabShowing(elsewhere);
+    EXPECT_EQ(h.view.calls.size(), 1u);
+}
+
 TEST(Header, SelectAskedWhileLoadingIsRepeatedAfterTheLoad)
 {
     Header h;

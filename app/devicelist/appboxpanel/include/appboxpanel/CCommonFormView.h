@@ -79,6 +79,8 @@ public:
     // Asked before an entry shows another screen: whether the screen may be left (its unsaved
     // edits); without it the screen is always left.
     void SetLeaveScreen(std::function<bool()> ask) { m_leaveScreen = std::move(ask); }
+    // Told after an entry's actions ran, with them (the header marks the tab of the screen shown).
+    void SetActionsRun(std::function<void(const ActionInfoList&)> told) { m_actionsRun = std::move(told); }
 
     const SectionMap& PageMap() const { return m_pageMap; }
     const SectionMap& BoxMap() const { return m_boxMap; }
@@ -142,4 +144,5 @@ private:
     bool m_initialised = false;
     std::function<int(const std::wstring&)> m_measure;
     std::function<bool()> m_leaveScreen;
+    std::function<void(const ActionInfoList&)> m_actionsRun;
 };
