@@ -113,6 +113,10 @@ std::string Profile(const std::string& name, const fs::path& saveTo, const std::
            "profile>";
 }
 
+std::vector<std::pair<std::string, std::string>> NoticesHolding(const LaunchLog& launches,
+                                                                const std::string& part);
+std::vector<std::vector<std::string>> PdfImages(const fs::path& document);
+
 // The buses, the daemon and its face, devsim at a loopback address with its scan-to-PC side, the
 // configuration server with two profiles for the device, SANE's test backend (two sheets in the
 // feeder) and the program with TavHelper and Pingback beside it.
@@ -375,6 +379,22 @@ protected:
         fs::remove(qvrtest::currentHome().tmp() / "launches.log");
         Configure(address.ip(), profile, false, light);
         Fire(task, {0x02});
+    }
+    // The images of the one PDF of two pages a completed scan saved in the first folder.
+    std::vector<std::vector<std::string>> CompletedPdfImages()
+    {
+        std::vector<std::vector<std::string>> images;
+        EXPECT_TRUE(WaitFor([&] { return !NoticesHolding(*launches, "Complete Receiving").empty(); }))
+            << Log();
+        ExpectEnded();
+        std::vector<fs::path> files;
+        for (const fs::directory_entry& e : fs::directory_iterator(first))
+            files.push_back(e.path());
+        EXPECT_EQ(files.size(), 1u);
+        if (files.size() == 1)
+            images = PdfImages(files[0]);
+        EXPECT_EQ(images.size(), 2u);
+        return images;
     }
     // The polling changes TavHelper was started for, by interval.
     std::vector<std::string> Intervals() const
@@ -716,18 +736,30 @@ TEST_F(ScanJobBus, APdfHasTheProfilesColourMode)
              {std::pair<std::string, std::string>{"COLOR_GRAY", "gray"}, {"COLOR_TRUE", "rgb"}}) {
             SCOPED_TRACE(testing::Message() << (light ? "light session, " : "script session, ") << colour);
             ScanAfresh(task, Profile("First", first, "FORMAT_PDF", colour), light);
-            ASSERT_TRUE(WaitFor([&] { return !NoticesHolding(*launches, "Complete Receiving").empty(); }))
-                << Log();
-            ExpectEnded();
-            std::vector<fs::path> files;
-            for (const fs::directory_entry& e : fs::directory_iterator(first))
-                files.push_back(e.path());
-            ASSERT_EQ(files.size(), 1u);
-            const auto images = PdfImages(files[0]);
-            ASSERT_EQ(images.size(), 2u);
+            std::vector<std::vector<std::string>> images;
+            ASSERT_NO_FATAL_FAILURE(images = CompletedPdfImages());
             for (const auto& image : images)
                 EXPECT_EQ(image[2], want) << image[0] << " x " << image[1];
         }
+}
+
+// A custom size of the profile, within the device's range, is the size scanned, in either session.
+TEST_F(ScanJobBus, ACustomSizeIsScannedAtItsSize)
+{
+    const ULONG task = NetworkTask();
+    const std::string custom = "<scansize><type>SIZE_CUSTOM</type><CustomWidth CURRENT=\"100\"/>"
+                               "<CustomHeight CURRENT=\"150\" UNIT=\"mm\"/></scansize>";
+    for (const bool light : {true, false}) {
+        SCOPED_TRACE(light ? "light session" : "script session");
+        ScanAfresh(task, Profile("First", first, "FORMAT_PDF", "COLOR_TRUE", custom), light);
+        std::vector<std::vector<std::string>> images;
+        ASSERT_NO_FATAL_FAILURE(images = CompletedPdfImages());
+        // 100 x 150 mm at 300 dpi, as SANE rounds the area to its steps.
+        for (const auto& image : images) {
+            EXPECT_NEAR(std::stoi(image[0]), 1181, 3) << image[0] << " x " << image[1];
+            EXPECT_NEAR(std::stoi(image[1]), 1772, 3) << image[0] << " x " << image[1];
+        }
+    }
 }
 
 // The device records of the run's events: their model values.

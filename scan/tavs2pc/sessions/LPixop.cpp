@@ -227,7 +227,11 @@ void CLPixop::LeaveJobSettings(const std::wstring& key)
     bool known = true;
     const std::wstring pixelType = pixop::EngineColorType(m_Profile.getColor(m_nProfileIdx), known);
     const std::wstring dpi = pixop::ResolutionOf(m_Profile.getResolution(m_nProfileIdx));
-    const pixop::PaperSize size = pixop::PaperSizeOf(m_Profile.getScansize(m_nProfileIdx));
+    const pixop::PaperSize size = pixop::ScanSizeOf(
+        m_Profile.getScansize(m_nProfileIdx),
+        pixop::CustomPaperSize(m_Profile.getCustomSizeAttribute(m_nProfileIdx, "width", "value"),
+                               m_Profile.getCustomSizeAttribute(m_nProfileIdx, "height", "value"),
+                               m_Profile.getCustomSizeAttribute(m_nProfileIdx, nullptr, "unit")));
     const bool duplex = pixop::PaperSourceWord(m_Profile.getDuplex(m_nProfileIdx)).rfind(L"Duplex", 0) == 0;
     const bool written =
         record.setString(L"ScanPixelType", pixelType) == 0 &&

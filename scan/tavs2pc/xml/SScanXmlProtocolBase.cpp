@@ -144,6 +144,16 @@ std::string SScanXmlProtocolBase::getScansize(int index)
     return v;
 }
 
+std::optional<std::string> SScanXmlProtocolBase::getCustomSizeAttribute(int index, const char* element,
+                                                                        const char* name)
+{
+    TiXmlElement* custom = FindPath(GetProfileNode(index), {"basic", "scansize", "custom"});
+    TiXmlElement* e = custom && element ? FindPath(custom, {element}) : custom;
+    if (!HasAttribute(e, name))
+        return std::nullopt;
+    return AttributeText(e, name);
+}
+
 // Reads duplex of a profile.
 std::string SScanXmlProtocolBase::getDuplex(int index)
 {

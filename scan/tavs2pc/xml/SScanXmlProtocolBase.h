@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 namespace SXMLProtocolHelper {
@@ -39,6 +40,9 @@ public:
     std::string getColor(int index);
     std::string getResolution(int index);
     std::string getScansize(int index);
+    // An attribute of basic/scansize/custom ("unit") or of its width or height element ("value");
+    // nullopt when missing.
+    std::optional<std::string> getCustomSizeAttribute(int index, const char* element, const char* name);
     std::string getDuplex(int index);
 
     // The index-th profile (a negative index gives the first), or null.

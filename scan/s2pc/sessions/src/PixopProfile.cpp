@@ -65,7 +65,7 @@ xmlNode* PixopProfile::GetProfileNode(int index) const
 }
 
 // Walks the path by first child elements.
-std::optional<std::string> PixopProfile::ReadText(int index, const char* path) const
+xmlNode* PixopProfile::NodeAt(int index, const char* path) const
 {
     xmlNode* node = GetProfileNode(index);
     std::string rest = path;
@@ -74,9 +74,31 @@ std::optional<std::string> PixopProfile::ReadText(int index, const char* path) c
         node = childNamed(node, rest.substr(0, slash));
         rest = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
     }
+    return node;
+}
+
+std::optional<std::string> PixopProfile::ReadText(int index, const char* path) const
+{
+    xmlNode* node = NodeAt(index, path);
     if (!node)
         return std::nullopt;
     return plat::xml::textOf(node);
+}
+
+std::optional<std::string> PixopProfile::ReadAttribute(int index, const char* path, const char* name) const
+{
+    xmlNode* node = NodeAt(index, path);
+    std::string value;
+    if (!node || !plat::xml::attribute(node, name, value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<pixop::PaperSize> PixopProfile::getCustomSize(int index) const
+{
+    return pixop::CustomPaperSize(ReadAttribute(index, "basic/scansize/custom/width", "value"),
+                                  ReadAttribute(index, "basic/scansize/custom/height", "value"),
+                                  ReadAttribute(index, "basic/scansize/custom", "unit"));
 }
 
 // Decimal at the path.

@@ -3,6 +3,7 @@
 // uses, each a path of first child elements below it.
 #pragma once
 
+#include "ProfileValues.h"
 #include "plat/xml.h"
 
 #include <optional>
@@ -21,6 +22,12 @@ public:
     // The text of the element at the path ("basic/duplex") below the profile; nullopt when a step
     // is missing.
     std::optional<std::string> ReadText(int index, const char* path) const;
+    // The element at the path below the profile, or null.
+    xmlNode* NodeAt(int index, const char* path) const;
+    // The attribute of the element at the path; nullopt when the element or the attribute is missing.
+    std::optional<std::string> ReadAttribute(int index, const char* path, const char* name) const;
+    // The profile's own scan size (basic/scansize/custom), nullopt when it has none that reads.
+    std::optional<pixop::PaperSize> getCustomSize(int index) const;
 
     int getOCR(int index) const { return ReadInt(index, "basic/ocr/enabled"); }
     std::string getFileType(int index) const;

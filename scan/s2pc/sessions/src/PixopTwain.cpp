@@ -64,7 +64,7 @@ void CPixop::GetScanSize()
 {
     std::optional<std::string> word = m_Profile.ReadText(m_nSelectedIndex, "basic/scansize/type");
     Log(L"GetScanSize: " + plat::fromUtf8(word.value_or("")));
-    pixop::PaperSize size = pixop::PaperSizeOf(word);
+    pixop::PaperSize size = pixop::ScanSizeOf(word, m_Profile.getCustomSize(m_nSelectedIndex));
     m_fPDFDocSizeW = size.width;
     m_fPDFDocSizeH = size.height;
 }

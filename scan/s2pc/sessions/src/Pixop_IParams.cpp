@@ -90,7 +90,7 @@ pixop::PaperSize CPixop_I::GetPaperSize() const
 {
     std::optional<std::string> word = m_Profile.ReadText(m_nSelectedIndex, "basic/scansize/type");
     Log(L"GetPaperSize: " + plat::fromUtf8(word.value_or("")));
-    return pixop::PaperSizeOf(word);
+    return pixop::ScanSizeOf(word, m_Profile.getCustomSize(m_nSelectedIndex));
 }
 
 long CPixop_I::SetScanOption()

@@ -1,6 +1,9 @@
 // The profile value tables.
 #include "ProfileValues.h"
 
+#include <charconv>
+#include <system_error>
+
 namespace pixop {
 
 // Duplex words; anything else is "Auto".
@@ -88,6 +91,42 @@ PaperSize PaperSizeOf(const std::optional<std::string>& scanSize)
             return {row.width, row.height};
     }
     return {11.69f, 8.27f};
+}
+
+std::optional<PaperSize> CustomPaperSize(const std::optional<std::string>& width,
+                                         const std::optional<std::string>& height,
+                                         const std::optional<std::string>& unit)
+{
+    const std::string u = unit ? *unit : std::string();
+    double perInch = 0;
+    if (u.empty() || u == "mm")
+        perInch = 25.4;
+    else if (u == "cm")
+        perInch = 2.54;
+    else if (u == "inch" || u == "in" || u == "inches")
+        perInch = 1;
+    else
+        return std::nullopt;
+    auto inches = [perInch](const std::optional<std::string>& text) {
+        double value = 0;
+        if (!text)
+            return 0.0;
+        const char* end = text->data() + text->size();
+        const auto [at, ec] = std::from_chars(text->data(), end, value);
+        return ec == std::errc() && at == end ? value / perInch : 0.0;
+    };
+    const double w = inches(width), h = inches(height);
+    // A page between a business card's size and a ledger's, as a scanner offers.
+    if (!(w >= 0.5 && w <= 17.0 && h >= 0.5 && h <= 17.0))
+        return std::nullopt;
+    return PaperSize{static_cast<float>(h), static_cast<float>(w)};
+}
+
+PaperSize ScanSizeOf(const std::optional<std::string>& scanSize, const std::optional<PaperSize>& custom)
+{
+    if (scanSize && *scanSize == "SIZE_CUSTOM" && custom)
+        return *custom;
+    return PaperSizeOf(scanSize);
 }
 
 } // namespace pixop

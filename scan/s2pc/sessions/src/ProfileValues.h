@@ -27,5 +27,12 @@ std::wstring EngineColorType(const std::optional<std::string>& imageType, bool& 
 std::wstring ResolutionOf(const std::optional<std::string>& resolution);
 // The page size in inches ("_R" words rotated; A4 by default).
 PaperSize PaperSizeOf(const std::optional<std::string>& scanSize);
+// The profile's own size for "SIZE_CUSTOM": its width and height values in its unit ("mm" when none,
+// "cm", "inch"); nullopt when a value is missing, no number (read in C conventions) or no page's size.
+std::optional<PaperSize> CustomPaperSize(const std::optional<std::string>& width,
+                                         const std::optional<std::string>& height,
+                                         const std::optional<std::string>& unit);
+// The profile's scan size: its own for "SIZE_CUSTOM" with a size that reads, else PaperSizeOf's.
+PaperSize ScanSizeOf(const std::optional<std::string>& scanSize, const std::optional<PaperSize>& custom);
 
 } // namespace pixop

@@ -223,6 +223,40 @@ TEST(PixopScripts, ProfileValuesOfBothSessions)
     }
 }
 
+// A profile's own size in its unit, read in C conventions; a size that does not read is none, and
+// the scan size word's table answers.
+TEST(PixopScripts, ACustomSizeInItsUnit)
+{
+    using W = std::optional<std::string>;
+    const W none;
+    struct {
+        W width, height, unit;
+        float inchesWide, inchesHigh; // 0: no size
+    } rows[] = {{W("100"), W("150"), W("mm"), 3.937f, 5.906f},
+                {W("105.5"), W("148"), none, 4.154f, 5.827f},
+                {W("21"), W("29.7"), W("cm"), 8.268f, 11.693f},
+                {W("4"), W("6"), W("inch"), 4.0f, 6.0f},
+                {W("105,5"), W("148"), W("mm"), 0, 0},
+                {none, W("148"), W("mm"), 0, 0},
+                {W("2100"), W("2970"), none, 0, 0},
+                {W("100"), W("150"), W("furlong"), 0, 0},
+                {W("-100"), W("150"), W("mm"), 0, 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.width.value_or("(none)") + " x " + r.height.value_or("(none)") + " " +
+                     r.unit.value_or(""));
+        const std::optional<PaperSize> size = CustomPaperSize(r.width, r.height, r.unit);
+        ASSERT_EQ(size.has_value(), r.inchesWide > 0);
+        if (size) {
+            EXPECT_NEAR(size->width, r.inchesWide, 0.001);
+            EXPECT_NEAR(size->height, r.inchesHigh, 0.001);
+        }
+        const PaperSize scanned = ScanSizeOf(W("SIZE_CUSTOM"), size);
+        EXPECT_NEAR(scanned.width, size ? r.inchesWide : 8.27f, 0.001);
+    }
+    EXPECT_EQ(ScanSizeOf(W("SIZE_A5"), PaperSize{6, 4}).width, 5.83f)
+        << "only SIZE_CUSTOM takes the profile's own";
+}
+
 TEST(PixopScripts, PagePlacementInTheLargestArea)
 {
     struct {
