@@ -6,11 +6,13 @@
 #include "CallbackClassObject.h"
 #include "CommandLine.h"
 #include "FaxEvents.h"
+#include "FaxProcessor.h"
+#include "LocalizedTexts.h"
 #include "ModuleLock.h"
 #include "ProgramFolder.h"
-#include "TavTaskNotifyCallback.h"
-#include "ScanEvents.h"
 #include "Registration.h"
+#include "ScanEvents.h"
+#include "TavTaskNotifyCallback.h"
 
 #include <ZeloSkin/ZeloSkinLib.h>
 #include <orvellog/orvellog.h>
@@ -54,6 +56,21 @@ void TellRequestWaits()
         plat::trace("[TavS2PC] the waiting request's notice was not shown");
 }
 
+// What an earlier run left for the user: the pages of a fax received as the session ended.
+void TellWhatEarlierRunsLeft()
+{
+    const std::filesystem::path fax = fax2pc::KeepLeftPages();
+    if (!fax.empty()) {
+        plat::Process notice;
+        const std::string text = plat::toUtf8(
+            s2pc::LocalizedText(L"FaxToPC", L"FXFAIL", L"The received fax could not be stored.") + L"\n" +
+            s2pc::LocalizedText(L"FaxToPC", L"FXKEPT", L"The pages received are kept in ") + fax.wstring());
+        if (!notice.start(s2pc::ProgramFolder() / "Pingback.exe",
+                          {"/f", fax.string(), "/m", text, "/w", "0"}))
+            plat::trace("[TavS2PC] the notice of the fax pages kept was not shown");
+    }
+}
+
 // Serves the callback classes until the module's monitor or a job ends the loop; the revocation's
 // result.
 HRESULT RunServer(QApplication& app)
@@ -90,6 +107,7 @@ HRESULT RunServer(QApplication& app)
     CTavTaskNotifyCallback::SetWaitNotice(TellRequestWaits);
     // A run whose first call never comes ends like one whose last object went.
     module.Signal();
+    TellWhatEarlierRunsLeft();
     // The session's end (SIGTERM) is served between calls, so the call in flight is answered first;
     // later calls hear that the next run takes them. A job that runs ends the run itself.
     plat::quitLoopOnTerminate([&app] {

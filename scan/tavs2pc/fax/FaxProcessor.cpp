@@ -251,6 +251,11 @@ fs::path KeepFolder(const fs::path& workFolder, const fs::path& pageFolder, std:
     if (ec)
         return {};
     MarkKept(kept);
+    // The fax's list entry (sender, time, pages) goes with its pages, so that they still say whose
+    // fax they were.
+    std::error_code copied;
+    if (fs::file_size(workFolder / "fax2pc.dat", copied) > 0 && !copied)
+        fs::copy_file(workFolder / "fax2pc.dat", kept / "fax2pc.dat", copied);
     return kept;
 }
 
@@ -478,6 +483,20 @@ void CleanKeptFolders(const fs::path& workFolder, std::int64_t nowMs, std::int64
         fs::remove(folder.parent_path() / ("." + folder.filename().string()), ec);
         S2PC_TRACE("[TavS2PC] [FaxToPC] : kept pages removed after their time: %s", folder.c_str());
     }
+}
+
+fs::path KeepLeftPages()
+{
+    std::error_code ec;
+    const fs::path work = plat::userDataDir() / "S2PC";
+    const fs::path pageFolder = work / "fax2pc";
+    if (g_bFaxToPCRunning || !fs::is_directory(pageFolder, ec) || fs::is_empty(pageFolder, ec))
+        return {};
+    const fs::path kept = KeepFolder(work, pageFolder, ec);
+    if (kept.empty())
+        S2PC_TRACE("[TavS2PC] [FaxToPC] : the pages an earlier run left are not kept aside (%s)",
+                   ec.message().c_str());
+    return kept;
 }
 
 } // namespace fax2pc

@@ -136,6 +136,10 @@ bool MoveNoReplace(const std::filesystem::path& from, const std::filesystem::pat
 // Why a converted document is not whole: empty, or not read back with `pages` pages; empty when it is.
 std::string DocumentFault(const std::filesystem::path& document, bool pdf, int pages);
 
+// The pages of a fax an earlier run received but did not store (it ended at a logout), kept aside
+// with the fax's list entry as a failed job keeps them; the kept folder, empty when there were none.
+std::filesystem::path KeepLeftPages();
+
 // Deletes a folder and everything in it; nothing when it does not exist.
 void DeleteFolder(const std::filesystem::path& folder);
 

@@ -196,6 +196,7 @@ int PdfPages(const fs::path& p)
 }
 
 // The folders "fax2pc-kept-<ms>" of the working folder and the files in them.
+// The page files of the kept folders; the fax's list entry kept beside them is not one.
 std::vector<std::string> KeptFiles(const fs::path& work)
 {
     std::vector<std::string> files;
@@ -203,7 +204,8 @@ std::vector<std::string> KeptFiles(const fs::path& work)
     for (auto& e : fs::directory_iterator(work, ec))
         if (e.path().filename().string().rfind("fax2pc-kept-", 0) == 0)
             for (auto& f : fs::directory_iterator(e.path()))
-                files.push_back(f.path().filename().string());
+                if (f.path().filename() != "fax2pc.dat")
+                    files.push_back(f.path().filename().string());
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -365,11 +367,7 @@ TEST_F(FaxProcessor, FailuresKeepThePagesAndEndTheRun)
     Job("pages=2\n");
     ASSERT_TRUE(Run(Default()));
     EXPECT_TRUE(reports.empty());
-    int kept = 0;
-    for (auto& e : fs::directory_iterator(Work()))
-        if (e.path().filename().string().rfind("fax2pc-kept-", 0) == 0)
-            kept += static_cast<int>(std::distance(fs::directory_iterator(e.path()), fs::directory_iterator()));
-    EXPECT_EQ(kept, 2);
+    EXPECT_EQ(KeptFiles(Work()).size(), 2u);
     EXPECT_FALSE(g_bFaxToPCRunning);
 
     // No save folder: nothing lands at the root, the pages stay.
@@ -572,6 +570,21 @@ TEST_F(FaxProcessor, AFolderWithoutHardLinksOrRenameFlagsTakesEveryFax)
             L"The received fax could not be stored.\nThe save folder did not take it: Permission denied"),
         std::wstring::npos)
         << plat::toUtf8(notices[0]);
+}
+
+// Pages a run received as the session ended are kept aside at the next start of the program, with the
+// fax's list entry beside them.
+TEST_F(FaxProcessor, PagesLeftAtTheSessionsEndAreKeptWithTheirListEntry)
+{
+    EXPECT_TRUE(fax2pc::KeepLeftPages().empty()) << "nothing left, nothing kept";
+    WriteFile(Work() / "fax2pc" / "page0001.tif", "a page");
+    WriteFile(Work() / "fax2pc.dat", "[Saved]\n1=page0001.tif\n");
+    const fs::path kept = fax2pc::KeepLeftPages();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.parent_path(), Work());
+    EXPECT_EQ(ReadAll(kept / "page0001.tif"), "a page");
+    EXPECT_EQ(ReadAll(kept / "fax2pc.dat"), "[Saved]\n1=page0001.tif\n");
+    EXPECT_FALSE(fs::exists(Work() / "fax2pc" / "page0001.tif"));
 }
 
 // A fax that came with no page is told, not passed over.
