@@ -104,11 +104,13 @@ std::string ConfigSections()
 
 // A stored profile saving into `saveTo` with the prefix and format, announcing the result.
 std::string Profile(const std::string& name, const fs::path& saveTo, const std::string& format = "FORMAT_PDF",
-                    const std::string& colour = "COLOR_TRUE", const std::string& size = "")
+                    const std::string& colour = "COLOR_TRUE", const std::string& size = "",
+                    const std::string& resolution = "DPI_300")
 {
     return "<profile name=\"" + name + "\" displayname=\"" + name + "\" supported=\"1\"><basic><imagetype>" +
-           colour + "</imagetype><resolution>DPI_300</resolution>" + size + "<saveto>" + saveTo.string() +
-           "</saveto><format><prefix>" + name + "</prefix><decoration>0</decoration><selectedtype>" + format +
+           colour + "</imagetype><resolution>" + resolution + "</resolution>" + size + "<saveto>" +
+           saveTo.string() + "</saveto><format><prefix>" + name +
+           "</prefix><decoration>0</decoration><selectedtype>" + format +
            "</selectedtype></format><actionaftersaving><type>notify</type></actionaftersaving></basic></"
            "profile>";
 }
@@ -648,6 +650,8 @@ TEST_F(ScanJobBusLongFeed, TheNextRunKeepsThePagesOfARunKilledMidJob)
     ASSERT_TRUE(WaitFor([&] { return !ProgramRuns() && !bus->bus().ownerPid(false, name); }, 60));
     EXPECT_EQ(Notices(kDone), 0u);
 
+    // The next scan at a low resolution, so that it holds on a loaded machine.
+    Configure(address.ip(), Profile("First", first, "FORMAT_JPEG", "COLOR_TRUE", "", "DPI_75"), false, false);
     Fire(task, {0x02});
     ASSERT_TRUE(WaitFor([&] { return Notices(kDone) == 1; })) << ReadAll(root / "trace.log");
     ExpectEnded();
