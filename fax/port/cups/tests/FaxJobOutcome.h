@@ -40,22 +40,27 @@ inline ipp_jstate_t settledState(int job)
     return IPP_JSTATE_PROCESSING;
 }
 
-// The message the scheduler keeps with the job (the backend's reason of a held job).
-inline std::string jobMessage(int job)
+// A text value of the job at the scheduler (empty when it has none).
+inline std::string jobText(int job, const char* name, ipp_tag_t tag)
 {
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%d",
                      job);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                 "job-printer-state-message");
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, name);
     ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
     std::string text;
-    if (ipp_attribute_t* a = ippFindAttribute(response, "job-printer-state-message", IPP_TAG_TEXT))
+    if (ipp_attribute_t* a = ippFindAttribute(response, name, tag))
         text = ippGetString(a, 0, nullptr) ? ippGetString(a, 0, nullptr) : "";
     ippDelete(response);
     return text;
+}
+
+// The message the scheduler keeps with the job (the backend's reason of a held job).
+inline std::string jobMessage(int job)
+{
+    return jobText(job, "job-printer-state-message", IPP_TAG_TEXT);
 }
 
 // The jobs of the fax server's journal, as the server's pipe gives them to the caller.

@@ -462,6 +462,26 @@ TEST_F(FaxQueue, AJobThatAsksBeforeSendingWaitsForAMonitorOfItsUser)
     }
 }
 
+// A held job's hand-off is the job's, known by the uuid the scheduler gave it: an option of the job's
+// user whose value or name reads as a uuid is not taken for it.
+TEST_F(FaxQueue, AJobIsKnownByItsSchedulersUuidNotItsUsersOptions)
+{
+    for (const std::string forged : {"FaxNote='x job-uuid=urn:uuid:forged'", "job-uuid=urn:uuid:forged"}) {
+        SCOPED_TRACE(forged);
+        const int job = lp(lab_, "fax", {"FaxNumber1=Custom.0123", forged}, barsPdf(1, "uuid.pdf"));
+        ASSERT_GT(job, 0) << lab_.log();
+        ASSERT_EQ(settledState(job), IPP_JSTATE_HELD) << lab_.log();
+        const std::string uuid = faxtest::jobText(job, "job-uuid", IPP_TAG_URI);
+        ASSERT_EQ(uuid.rfind("urn:uuid:", 0), 0u) << uuid;
+        std::ifstream in(plat::userDataDir() / "CALDER PC Fax Port" / "handoffs" /
+                         ("fax-" + std::to_string(job)));
+        std::string fax, user, document, kept;
+        ASSERT_TRUE(std::getline(in, fax) && std::getline(in, user) && std::getline(in, document) &&
+                    std::getline(in, kept));
+        EXPECT_EQ(kept, uuid);
+    }
+}
+
 // A fax server that stored a job's fax and ended before it answered: the port asks the next one,
 // which takes that copy as the job's fax; one fax is stored, not two. The next one starts a while
 // after, or already serves the pipe when the ended one's connection breaks (a restart at once).

@@ -174,17 +174,17 @@ void dropGoneJobs(std::uint32_t running)
     httpClose(http);
 }
 
-// The job's scheduler id that never repeats (its UUID among the job's options); empty for none.
+// The job's scheduler id that never repeats: its job-uuid among the options the scheduler gives the
+// backend, read as options are (a value of another option, its blanks escaped, is no uuid); empty
+// for none.
 std::string jobUuid(const std::string& options)
 {
-    const std::string key = "job-uuid=";
-    for (std::size_t at = options.find(key); at != std::string::npos; at = options.find(key, at + 1))
-        if (at == 0 || options[at - 1] == ' ') {
-            const std::size_t begin = at + key.size();
-            return options.substr(begin, std::min<std::size_t>(options.find(' ', begin), options.size()) - begin)
-                .substr(0, 100);
-        }
-    return {};
+    cups_option_t* parsed = nullptr;
+    const int count = cupsParseOptions(options.c_str(), 0, &parsed);
+    const char* uuid = cupsGetOption("job-uuid", count, parsed);
+    std::string value = uuid ? std::string(uuid).substr(0, 100) : std::string();
+    cupsFreeOptions(count, parsed);
+    return value;
 }
 
 // The end of a job whose backend went without the scheduler's cancel (the scheduler stopped): the
