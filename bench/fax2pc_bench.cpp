@@ -24,6 +24,10 @@
 // (callgrind), 20.2-25.0 ms against 12.5-16.3 ms (1.52-1.76x, five runs at load 1-5).
 // On the idle machine (load under 0.1, medians of five, four runs): 15.3-19.8 ms against tiff2pdf's
 // 10.9-13.9 ms (1.31x-1.42x), the step's CPU 13.4-17.0 ms of it.
+// The document made straight into a text with room for it (the library's buffer grew as it went and
+// was copied out whole): 36.1 M instructions a fax to 34.3 M (callgrind), the read-back check 2.7 M
+// of them. Beyond the CPU the step waits for the document to reach the disk (one fsync, before the
+// pages go): 0.3 ms to 29 ms under strace on the shared machine at load 60-80.
 #include "FaxPageFile.h"
 #include "FaxProcessor.h"
 #include "JobFile.h"

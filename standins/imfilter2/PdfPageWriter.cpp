@@ -11,7 +11,7 @@
 
 #include <plat/replacefile.h>
 
-#include <qpdf/Buffer.hh>
+#include <qpdf/Pl_String.hh>
 
 #include <cerrno>
 #include <charconv>
@@ -120,18 +120,23 @@ bool PdfPageWriter::write(const std::string& path, std::string& why) const
             doc.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
         }
         // Made in memory and written here, where every write is checked: the library's own file
-        // output lets a failed flush on a full disk pass.
+        // output lets a failed flush on a full disk pass. The text has room for the whole document
+        // from the start (the pages' data and a little for each page's objects), so it is neither
+        // grown nor copied out.
+        std::string document;
+        std::size_t room = 4096;
+        for (const Page& p : pages_)
+            room += (p.jpeg ? p.j.data.size() : p.f.data.size()) + 1024;
+        document.reserve(room);
+        Pl_String sink("document", nullptr, document);
         QPDFWriter writer(pdf);
-        writer.setOutputMemory();
+        writer.setOutputPipeline(&sink);
         // The images go as they came and the short page contents as they are: nothing to decode
         // or compress.
         writer.setDecodeLevel(qpdf_dl_none);
         writer.setCompressStreams(false);
         writer.write();
-        const std::shared_ptr<Buffer> bytes = writer.getBufferSharedPointer();
-        return writeWhole(path, std::string_view(reinterpret_cast<const char*>(bytes->getBuffer()),
-                                                 bytes->getSize()),
-                          why);
+        return writeWhole(path, document, why);
     } catch (const std::exception& e) {
         why = e.what();
         return false;
