@@ -145,9 +145,9 @@ public:
     // Ends the follows of this port's jobs (the monitor's shutdown, with EndPortWaits) and waits for
     // them.
     void EndFollows();
-    // The stored fax of the job now printed waits in the journal for its user (its recipients): the
-    // fax server's answer.
-    HRESULT HoldForUser(std::uint32_t faxId);
+    // The stored fax of the job (by default the one now printed) waits in the journal for its user
+    // (its recipients): the fax server's answer.
+    HRESULT HoldForUser(std::uint32_t faxId, std::uint32_t printJobId = 0);
     // Why the job failed, for the scheduler; empty when it did not or has no record.
     std::wstring HoldReason(std::uint32_t printJobId);
 
@@ -195,10 +195,14 @@ private:
     void HoldUnconfirmed(HandOff& h, JobEnd& end);
     void SendDirect(HandOff& h, JobEnd& end);
     HRESULT FinishJob(const HandOff& h, JobEnd& end);
-    // The follow of a job whose device has the fax, on a thread of its own: it ends the job as the
-    // journal tells and tells the spooler.
-    void StartFollow(const HandOff& h, const JobEnd& end);
+    // A follow of a job on a thread of its own, joined by EndFollows: one whose device has the fax
+    // ends the job as the journal tells and tells the spooler (Follow).
+    void StartFollow(std::function<void()> work);
     void Follow(HandOff h, JobEnd end);
+    // A fax handed to the fax monitor of its user, which shows it in Fax Options: once no monitor of
+    // theirs runs any more (killed, or its session ended) and the journal lists no send of it, the
+    // fax waits in the journal for its user (unless they deleted it).
+    void WatchMonitor(std::uint32_t printJobId, std::uint32_t faxId);
     // A held fax released to its user (Fax Options shows it), awaited in the journal: S_OK once a
     // send of it began, else the job's end (its user's choice not to send it, its cancel, a wait
     // that ran out) in `end`; kWaitEnded.

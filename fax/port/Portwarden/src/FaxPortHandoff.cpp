@@ -70,6 +70,9 @@ constexpr std::uint64_t kConfirmStepMs = 250;
 // How long a held fax released to its user waits for its send from Fax Options, looked at so often.
 constexpr std::uint64_t kUsersSendMs = 1800000;
 constexpr std::uint64_t kUsersSendStepMs = 500;
+// How long a fax handed to its user's fax monitor waits once no monitor of theirs runs, before it is
+// held for them (a send the monitor began shows in the journal meanwhile).
+constexpr std::uint64_t kMonitorGoneMs = 1500;
 
 // A text into a 260-unit field, cut to 259 units and ended by a zero.
 void putText(std::string& block, std::size_t at, const std::wstring& text)
@@ -524,13 +527,53 @@ HRESULT FaxPort::ProcessFaxData()
                 end.follow = end.awaitUser = h.waiting != 0;
         }
     }
+    // Handed to the fax monitor that shows it in Fax Options.
+    const bool handed = h.confirm && h.waiting == 0 && end.stored && !end.follow;
     const HRESULT result = FinishJob(h, end);
     if (end.follow)
-        StartFollow(h, end);
+        StartFollow([this, h, end] { Follow(h, end); });
+    else if (handed && SUCCEEDED(result))
+        StartFollow([this, id = h.jobId, fax = end.faxId] { WatchMonitor(id, fax); });
     return result;
 }
 
-void FaxPort::StartFollow(const HandOff& h, const JobEnd& end)
+void FaxPort::WatchMonitor(std::uint32_t printJobId, std::uint32_t faxId)
+{
+    const std::uint64_t begun = plat::tickMs();
+    std::uint64_t gone = 0;
+    while (!WaitsEnded() && plat::tickMs() - begun < kUsersSendMs) {
+        bool watched = false;
+        {
+            std::lock_guard<std::mutex> l(PortLock());
+            watched = Watched(FindOrAddJob(printJobId));
+        }
+        if (watched) {
+            gone = 0;
+        } else if (gone == 0) {
+            gone = plat::tickMs();
+        } else if (plat::tickMs() - gone >= kMonitorGoneMs) {
+            // A send of it (or one its user began) lists its jobs; a journal that cannot be read is
+            // asked again.
+            std::vector<faxpipe::FaxJournalEntry> journal;
+            if (readJournal(journal)) {
+                const bool listed =
+                    std::any_of(journal.begin(), journal.end(),
+                                [&](const faxpipe::FaxJournalEntry& e) { return e.RefFaxID == faxId; });
+                // Its user deleted it (Fax Options closed without sending): the fax server holds none.
+                const HRESULT hr = listed ? S_FALSE : HoldForUser(faxId, printJobId);
+                plat::tracef("%s(): the fax monitor of print job %u ended; fax %u %s. hr=%08.8Xh\n",
+                             "FaxPort::WatchMonitor", printJobId, faxId,
+                             listed ? "was sent" : "waits in the journal for its user",
+                             static_cast<unsigned>(hr));
+                return;
+            }
+            gone = 0;
+        }
+        WaitStep(kUsersSendStepMs, 0);
+    }
+}
+
+void FaxPort::StartFollow(std::function<void()> work)
 {
     std::lock_guard<std::mutex> l(followsLock_);
     for (auto it = follows_.begin(); it != follows_.end();) {
@@ -542,8 +585,8 @@ void FaxPort::StartFollow(const HandOff& h, const JobEnd& end)
         }
     }
     auto done = std::make_shared<std::atomic<bool>>(false);
-    follows_.push_back(FollowThread{std::thread([this, h, end, done] {
-                                        Follow(h, end);
+    follows_.push_back(FollowThread{std::thread([work = std::move(work), done] {
+                                        work();
                                         *done = true;
                                     }),
                                     done});
@@ -791,7 +834,7 @@ HRESULT FaxPort::FinishJob(const HandOff& h, JobEnd& end)
     return end.result;
 }
 
-HRESULT FaxPort::HoldForUser(std::uint32_t faxId)
+HRESULT FaxPort::HoldForUser(std::uint32_t faxId, std::uint32_t printJobId)
 {
     std::string request(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
     PutU32(request, 0, faxpipe::FAXWATCH_CMD_FAX_HOLD_FOR_USER);
@@ -800,7 +843,7 @@ HRESULT FaxPort::HoldForUser(std::uint32_t faxId)
     putText(request, kSendPortAt, plat::fromCodePage(Name()));
     {
         std::lock_guard<std::mutex> l(PortLock());
-        const PortJobRecord& record = FindOrAddJob(CurrentJobIdLocked());
+        const PortJobRecord& record = FindOrAddJob(printJobId != 0 ? printJobId : CurrentJobIdLocked());
         if (record.devMode.size() >= kDevModeRecipientsAt + 1500)
             std::memcpy(request.data() + kSendRecipientsAt, record.devMode.data() + kDevModeRecipientsAt, 1500);
     }

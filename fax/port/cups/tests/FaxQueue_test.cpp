@@ -482,6 +482,83 @@ TEST_F(FaxQueue, AJobIsKnownByItsSchedulersUuidNotItsUsersOptions)
     }
 }
 
+// The child side of a fax monitor of a job that asks before it is sent: it asks the port about the job
+// until the port hands the fax over, then shows it until it is killed, or ("delete") deletes it as
+// Fax Options closed without sending does, and ends.
+TEST(FaxQueueChild, DISABLED_Monitor)
+{
+    const std::string role = qvrtest::childRole();
+    ASSERT_TRUE(role == "show" || role == "delete");
+    ::setenv("QVR_MACHINE_RUNTIME_DIR", std::getenv("QVR_TEST_RUNTIME"), 1);
+    const std::uint32_t job = static_cast<std::uint32_t>(std::stoul(std::getenv("QVR_TEST_JOB")));
+    for (int i = 0; i < 600; ++i) {
+        std::string r(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
+        PutU32(r, 0, faxpipe::FAXWATCH_CMD_GET_JOB_INFO);
+        PutU32(r, 4, job);
+        faxpipe::SendPortPipeRequest(nullptr, L"CALDER PC Fax Port", r.data(), reply.data(), 5000);
+        if (GetU32(reply, 4) == 2) {
+            const std::uint32_t fax = GetU32(reply, 16);
+            qvrtest::childSay("shown " + std::to_string(fax));
+            if (role == "show") {
+                ::sleep(120);
+                return;
+            }
+            std::string del(faxpipe::kRequestSize, '\0'), answer(faxpipe::kRequestSize, '\0');
+            PutU32(del, 0, faxpipe::FAXWATCH_CMD_DELETE_FAX);
+            PutU32(del, 4, fax);
+            EXPECT_EQ(faxpipe::SendFaxRelayRequest(nullptr, del.data(), answer.data(), 5000), S_OK);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    FAIL() << "the port never handed the fax over";
+}
+
+// A fax handed to its user's fax monitor, which was killed while it showed Fax Options (its user
+// chose nothing): the fax waits in the journal for its user, to its number. One its user deleted
+// (Fax Options closed without sending) leaves nothing held.
+TEST_F(FaxQueue, AFaxWhoseMonitorEndedWithoutAChoiceWaitsInTheJournal)
+{
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "deleted in Fax Options" : "its monitor killed");
+        const int job =
+            lp(lab_, "fax", {"FaxNumber1=Custom.0123"}, barsPdf(1, deleted ? "deleted.pdf" : "shown.pdf"));
+        ASSERT_GT(job, 0) << lab_.log();
+        qvrtest::Child monitor;
+        ASSERT_TRUE(monitor.startSelf("FaxQueueChild.DISABLED_Monitor",
+                                      {{"QVR_CHILD_ROLE", deleted ? "delete" : "show"},
+                                       {"QVR_TEST_JOB", std::to_string(job)},
+                                       {"QVR_TEST_RUNTIME", std::getenv("QVR_MACHINE_RUNTIME_DIR")}}));
+        EXPECT_EQ(settledState(job), IPP_JSTATE_COMPLETED) << lab_.log();
+        ASSERT_TRUE(monitor.waitForOutput("shown ", 30000)) << monitor.output();
+        const std::string said = monitor.output();
+        const std::uint32_t fax =
+            static_cast<std::uint32_t>(std::stoul(said.substr(said.find("shown ") + 6)));
+        const auto heldEntries = [&] {
+            std::vector<faxpipe::FaxJournalEntry> entries;
+            EXPECT_TRUE(SUCCEEDED(relay_.BuildJournal(entries)));
+            std::size_t held = 0;
+            for (const faxpipe::FaxJournalEntry& e : entries)
+                held +=
+                    e.RefFaxID == fax && e.JobState == JS_READY &&
+                    std::u16string(e.Recipient, std::char_traits<char16_t>::length(e.Recipient)) == u"0123";
+            return held;
+        };
+        EXPECT_EQ(heldEntries(), 0u) << "held while Fax Options shows it";
+        if (deleted) {
+            EXPECT_TRUE(monitor.finish(20000).ok()) << monitor.output();
+            std::this_thread::sleep_for(std::chrono::seconds(4));
+            EXPECT_EQ(heldEntries(), 0u) << "a deleted fax held";
+        } else {
+            monitor.kill();
+            std::size_t held = 0;
+            for (int i = 0; i < 100 && (held = heldEntries()) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_EQ(held, 1u) << "the fax of the killed monitor is not held for its user";
+        }
+    }
+}
+
 // A fax server that stored a job's fax and ended before it answered: the port asks the next one,
 // which takes that copy as the job's fax; one fax is stored, not two. The next one starts a while
 // after, or already serves the pipe when the ended one's connection breaks (a restart at once).

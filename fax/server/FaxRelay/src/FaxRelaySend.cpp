@@ -231,6 +231,10 @@ HRESULT CFaxRelayModule::HoldForUser(const faxpipe::PipeCaller& caller, std::str
     RequestPackage package;
     if (FAILED(hr = package.open(false)))
         return hr;
+    // A fax no longer stored (its user deleted it) is not held.
+    FaxRecord fax;
+    if (FAILED(hr = ReadFaxRecord(package.get(), faxId, fax)))
+        return hr;
     // Held again: the jobs it holds already stay.
     std::vector<std::uint32_t> ids, states;
     std::vector<std::wstring> held;
