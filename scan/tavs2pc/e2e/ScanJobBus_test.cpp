@@ -622,6 +622,17 @@ TEST_F(ScanJobBus, TextRecognitionWithoutItsEngineSavesThePagesAsImagesAndSaysSo
     }
 }
 
+// Whether a script session's working folder holds its first processed page.
+bool FirstPageProcessed()
+{
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(qvrtest::currentHome().tmp(), ec))
+        if (e.path().filename().string().rfind("s2pc", 0) == 0 &&
+            fs::exists(e.path() / "S2PCEnh(page_0000).tiff", ec))
+            return true;
+    return false;
+}
+
 class ScanJobBusLongFeed : public ScanJobBus {
 protected:
     ScanJobBusLongFeed() { sheets = "10"; }
@@ -635,15 +646,7 @@ TEST_F(ScanJobBusLongFeed, TheNextRunKeepsThePagesOfARunKilledMidJob)
     const ULONG task = NetworkTask();
     Fire(task, {0x02});
     ASSERT_FALSE(runs.empty());
-    const auto paged = [] {
-        std::error_code ec;
-        for (const fs::directory_entry& e : fs::directory_iterator(qvrtest::currentHome().tmp(), ec))
-            if (e.path().filename().string().rfind("s2pc", 0) == 0 &&
-                fs::exists(e.path() / "S2PCEnh(page_0000).tiff", ec))
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(WaitFor(paged, 120)) << Log();
+    ASSERT_TRUE(WaitFor(FirstPageProcessed, 120)) << Log();
     ASSERT_EQ(::kill(runs.back(), SIGKILL), 0);
     // Its name on the bus goes once its engine's processes, which hold its connection, end too.
     const std::string name = plat::bus::serviceName(kCallback).toStdString();
@@ -762,6 +765,48 @@ TEST_F(ScanJobBus, ACustomSizeIsScannedAtItsSize)
         for (const auto& image : images) {
             EXPECT_NEAR(std::stoi(image[0]), 1181, 3) << image[0] << " x " << image[1];
             EXPECT_NEAR(std::stoi(image[1]), 1772, 3) << image[0] << " x " << image[1];
+        }
+    }
+}
+
+// The session ends (SIGTERM, as at a logout) while a job runs: within the desktop's few seconds the
+// run ends by itself, the script session's pages kept and the light session's left where they lie,
+// and the next run tells where they are.
+TEST_F(ScanJobBusLongFeed, TheSessionsEndMidJobKeepsThePagesAndTheNextRunTellsThem)
+{
+    const ULONG task = NetworkTask();
+    for (const bool light : {false, true}) {
+        SCOPED_TRACE(light ? "light session" : "script session");
+        ScanAfresh(task, Profile("First", first), light);
+        ASSERT_FALSE(runs.empty());
+        std::error_code ec;
+        ASSERT_TRUE(WaitFor([&] { return light ? !fs::is_empty(first, ec) : FirstPageProcessed(); }, 120))
+            << Log();
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_EQ(::kill(runs.back(), SIGTERM), 0);
+        ASSERT_TRUE(WaitFor([&] { return !ProgramRuns(); }, 60));
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5))
+            << "before the desktop's SIGKILL";
+        EXPECT_EQ(Notices(kDone), 0u);
+        // Its name on the bus goes once its engine's processes, which hold its connection, end too.
+        const std::string name = plat::bus::serviceName(kCallback).toStdString();
+        ASSERT_TRUE(WaitFor([&] { return !bus->bus().ownerPid(false, name); }, 60));
+
+        // The next scan at a low resolution, so that it holds on a loaded machine.
+        Configure(address.ip(), Profile("First", second, "FORMAT_JPEG", "COLOR_TRUE", "", "DPI_75"), false,
+                  light);
+        Fire(task, {0x02});
+        ASSERT_TRUE(WaitFor([&] { return Notices(kDone) == 1; })) << ReadAll(root / "trace.log");
+        ExpectEnded();
+        const auto told = NoticesHolding(*launches, "cut off by the end of the session");
+        ASSERT_EQ(told.size(), 1u);
+        if (light) {
+            EXPECT_EQ(told[0].first, first.string());
+            EXPECT_FALSE(fs::is_empty(first));
+        } else {
+            const std::vector<std::string> pages = WholePages(told[0].first);
+            ASSERT_FALSE(pages.empty()) << told[0].first;
+            EXPECT_EQ(pages[0], "page_0001.tiff");
         }
     }
 }

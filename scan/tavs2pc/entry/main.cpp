@@ -11,6 +11,7 @@
 #include "ModuleLock.h"
 #include "ProgramFolder.h"
 #include "Registration.h"
+#include "S2PCScanProcessor.h"
 #include "ScanEvents.h"
 #include "TavTaskNotifyCallback.h"
 
@@ -21,6 +22,7 @@
 #include <plat/msgloop.h>
 #include <plat/named.h>
 #include <plat/process.h>
+#include <plat/terminate.h>
 #include <plat/text.h>
 #include <plat/trace.h>
 #include <platbus/bus.h>
@@ -29,8 +31,12 @@
 #include <QApplication>
 #include <QMetaObject>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -56,7 +62,12 @@ void TellRequestWaits()
         plat::trace("[TavS2PC] the waiting request's notice was not shown");
 }
 
-// What an earlier run left for the user: the pages of a fax received as the session ended.
+// How long a job may go on after the session's end was asked: the desktop ends what still runs
+// 5 seconds after it asked.
+constexpr int kSessionEndGraceMs = 3000;
+
+// What earlier runs left for the user: the pages of a fax received as the session ended, and the
+// notes of the scans it cut off.
 void TellWhatEarlierRunsLeft()
 {
     const std::filesystem::path fax = fax2pc::KeepLeftPages();
@@ -69,7 +80,41 @@ void TellWhatEarlierRunsLeft()
                           {"/f", fax.string(), "/m", text, "/w", "0"}))
             plat::trace("[TavS2PC] the notice of the fax pages kept was not shown");
     }
+    CS2PCScanProcessor::TellEarlierNotes();
 }
+
+// Watches for the session's end while a job runs, on a thread of its own, as the program's loop may
+// be held by the job's steps: a job that has not ended within the grace keeps its pages for the
+// next run to tell, and the program ends before the desktop kills it.
+class SessionEndWatch {
+public:
+    SessionEndWatch()
+        : thread_([this] {
+              int waitedMs = 0;
+              while (!stop_) {
+                  plat::sleepMs(100);
+                  if (!plat::terminateRequested() || !s2pc::JobStarted())
+                      continue;
+                  waitedMs += 100;
+                  if (waitedMs < kSessionEndGraceMs || stop_)
+                      continue;
+                  plat::trace("[TavS2PC] the session ends during a job: its pages are kept");
+                  CS2PCScanProcessor::KeepRunningJobs();
+                  ::_exit(0);
+              }
+          })
+    {
+    }
+    ~SessionEndWatch()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 // Serves the callback classes until the module's monitor or a job ends the loop; the revocation's
 // result.
@@ -108,8 +153,10 @@ HRESULT RunServer(QApplication& app)
     // A run whose first call never comes ends like one whose last object went.
     module.Signal();
     TellWhatEarlierRunsLeft();
+    SessionEndWatch watch;
     // The session's end (SIGTERM) is served between calls, so the call in flight is answered first;
-    // later calls hear that the next run takes them. A job that runs ends the run itself.
+    // later calls hear that the next run takes them. A job that runs ends the run itself, or the
+    // watch ends it after its grace.
     plat::quitLoopOnTerminate([&app] {
         s2pc::MarkRunEnding();
         if (!s2pc::JobStarted())

@@ -6,9 +6,11 @@
 #include "FileMove.h"
 #include "LangTexts.h"
 #include "LocalizedTexts.h"
+#include "ProgramFolder.h"
 #include "TavS2PCLog.h"
 
 #include <plat/folders.h>
+#include <plat/process.h>
 #include <plat/text.h>
 
 #include <cerrno>
@@ -16,7 +18,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <mutex>
 #include <system_error>
 
 #include <fcntl.h>
@@ -208,4 +213,108 @@ void CS2PCScanProcessor::TellKept(const std::vector<fs::path>& folders, bool ear
     const fs::path& first = folders.front();
     if (!StartPingback({"/f", first.string(), "/m", plat::toUtf8(Filled(text, folders)), "/w", "0"}))
         S2PC_ERROR("the notice of the kept pages in %s could not be shown (error %d)", first.c_str(), errno);
+}
+
+namespace {
+
+// A job that runs: its working folder (the script session's pages) or its save folder (the light
+// session's).
+struct RunningJob {
+    fs::path work, save;
+};
+
+std::mutex g_runningLock;
+std::map<const void*, RunningJob>& Running()
+{
+    static std::map<const void*, RunningJob> jobs;
+    return jobs;
+}
+
+// Where the notes a run leaves for the next one go.
+fs::path NotesFolder()
+{
+    return CS2PCScanProcessor::KeptPagesFolder() / "notes";
+}
+
+// Leaves a note for the next run: the folder to open, then the text.
+void LeaveNote(const fs::path& folder, const std::wstring& text)
+{
+    std::error_code ec;
+    fs::create_directories(NotesFolder(), ec);
+    std::string pattern = (NotesFolder() / "scan-XXXXXX").string();
+    const int fd = ::mkstemp(pattern.data());
+    const std::string note = folder.string() + "\n" + plat::toUtf8(text);
+    const bool written = fd >= 0 &&
+                         ::write(fd, note.data(), note.size()) == static_cast<ssize_t>(note.size()) &&
+                         ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!written) {
+        ::unlink(pattern.c_str());
+        S2PC_ERROR("the note for the next run could not be left: %s", plat::toUtf8(text).c_str());
+    }
+}
+
+} // namespace
+
+void CS2PCScanProcessor::ListRunningJob(bool running)
+{
+    std::lock_guard<std::mutex> lock(g_runningLock);
+    if (!running) {
+        Running().erase(this);
+        return;
+    }
+    RunningJob job;
+    if (m_nScanEngineType == 0)
+        job.work = plat::toUtf8(m_szProcFilesPath);
+    else
+        job.save = plat::toUtf8(m_tcDestinationPath);
+    Running()[this] = job;
+}
+
+void CS2PCScanProcessor::KeepRunningJobs()
+{
+    std::vector<RunningJob> jobs;
+    {
+        std::lock_guard<std::mutex> lock(g_runningLock);
+        for (const auto& [processor, job] : Running())
+            jobs.push_back(job);
+    }
+    const std::wstring text =
+        s2pc::GetIniString(s2pctexts::LanguageFile(), L"ScanToPC", L"S2PCENDED",
+                           L"A scan was cut off by the end of the session: its pages are in %s.");
+    for (const RunningJob& job : jobs) {
+        std::vector<fs::path> folders;
+        if (!job.work.empty())
+            folders = KeepPages(job.work);
+        else if (!job.save.empty())
+            folders.push_back(job.save);
+        if (folders.empty())
+            continue;
+        S2PC_ERROR("the session ends during a job: its pages are in %s", folders.front().c_str());
+        LeaveNote(folders.front(), Filled(text, folders));
+    }
+}
+
+void CS2PCScanProcessor::TellEarlierNotes()
+{
+    std::error_code ec;
+    std::vector<fs::path> notes;
+    for (fs::directory_iterator it(NotesFolder(), ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec))
+            notes.push_back(it->path());
+    for (const fs::path& note : notes) {
+        std::ifstream in(note, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        const std::size_t line = bytes.find('\n');
+        if (line != std::string::npos) {
+            plat::Process notice;
+            if (!notice.start(s2pc::ProgramFolder() / "Pingback.exe",
+                              {"/f", bytes.substr(0, line), "/m", bytes.substr(line + 1), "/w", "0"})) {
+                S2PC_ERROR("the note %s could not be told", note.c_str());
+                continue;
+            }
+        }
+        fs::remove(note, ec);
+    }
 }

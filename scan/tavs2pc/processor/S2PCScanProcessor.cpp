@@ -90,6 +90,7 @@ CS2PCScanProcessor::CS2PCScanProcessor()
 CS2PCScanProcessor::~CS2PCScanProcessor()
 {
     destroy();
+    ListRunningJob(false);
     DoNotSleep(FALSE);
     ReleaseRunLock();
     ReleaseMailList();
@@ -211,6 +212,7 @@ plat::LRESULT CS2PCScanProcessor::OnStartDetection()
         session->SetResultBuffer(m_ResultFiles.get());
         session->SetWorkingPath(m_szRawFilesPath, m_szProcFilesPath, m_tcDestinationPath);
         S2PC_TRACE("CS2PCScanProcessor::OnStartDetection[pixop]: PostMessage: SM_DETECTING_SCANNERS!\n");
+        ListRunningJob(true);
         plat::postMessage(session->handle(), messages().startDetecting, 0, 0);
         m_pPixop = session;
     } else {
@@ -229,6 +231,7 @@ plat::LRESULT CS2PCScanProcessor::OnStartDetection()
         session->SetResultBuffer(m_ResultFiles.get());
         session->SetWorkingPath(m_tcDestinationPath);
         S2PC_TRACE("CS2PCScanProcessor::OnStartDetection[lpixop]: PostMessage: SM_DETECTING_SCANNERS!\n");
+        ListRunningJob(true);
         plat::postMessage(session->handle(), messages().startDetecting, 0, 0);
         m_pLPixop = session;
     }
@@ -359,6 +362,7 @@ plat::LRESULT CS2PCScanProcessor::OnCloseJob()
 {
     S2PC_METHOD_TRACE();
     ReleaseMailList();
+    ListRunningJob(false);
     if (!m_szRawFilesPath.empty())
         DeleteDir(m_szRawFilesPath);
     if (!m_szProcFilesPath.empty())

@@ -79,12 +79,19 @@ public:
     // Moves the working folder's pages (each processed page, else its raw page) into a new kept
     // folder; what cannot be moved stays in the working folder, renamed out of every job's way. The
     // folders that hold pages now, empty when the folder held none.
-    std::vector<std::filesystem::path> KeepPages(const std::filesystem::path& workFolder);
+    static std::vector<std::filesystem::path> KeepPages(const std::filesystem::path& workFolder);
     // The pages of the working folders of this user's runs that ended before their job did, kept;
     // those folders removed. The folders that hold the pages.
     std::vector<std::filesystem::path> KeepEarlierRuns();
     // Tells the user where pages are kept: those of this scan, or of an earlier run.
     void TellKept(const std::vector<std::filesystem::path>& folders, bool earlier);
+    // The jobs that run, for the session's end: listed from their start to their end.
+    void ListRunningJob(bool running);
+    // The session ends (a logout) while jobs run: from any thread, each keeps its pages (the script
+    // session's) or names where they lie (the light session's), in a note the next run tells.
+    static void KeepRunningJobs();
+    // Tells the notes an earlier run left at the session's end, and removes them.
+    static void TellEarlierNotes();
 
     // What tests read back.
     const std::wstring& RawFilesPath() const { return m_szRawFilesPath; }
