@@ -5,6 +5,7 @@
 
 #include "plat/com_registration.h"
 #include "plat/library.h"
+#include "plat/path.h"
 #include "plat/registry.h"
 #include "plat/text.h"
 #include "plat/trace.h"
@@ -189,7 +190,7 @@ HRESULT getMachineClassObject(REFCLSID clsid, REFIID riid, void** object)
     if (auto create = findClass(clsid))
         return makeObject<ClassFactory>(std::move(create))->QueryInterface(riid, object);
     const std::wstring path = inprocServerPath(clsid, HKEY_LOCAL_MACHINE);
-    if (path.empty() || !std::filesystem::path(path).is_absolute())
+    if (path.empty() || !toPath(path).is_absolute())
         return REGDB_E_CLASSNOTREG;
     return libraryClassObject(path, clsid, riid, object);
 }
@@ -198,7 +199,7 @@ HRESULT getMachineClassObject(REFCLSID clsid, REFIID riid, void** object)
 HRESULT registerInprocServer(REFCLSID clsid, const std::filesystem::path& library, bool perUser,
                              std::wstring_view threadingModel)
 {
-    RegistryKeySpec server{L"InprocServer32", KeyRemoval::normal, setupMachinePath(library).wstring(), {}, {}};
+    RegistryKeySpec server{L"InprocServer32", KeyRemoval::normal, toWide(setupMachinePath(library)), {}, {}};
     if (!threadingModel.empty())
         server.values.push_back({L"ThreadingModel", std::wstring(threadingModel)});
     RegistryKeySpec cls{formatGuid(clsid), KeyRemoval::normal, std::nullopt, {}, {std::move(server)}};

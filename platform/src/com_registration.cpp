@@ -1,6 +1,7 @@
 // Key tables of in-process classes written to and removed from the registry store's classes root.
 #include "plat/com_registration.h"
 
+#include "plat/path.h"
 #include "plat/setuproot.h"
 
 #include <cwchar>
@@ -134,7 +135,8 @@ KeyTable classKeys(const std::wstring& clsid, const std::wstring& progId, const 
 // The registration of one in-process class.
 KeyTable inprocClassKeys(const InprocClass& cls)
 {
-    RegistryKeySpec server{L"InprocServer32", KeyRemoval::normal, setupMachinePath(cls.module).wstring(), {}, {}};
+    RegistryKeySpec server{
+        L"InprocServer32", KeyRemoval::normal, toWide(setupMachinePath(toPath(cls.module))), {}, {}};
     if (!cls.threadingModel.empty())
         server.values.push_back({L"ThreadingModel", cls.threadingModel});
     std::vector<RegistryKeySpec> subKeys{{L"Programmable", KeyRemoval::normal, std::nullopt, {}, {}},
@@ -147,15 +149,17 @@ KeyTable inprocClassKeys(const InprocClass& cls)
 // The registration of one class a program serves.
 KeyTable localServerClassKeys(const LocalServerClass& cls)
 {
-    return classKeys(cls.clsid, cls.progId, cls.version, cls.description,
-                     {{L"LocalServer32", KeyRemoval::normal, setupMachinePath(cls.program).wstring(), {}, {}}});
+    return classKeys(
+        cls.clsid, cls.progId, cls.version, cls.description,
+        {{L"LocalServer32", KeyRemoval::normal, toWide(setupMachinePath(toPath(cls.program))), {}, {}}});
 }
 
 // The registration of one type library.
 KeyTable typeLibraryKeys(const TypeLibrary& lib)
 {
-    const std::wstring module = setupMachinePath(lib.module).wstring();
-    std::wstring folder = std::filesystem::path(module).parent_path().wstring();
+    const std::filesystem::path modulePath = setupMachinePath(toPath(lib.module));
+    const std::wstring module = toWide(modulePath);
+    std::wstring folder = toWide(modulePath.parent_path());
     RegistryKeySpec version{lib.version,
                             KeyRemoval::forceRemove,
                             lib.helpString,

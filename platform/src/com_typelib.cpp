@@ -1,5 +1,6 @@
 // Lookups in a type library table and its registration form.
 #include "plat/com_typelib.h"
+#include "plat/path.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -51,7 +52,7 @@ TypeLibrary TypeLibInfo::registration(const std::filesystem::path& module) const
             .version = std::wstring(version),
             .helpString = std::wstring(help),
             .locale = localeText,
-            .module = module.wstring()};
+            .module = toWide(module)};
 }
 
 } // namespace plat::com

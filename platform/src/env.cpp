@@ -2,6 +2,7 @@
 #include "plat/env.h"
 
 #include "plat/folders.h"
+#include "plat/path.h"
 #include "plat/text.h"
 
 #include <cstdlib>
@@ -26,7 +27,7 @@ bool lookupVariable(std::wstring_view name, std::wstring& value)
         return true;
     }
     if (upper == "APPDATA") {
-        value = userDataDir().wstring();
+        value = toWide(userDataDir());
         return true;
     }
     return false;

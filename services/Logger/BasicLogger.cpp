@@ -7,6 +7,7 @@
 #include "SimpleFileAppender.h"
 #include "common/CriticalSectionLock.h"
 #include "plat/clock.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "plat/xml.h"
 
@@ -47,7 +48,7 @@ void BasicLogger::Refresh()
     componentLevels_.clear();
     defaultLevel_ = 0;
 
-    MsXmlWrapper doc(loggersys::toPath(configPath_).wstring(), true);
+    MsXmlWrapper doc(plat::toWide(loggersys::toPath(configPath_)), true);
     if (!doc.IsLoaded())
         return;
     std::wstring dolog;

@@ -1,4 +1,5 @@
 #include "LoggerSystem.h"
+#include "plat/path.h"
 
 namespace loggersys {
 
@@ -9,7 +10,7 @@ std::filesystem::path toPath(const std::wstring& text)
     for (wchar_t& c : s)
         if (c == L'\\')
             c = L'/';
-    return std::filesystem::path(s);
+    return plat::toPath(s);
 }
 
 // Joins folder and base name without doubling the separator.

@@ -5,6 +5,7 @@
 #include "plat/com_registration.h"
 #include "plat/folders.h"
 #include "plat/guid.h"
+#include "plat/path.h"
 
 #include <string>
 
@@ -14,7 +15,7 @@ const wchar_t* const kProgId = L"QVRLogger.QVRLogger_CALDER";
 const wchar_t* const kVersion = L"1";
 const wchar_t* const kDescription = L"QVRLogger_CALDER Class";
 const wchar_t* const kThreading = L"Free";
-const wchar_t* const kLibraryName = L"QVR.Logger.so";
+const char* const kLibraryName = "QVR.Logger.so";
 
 plat::com::ClassRegistrar<QVRLogger> g_registrar(CLSID_QVRLogger_CALDER);
 
@@ -27,7 +28,7 @@ plat::com::InprocClass loggerClass()
             .progId = kProgId,
             .version = kVersion,
             .description = kDescription,
-            .module = library.wstring(),
+            .module = plat::toWide(library),
             .threadingModel = kThreading,
             .typeLib = plat::com::formatGuid(LIBID_QVRLoggerLib_CALDER)};
 }

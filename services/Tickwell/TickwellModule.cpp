@@ -7,6 +7,7 @@
 #include "plat/com_module.h"
 #include "plat/com_registration.h"
 #include "plat/folders.h"
+#include "plat/path.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ const wchar_t* const kProgId = L"TimerMonitor.TimerMonitor_CALDER";
 const wchar_t* const kVersion = L"1";
 const wchar_t* const kDescription = L"TimerMonitor_CALDER Class";
 const wchar_t* const kThreading = L"Apartment";
-const wchar_t* const kLibraryName = L"Tickwell.so";
+const char* const kLibraryName = "Tickwell.so";
 
 // The only class of the library.
 struct Registrar {
@@ -36,7 +37,7 @@ plat::com::KeyTable moduleKeys()
                                     .progId = kProgId,
                                     .version = kVersion,
                                     .description = kDescription,
-                                    .module = library.wstring(),
+                                    .module = plat::toWide(library),
                                     .threadingModel = kThreading,
                                     .typeLib = plat::com::formatGuid(LIBID_TickwellLib)});
     for (plat::com::RegistryKeySpec& key : keys)

@@ -7,6 +7,7 @@
 #include <plat/clock.h>
 #include <plat/folders.h>
 #include <plat/keepaside.h>
+#include <plat/path.h>
 #include <plat/replacefile.h>
 #include <plat/text.h>
 
@@ -39,18 +40,6 @@ namespace {
 
 constexpr std::size_t kMaxPath = 260;
 
-// A wide path text as a file-system path.
-fs::path toPath(const std::wstring& text)
-{
-    return fs::path(plat::toUtf8(text));
-}
-
-// A file-system path as wide text.
-std::wstring fromPath(const fs::path& p)
-{
-    return plat::fromUtf8(p.string());
-}
-
 // Whether a name matches a pattern of "*" (any run) and "?" (any one character).
 bool wildcardMatch(std::wstring_view name, std::wstring_view pattern)
 {
@@ -77,7 +66,7 @@ bool wildcardMatch(std::wstring_view name, std::wstring_view pattern)
 // Whether the last part of a path holds a wildcard.
 bool hasWildcard(const fs::path& p)
 {
-    std::wstring name = fromPath(p.filename());
+    std::wstring name = plat::toWide(p.filename());
     return name.find_first_of(L"*?") != std::wstring::npos;
 }
 
@@ -92,9 +81,9 @@ std::vector<fs::path> expand(const fs::path& p)
         return out;
     }
     fs::path folder = p.parent_path().empty() ? fs::path(".") : p.parent_path();
-    std::wstring pattern = fromPath(p.filename());
+    std::wstring pattern = plat::toWide(p.filename());
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (wildcardMatch(fromPath(it->path().filename()), pattern))
+        if (wildcardMatch(plat::toWide(it->path().filename()), pattern))
             out.push_back(p.parent_path() / it->path().filename());
     std::sort(out.begin(), out.end());
     return out;
@@ -279,7 +268,7 @@ fs::path withOemParts(const fs::path& base)
 {
     fs::path folder = base;
     for (const std::wstring& part : oemFolderParts())
-        folder /= toPath(part);
+        folder /= plat::toPath(part);
     return folder;
 }
 
@@ -288,7 +277,7 @@ fs::path withOemParts(const fs::path& base)
 std::wstring dataFolder(const fs::path& base)
 {
     fs::path folder = withOemParts(base);
-    return createFolder(folder) ? fromPath(folder) : std::wstring();
+    return createFolder(folder) ? plat::toWide(folder) : std::wstring();
 }
 
 // The user's application-data folder relative to the home folder; empty when it lies elsewhere.
@@ -304,7 +293,7 @@ fs::path appDataBelowHome()
 // The folder of the running program.
 std::wstring GetModuleFolder()
 {
-    return fromPath(plat::programDir());
+    return plat::toWide(plat::programDir());
 }
 
 // The user's application-data folder relative to home, created when missing.
@@ -313,7 +302,7 @@ std::wstring GetAppDataFolder()
     fs::path data = plat::userDataDir();
     createFolder(data);
     fs::path rel = appDataBelowHome();
-    return fromPath(rel.empty() ? data : rel);
+    return plat::toWide(rel.empty() ? data : rel);
 }
 
 // The suite's data folder in the user's application-data folder.
@@ -327,7 +316,7 @@ std::wstring GetAllUsersFolder()
 std::wstring GetUserDataFolderOf(const std::wstring& home)
 {
     fs::path rel = appDataBelowHome();
-    return fromPath(withOemParts(toPath(home) / (rel.empty() ? fs::path(".local/share") : rel)));
+    return plat::toWide(withOemParts(plat::toPath(home) / (rel.empty() ? fs::path(".local/share") : rel)));
 }
 
 // The suite's data folder in the application-data folder of all users.
@@ -342,7 +331,7 @@ bool FileExists(const std::wstring& path)
     if (path.empty())
         return false;
     std::error_code ec;
-    return fs::exists(toPath(path), ec);
+    return fs::exists(plat::toPath(path), ec);
 }
 
 // The first entry name matching a wildcard path; empty when none.
@@ -350,8 +339,8 @@ std::wstring GetFirstFileName(const std::wstring& pattern)
 {
     if (pattern.empty())
         return {};
-    std::vector<fs::path> found = expand(toPath(pattern));
-    return found.empty() ? std::wstring() : fromPath(found.front().filename());
+    std::vector<fs::path> found = expand(plat::toPath(pattern));
+    return found.empty() ? std::wstring() : plat::toWide(found.front().filename());
 }
 
 // Creates the missing folders of the path and an empty file at it.
@@ -359,7 +348,7 @@ bool CreateParentFolder(const std::wstring& path)
 {
     if (path.empty())
         return false;
-    fs::path p = toPath(path);
+    fs::path p = plat::toPath(path);
     if (!p.parent_path().empty() && !createFolder(p.parent_path()))
         return false;
     std::ofstream file(p, std::ios::binary | std::ios::trunc);
@@ -371,7 +360,7 @@ bool ReplaceFile(const std::wstring& path, const std::string& bytes)
 {
     if (path.empty())
         return false;
-    const fs::path p = toPath(path);
+    const fs::path p = plat::toPath(path);
     return (p.parent_path().empty() || createFolder(p.parent_path())) && plat::replaceFile(p, bytes);
 }
 
@@ -380,7 +369,7 @@ std::wstring KeepDamagedAside(const std::wstring& path)
 {
     if (path.empty())
         return {};
-    const fs::path p = toPath(path);
+    const fs::path p = plat::toPath(path);
     std::error_code ec;
     if (!fs::is_regular_file(p, ec) || fs::file_size(p, ec) == 0 || ec || !std::ifstream(p, std::ios::binary))
         return {};
@@ -393,12 +382,12 @@ bool CopyFiles(const std::wstring& from, const std::wstring& to)
 {
     if (from.empty() || to.empty() || from.size() >= kMaxPath || to.size() >= kMaxPath)
         return false;
-    fs::path target = toPath(to);
-    std::vector<fs::path> sources = expand(toPath(from));
+    fs::path target = plat::toPath(to);
+    std::vector<fs::path> sources = expand(plat::toPath(from));
     if (sources.empty())
         return false;
     std::error_code ec;
-    bool into = fs::is_directory(target, ec) || sources.size() > 1 || hasWildcard(toPath(from));
+    bool into = fs::is_directory(target, ec) || sources.size() > 1 || hasWildcard(plat::toPath(from));
     if (into && !createFolder(target))
         return false;
     bool ok = true;
@@ -412,7 +401,7 @@ bool DeleteFiles(const std::wstring& path, bool permanent)
 {
     if (path.empty() || path.size() >= kMaxPath)
         return false;
-    std::vector<fs::path> entries = expand(toPath(path));
+    std::vector<fs::path> entries = expand(plat::toPath(path));
     if (entries.empty())
         return false;
     bool ok = true;
@@ -486,7 +475,7 @@ int LoadPicture(const std::wstring& path)
     if (path.empty())
         return 1;
     std::string bytes;
-    if (!ReadWholeFile(toPath(path), bytes))
+    if (!ReadWholeFile(plat::toPath(path), bytes))
         return 1;
     return isPicture(bytes) ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include "plat/com_registration.h"
 #include "plat/folders.h"
 #include "plat/guid.h"
+#include "plat/path.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ plat::com::InprocClass guideClass()
             .progId = kProgId,
             .version = kVersion,
             .description = kDescription,
-            .module = libraryPath().wstring(),
+            .module = plat::toWide(libraryPath()),
             .threadingModel = kThreading,
             .typeLib = plat::com::formatGuid(LIBID_GuidepostLib_CALDER)};
 }

@@ -7,6 +7,7 @@
 #include "plat/com_registration.h"
 #include "plat/folders.h"
 #include "plat/guid.h"
+#include "plat/path.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ plat::com::InprocClass localizeClass()
             .progId = kProgId,
             .version = kVersion,
             .description = kDescription,
-            .module = libraryPath().wstring(),
+            .module = plat::toWide(libraryPath()),
             .threadingModel = kThreading,
             .typeLib = plat::com::formatGuid(LIBID_QVRLocalizationLib_CALDER)};
 }

@@ -10,6 +10,7 @@
 #include "LumoBalloon.h"
 #include "LumoText.h"
 #include "launch/ProgramLaunch.h"
+#include "plat/path.h"
 #include "plat/registry.h"
 #include "plat/text.h"
 #include "plat/trace.h"
@@ -178,7 +179,7 @@ void CLumoWizard::OpenHelp()
     if (resources.open(HKEY_LOCAL_MACHINE, kResourcesKey, KEY_READ) != ERROR_SUCCESS)
         return;
     const std::filesystem::path file =
-        ProgramFolder() / ChooseLanguage().value_or(L"English") / "LumoHelp.chm";
+        ProgramFolder() / plat::toPath(ChooseLanguage().value_or(L"English")) / "LumoHelp.chm";
     std::error_code ec;
     if (file.native().size() >= 260 || !std::filesystem::is_regular_file(file, ec))
         return;

@@ -3,11 +3,12 @@
 #include "CExecSnaprel.h"
 #include "UsbPrintRecord.h"
 
-#include "OEMFramework/COEMManager.h"
 #include "Config/IConfigMgr.h"
+#include "OEMFramework/COEMManager.h"
 #include "common/Registry.h"
 #include "launch/ProgramLaunch.h"
 #include "plat/folders.h"
+#include "plat/path.h"
 #include "plat/registry.h"
 #include "plat/text.h"
 #include "plat/trace.h"
@@ -24,7 +25,7 @@ constexpr ULONG kDataBytes = 8;
 void startBeside(const std::wstring& fileName, const std::vector<std::wstring>& arguments)
 {
     const std::filesystem::path folder = plat::programDir();
-    if (!ProgramLaunch::Start(folder / fileName, arguments, folder))
+    if (!ProgramLaunch::Start(folder / plat::toPath(fileName), arguments, folder))
         plat::trace(L"Snaprel: could not start " + fileName);
 }
 

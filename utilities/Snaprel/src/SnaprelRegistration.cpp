@@ -1,5 +1,6 @@
 #include "SnaprelRegistration.h"
 
+#include "plat/path.h"
 #include "platbus/activation.h"
 
 // The registrar script's keys with their replacements.
@@ -7,7 +8,7 @@ plat::com::KeyTable SnaprelKeys(const std::filesystem::path& program)
 {
     return plat::com::localServerClassKeys({plat::com::formatGuid(CLSID_ScreenPrintNotify),
                                             L"Snaprel.TavTaskNotifyCallback_CALDER", L"1",
-                                            L"TavTaskNotifyCallback_CALDER Class", program.wstring()});
+                                            L"TavTaskNotifyCallback_CALDER Class", plat::toWide(program)});
 }
 
 // The keys, then the file.

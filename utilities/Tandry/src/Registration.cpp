@@ -1,6 +1,7 @@
 #include "Registration.h"
 
 #include "SpoolerEventReciever.h"
+#include "plat/path.h"
 #include "platbus/activation.h"
 
 namespace {
@@ -14,7 +15,7 @@ constexpr const wchar_t* kDescription = L"CTandry_CALDER Class";
 plat::com::KeyTable TandryKeys(const std::filesystem::path& program)
 {
     return plat::com::localServerClassKeys(
-        {plat::com::formatGuid(CLSID_CTandry), kProgId, L"1", kDescription, program.wstring()});
+        {plat::com::formatGuid(CLSID_CTandry), kProgId, L"1", kDescription, plat::toWide(program)});
 }
 
 // The keys, then the file.

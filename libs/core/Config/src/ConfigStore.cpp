@@ -3,6 +3,7 @@
 #include "common/FileUtil.h"
 #include "plat/folders.h"
 #include "plat/keepaside.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "plat/xml.h"
@@ -30,7 +31,7 @@ void traceLine(const wchar_t* text)
 fs::path programFolder()
 {
     std::lock_guard<std::mutex> l(g_folderLock);
-    return g_programFolder.empty() ? fs::path(FileUtil::GetModuleFolder()) : g_programFolder;
+    return g_programFolder.empty() ? plat::toPath(FileUtil::GetModuleFolder()) : g_programFolder;
 }
 
 // Creates the folders of a file path.
@@ -120,14 +121,14 @@ void ConfigStore::SetProgramFolder(const fs::path& folder)
 fs::path ConfigStore::UserFile()
 {
     std::wstring folder = FileUtil::GetAllUsersFolder();
-    return folder.empty() ? fs::path() : fs::path(folder) / "Config.xml";
+    return folder.empty() ? fs::path() : plat::toPath(folder) / "Config.xml";
 }
 
 // The Config.xml shared by all users.
 fs::path ConfigStore::SharedFile()
 {
     std::wstring folder = FileUtil::GetCommonAllUsersFolder();
-    return folder.empty() ? fs::path() : fs::path(folder) / "Config.xml";
+    return folder.empty() ? fs::path() : plat::toPath(folder) / "Config.xml";
 }
 
 // The program folder's Config.xml that a missing shared file is copied from.
@@ -139,7 +140,7 @@ fs::path ConfigStore::DefaultSharedFile()
 // The program folder with its separators and ":" made "_", then "_QVRConfgMgr".
 std::wstring ConfigStore::MutexName()
 {
-    std::wstring name = programFolder().wstring();
+    std::wstring name = plat::toWide(programFolder());
     for (wchar_t& c : name)
         if (c == L'\\' || c == L'/' || c == L':')
             c = L'_';
@@ -176,22 +177,22 @@ bool ConfigStore::LoadFile(int which)
         return false;
     }
     try {
-        f.doc = std::make_unique<MsXmlWrapper>(path.wstring(), true);
+        f.doc = std::make_unique<MsXmlWrapper>(plat::toWide(path), true);
         if (!f.doc->IsLoaded()) {
             bool written = false;
             if (which == 1) {
                 MsXmlWrapper empty(kEmptyRoot, false);
                 keepDamaged(path);
-                written = createParentFolder(path) && empty.Save(path.wstring());
+                written = createParentFolder(path) && empty.Save(plat::toWide(path));
             } else {
-                MsXmlWrapper def(DefaultSharedFile().wstring(), true);
+                MsXmlWrapper def(plat::toWide(DefaultSharedFile()), true);
                 if (def.IsLoaded() && createParentFolder(path)) {
                     keepDamaged(path);
-                    written = def.Save(path.wstring());
+                    written = def.Save(plat::toWide(path));
                 }
             }
             if (written)
-                f.doc = std::make_unique<MsXmlWrapper>(path.wstring(), true);
+                f.doc = std::make_unique<MsXmlWrapper>(plat::toWide(path), true);
         }
         if (f.doc->IsLoaded()) {
             XmlDocumentPtr d = f.doc->GetDocument();

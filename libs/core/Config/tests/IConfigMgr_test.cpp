@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -205,6 +206,27 @@ TEST_F(ConfigTest, RequirementSetsAreBuiltFromTheSharedFile)
     EXPECT_EQ(sets.at(L"net")->GetItems().size(), 1u);
     ASSERT_EQ(sets.at(L"scan")->GetItems().size(), 2u);
     EXPECT_EQ(sets.at(L"scan")->GetItems()[1]->GetOperator(), L"or");
+}
+
+// A home and a program folder whose paths hold letters beyond ASCII and a blank, as a user's may.
+TEST_F(ConfigTest, FoldersBeyondAsciiHoldTheFiles)
+{
+    const fs::path root = qvrtest::currentHome().root() / "J\xC3\xB6rg \xC3\x9C"
+                                                          "bel";
+    const fs::path program = root / "\xE5\x90\x8D\xE5\x89\x8D";
+    writeFile(program / "Config.xml", kDefaultShared);
+    ConfigStore::SetProgramFolder(program);
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    setenv("QVR_MACHINE_DATA_DIR", (root / "machine").c_str(), 1);
+    std::wstring mutex = plat::fromUtf8(program.string());
+    std::replace(mutex.begin(), mutex.end(), L'/', L'_');
+    EXPECT_EQ(ConfigStore::MutexName(), mutex + L"_QVRConfgMgr");
+    ASSERT_EQ(set(1, L"Prefs", L"lang", L"<lang>de</lang>"), 0);
+    std::wstring v;
+    ASSERT_EQ(get(0, L"Logger", L"logsettings", v), 0);
+    EXPECT_EQ(ConfigStore::UserFile().string().rfind((root / "data").string(), 0), 0u);
+    EXPECT_NE(readFile(ConfigStore::UserFile()).find("<lang>de</lang>"), std::string::npos);
+    EXPECT_TRUE(fs::exists(ConfigStore::SharedFile()));
 }
 
 TEST_F(ConfigTest, MutexNameFollowsTheProgramFolder)
