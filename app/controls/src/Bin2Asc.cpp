@@ -1,6 +1,7 @@
 #include "controls/Bin2Asc.h"
 
 #include "plat/folders.h"
+#include "plat/path.h"
 #include "plat/replacefile.h"
 
 #include <algorithm>
@@ -106,10 +107,10 @@ int Bin2Asc::Binary2Ascii(const wchar_t* source, wchar_t* out, std::size_t outLe
     const std::wstring src(source);
     copyOut(src, out, outLength);
     std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(src), ec);
+    const std::uintmax_t size = std::filesystem::file_size(plat::toPath(src), ec);
     if (ec || size > kLargestFont)
         return 0;
-    std::ifstream in(std::filesystem::path(src), std::ios::binary);
+    std::ifstream in(plat::toPath(src), std::ios::binary);
     if (!in)
         return 0;
     const std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -123,11 +124,12 @@ int Bin2Asc::Binary2Ascii(const wchar_t* source, wchar_t* out, std::size_t outLe
     } catch (const std::exception&) {
         return 0;
     }
-    if (target.wstring().size() + 1 > outLength)
+    const std::wstring targetText = plat::toWide(target);
+    if (targetText.size() + 1 > outLength)
         return 0;
     // Written beside the target and renamed over it, so a link in its place is replaced, not followed.
     if (!plat::replaceFile(target, text, 0600))
         return 0;
-    copyOut(target.wstring(), out, outLength);
+    copyOut(targetText, out, outLength);
     return 1;
 }

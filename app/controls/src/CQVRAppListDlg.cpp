@@ -7,6 +7,7 @@
 #include "launch/ProgramLaunch.h"
 
 #include "common/XmlText.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "plat/xml.h"
 
@@ -139,7 +140,7 @@ void CQVRAppListDlg::ReadList(const std::wstring& listXml)
 // A row with the entry's icon and name.
 void CQVRAppListDlg::AddRow(AppListEntry& entry)
 {
-    entry.icon = ProgramInfo::IconOf(std::filesystem::path(entry.location));
+    entry.icon = ProgramInfo::IconOf(plat::toPath(entry.location));
     entry.imageIndex = list_->topLevelItemCount();
     auto* row = new QTreeWidgetItem(list_);
     row->setIcon(0, entry.icon);
@@ -190,7 +191,7 @@ void CQVRAppListDlg::OnAdd()
     std::wstring cmdline;
     DialogHost()->ShowModalDlg(L"DHTML_DLG", L"<dlgdata><screenid>pcscanappcmdline</screenid></dlgdata>",
                                cmdline);
-    if (path.empty() || cmdline.empty() || !ProgramLaunch::IsProgram(std::filesystem::path(path)))
+    if (path.empty() || cmdline.empty() || !ProgramLaunch::IsProgram(plat::toPath(path)))
         return;
     for (const auto& e : entries_)
         if (e->location == path)

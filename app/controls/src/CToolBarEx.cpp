@@ -1,6 +1,7 @@
 #include "controls/CToolBarEx.h"
 
 #include "common/FileUtil.h"
+#include "plat/path.h"
 
 #include <QImage>
 
@@ -32,14 +33,14 @@ std::filesystem::path CToolBarEx::ImageFile(bool common, bool userAdded, const s
 {
     if (icon.empty() || icon == L"." || icon == L".." || icon.find_first_of(L"/\\") != std::wstring::npos)
         return {};
-    std::filesystem::path file(FileUtil::GetAllUsersFolder());
+    std::filesystem::path file = plat::toPath(FileUtil::GetAllUsersFolder());
     if (file.empty())
         return {};
     if (common)
         file /= std::filesystem::path("UIScripts") / "images";
     else if (userAdded)
         file /= std::filesystem::path("CommonApps") / "images";
-    return file / icon;
+    return file / plat::toPath(icon);
 }
 
 // The file's first square, or a null picture.

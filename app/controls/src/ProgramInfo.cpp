@@ -2,6 +2,7 @@
 
 #include "controls/ControlsResources.h"
 #include "launch/ProgramLaunch.h"
+#include "plat/path.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -46,7 +47,7 @@ std::wstring ProgramInfo::EntryValue(const std::filesystem::path& file, const ch
 std::wstring ProgramInfo::NameOf(const std::filesystem::path& file)
 {
     std::wstring name = EntryValue(file, "Name");
-    return name.empty() ? file.filename().wstring() : name;
+    return name.empty() ? plat::toWide(file.filename()) : name;
 }
 
 QIcon ProgramInfo::DefaultIcon()

@@ -4,6 +4,7 @@
 #include "common/FileUtil.h"
 #include "common/XmlText.h"
 #include "plat/named.h"
+#include "plat/path.h"
 #include "plat/replacefile.h"
 #include "plat/secret.h"
 #include "plat/text.h"
@@ -155,7 +156,7 @@ CredentialRecord::CredentialRecord(ICredentialHost* host) : host_(host) {}
 // The document in the UIScripts folder of the suite's data folder.
 std::filesystem::path CredentialRecord::DocumentPath()
 {
-    return std::filesystem::path(FileUtil::GetAllUsersFolder()) / "UIScripts" / "cred.xml";
+    return plat::toPath(FileUtil::GetAllUsersFolder()) / "UIScripts" / "cred.xml";
 }
 
 // Ready when the UI configuration is.

@@ -5,6 +5,7 @@
 
 #include "common/FileUtil.h"
 #include "common/MsXmlWrapper.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "plat/xml.h"
 
@@ -28,7 +29,7 @@ void OidTable::Load()
     const std::wstring folder = FileUtil::GetAllUsersFolder();
     if (folder.empty())
         return;
-    const std::wstring path = (std::filesystem::path(folder) / "UIScripts" / "OID.xml").wstring();
+    const std::wstring path = plat::toWide(plat::toPath(folder) / "UIScripts" / "OID.xml");
     try {
         MsXmlWrapper xml(path, true);
         if (!xml.IsLoaded())

@@ -6,6 +6,7 @@
 #include "controls/Bin2Asc.h"
 #include "controls/CAssignID.h"
 #include "localization/Localize.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "uimanager/IUIManagerServices.h"
 
@@ -26,7 +27,7 @@ PjlOperations::SendFileRunner g_runner;
 // The size of a file opened for reading; false when it cannot be opened.
 bool openedSize(const std::wstring& path, std::uint64_t& size)
 {
-    std::ifstream in(std::filesystem::path(path), std::ios::binary | std::ios::ate);
+    std::ifstream in(plat::toPath(path), std::ios::binary | std::ios::ate);
     if (!in)
         return false;
     size = static_cast<std::uint64_t>(in.tellg());
@@ -163,7 +164,7 @@ int PjlOperations::DownloadPSFontFormToDevice(const DeviceData& device,
     std::uint64_t total = 0;
     for (const auto& p : paths) {
         std::error_code ec;
-        std::uint64_t size = std::filesystem::file_size(std::filesystem::path(p), ec);
+        std::uint64_t size = std::filesystem::file_size(plat::toPath(p), ec);
         total += ec ? 0 : size;
     }
     if (checkBeforeDownload(device, total, DownloadKind::PostScript) != kAddSent)
@@ -230,7 +231,7 @@ int PjlOperations::ValidateFont(const std::wstring& path, char* name, std::size_
 {
     if (!name || nameLength == 0)
         return 0;
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    std::ifstream in(plat::toPath(path), std::ios::binary);
     if (!in)
         return 0;
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -261,7 +262,7 @@ int PjlOperations::ValidateFont(const std::wstring& path, char* name, std::size_
 // Sums a file's bytes modulo 256; false when it cannot be read to its end.
 static bool checksumOf(const std::wstring& path, std::uint64_t& size, unsigned& checksum, bool& opened)
 {
-    std::ifstream in(std::filesystem::path(path), std::ios::binary | std::ios::ate);
+    std::ifstream in(plat::toPath(path), std::ios::binary | std::ios::ate);
     opened = static_cast<bool>(in);
     if (!in)
         return false;

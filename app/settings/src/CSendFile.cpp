@@ -10,6 +10,7 @@
 #include "deviceio/UsbPjlLink.h"
 #include "localization/LocalizeText.h"
 #include "plat/clock.h"
+#include "plat/path.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -337,7 +338,7 @@ void CSendFile::work()
     const bool usb = device_.isusb != 0;
     pauseMs_ = usb ? kUsbPauseMs : kNetworkPauseMs;
     const std::uint32_t chunk = usb ? kUsbChunk : kNetworkChunk;
-    std::ifstream in(std::filesystem::path(path_), std::ios::binary | std::ios::ate);
+    std::ifstream in(plat::toPath(path_), std::ios::binary | std::ios::ate);
     if (!in) {
         post([this] { pathText_->clear(); });
         return finish(0, L"");

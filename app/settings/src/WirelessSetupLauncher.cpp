@@ -4,6 +4,7 @@
 #include "localization/ILocalize.h"
 #include "localization/LocalizeText.h"
 #include "plat/library.h"
+#include "plat/path.h"
 #include "plat/registry.h"
 #include "plat/text.h"
 
@@ -90,7 +91,7 @@ bool WirelessSetupLauncher::ReadLaunchParameters()
 // Loads the library for one start call; StartEx is preferred over Start.
 bool WirelessSetupLauncher::Launch()
 {
-    const std::filesystem::path library(m_library);
+    const std::filesystem::path library = plat::toPath(m_library);
     if (m_library.empty() || !library.is_absolute())
         return false;
     plat::SharedLibrary lib;

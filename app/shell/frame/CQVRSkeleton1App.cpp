@@ -15,6 +15,7 @@
 #include "home/WexHomeCodeCntrl.h"
 #include "plat/folders.h"
 #include "plat/msgloop.h"
+#include "plat/path.h"
 #include "plat/process.h"
 #include "plat/text.h"
 #include "plat/trace.h"
@@ -142,7 +143,7 @@ bool CQVRSkeleton1App::InitInstance(const std::vector<std::wstring>& arguments)
     m_userName = currentUserName();
     m_listenerName += m_userName;
     std::filesystem::path crashFolder =
-        plat::userDataDir() / (m_oemName.empty() ? L"QVR" : m_oemName) / "CrashReports";
+        plat::userDataDir() / plat::toPath(m_oemName.empty() ? L"QVR" : m_oemName) / "CrashReports";
     if (m_hooks.installCrashReport)
         m_hooks.installCrashReport(crashFolder);
     else
@@ -296,7 +297,7 @@ void CQVRSkeleton1App::FrameShown(QMainWindow* frame)
 // user-added applications.
 void CQVRSkeleton1App::StartViews()
 {
-    const std::filesystem::path data = FileUtil::GetAllUsersFolder();
+    const std::filesystem::path data = plat::toPath(FileUtil::GetAllUsersFolder());
     if (data.empty() ||
         !ViewHost::Instance()->Start(data / "UIScripts", {data / "IMG_DB", plat::programDir() / "Help",
                                                           data / "CommonApps" / "images"}))

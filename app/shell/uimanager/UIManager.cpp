@@ -17,10 +17,11 @@
 #include "common/StringUtil.h"
 #include "localization/Localize.h"
 #include "plat/localaddresses.h"
+#include "plat/path.h"
+#include "plat/process.h"
 #include "plat/text.h"
 #include "plat/thread.h"
 #include "plat/trace.h"
-#include "plat/process.h"
 #include "plat/xml.h"
 #include "uimanager/HtmlView.h"
 #include "uimanager/ILogicClass.h"
@@ -62,7 +63,7 @@ void UIManager::SetProgramFolder(const fs::path& folder)
 fs::path UIManager::ProgramFolder()
 {
     std::lock_guard<std::mutex> l(folderLock_);
-    return programFolder_.empty() ? fs::path(FileUtil::GetModuleFolder()) : programFolder_;
+    return programFolder_.empty() ? plat::toPath(FileUtil::GetModuleFolder()) : programFolder_;
 }
 
 // Files the class under the lower-cased name, replacing an earlier one.

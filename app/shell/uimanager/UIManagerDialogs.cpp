@@ -21,6 +21,7 @@
 #include "controls/SystemDialogs.h"
 #include "localization/Localize.h"
 #include "plat/clock.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "uimanager/CQVRPopupDlg.h"
@@ -290,9 +291,9 @@ int UIManager::ShowBox(const std::wstring& text, unsigned type, void* owner)
         answer = hook(text, type);
     } else {
         std::wstring caption = UIConfigMgr::Instance()->GetApplicationTitle();
-        fs::path skin = UIConfigMgr::Instance()->LoadAppData();
+        fs::path skin = plat::toPath(UIConfigMgr::Instance()->LoadAppData());
         std::wstring sheet =
-            skin.empty() ? std::wstring() : (skin.parent_path() / "QVR_popupwindow.qss").wstring();
+            skin.empty() ? std::wstring() : plat::toWide(skin.parent_path() / "QVR_popupwindow.qss");
         if (!RunOnGuiThread([&] {
                 QWidget* parent =
                     owner != nullptr ? static_cast<QWidget*>(owner) : QApplication::activeWindow();

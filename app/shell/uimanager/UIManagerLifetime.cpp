@@ -4,6 +4,7 @@
 #include "UIManager.h"
 
 #include "Config/IConfigMgr.h"
+#include "PageFolder.h"
 #include "UIConfigMgr.h"
 #include "commands/CmdMgr.h"
 #include "commands/ReqCmdMgr.h"
@@ -22,6 +23,7 @@
 #include "localization/Localize.h"
 #include "plat/com.h"
 #include "plat/library.h"
+#include "plat/path.h"
 #include "plat/trace.h"
 #include "plat/xml.h"
 #include "status/StatusMonitor.h"
@@ -29,7 +31,6 @@
 #include "uimanager/ILogicClass.h"
 #include "uimanager/LayoutLanguage.h"
 #include "uimanager/PageData.h"
-#include "PageFolder.h"
 #include "uimanager/UIDialogHost.h"
 #include "workflows/LogScriptError.h"
 #include "workflows/OrderSuppliesLC.h"
@@ -132,7 +133,7 @@ bool UIManager::PreparePageFolder(int mode)
     if (data.empty())
         return false;
     LayoutLanguage language = LayoutLanguage::Current();
-    PageFolder folder(fs::path(data) / "UIScripts", ProgramFolder());
+    PageFolder folder(plat::toPath(data) / "UIScripts", ProgramFolder());
     std::wstring layout = language.rightToLeft ? L"HTML Layouts_RTL" : L"HTML Layouts";
 
     std::wstring entry, stored;

@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "common/FileUtil.h"
+#include "plat/path.h"
 #include "plat/text.h"
 
 namespace fs = std::filesystem;
@@ -36,10 +37,10 @@ int GetScreenScalePercent()
 // Deletes the USB pictures; files that cannot be deleted and a missing folder are ignored.
 void ClearImageCache()
 {
-    fs::path folder = fs::path(FileUtil::GetAllUsersFolder()) / "IMG_DB";
+    fs::path folder = plat::toPath(FileUtil::GetAllUsersFolder()) / "IMG_DB";
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().wstring().find(L"USB") != std::wstring::npos && it->is_regular_file(ec))
+        if (it->path().filename().string().find("USB") != std::wstring::npos && it->is_regular_file(ec))
             fs::remove(it->path(), ec);
     }
 }

@@ -8,6 +8,7 @@
 #include "kit/CButtonST.h"
 #include "kit/CPPHtmlStatic.h"
 #include "launch/ProgramLaunch.h"
+#include "plat/path.h"
 #include "uimanager/MainWindowEvent.h"
 
 #include <QLabel>
@@ -40,7 +41,7 @@ QPixmap picture(int number)
 bool programFileExists(const std::wstring& path)
 {
     std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(std::filesystem::path(path), ec);
+    return !path.empty() && std::filesystem::is_regular_file(plat::toPath(path), ec);
 }
 
 // The key of an entry in the view's entry map.
@@ -418,7 +419,7 @@ void CCommonFormView::OnApplicationButton(int id)
 // Starts the program with no arguments.
 bool CCommonFormView::LaunchFile(const std::wstring& path)
 {
-    return !path.empty() && ProgramLaunch::Launch(std::filesystem::path(path));
+    return !path.empty() && ProgramLaunch::Launch(plat::toPath(path));
 }
 
 // The message with the entry's untranslated name, then the entry leaves the box.

@@ -7,6 +7,7 @@
 #include "common/FileUtil.h"
 #include "common/MsXmlWrapper.h"
 #include "common/XmlText.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 
@@ -50,9 +51,9 @@ bool PageFolder::InstallLayout(bool rightToLeft)
 bool PageFolder::CopyLayout(const std::wstring& layout, const std::wstring& previous)
 {
     std::error_code ec;
-    fs::path source = programFolder_ / layout;
+    fs::path source = programFolder_ / plat::toPath(layout);
     if (!fs::is_directory(source, ec)) {
-        plat::trace(L"PageFolder::CopyLayout: no layout folder " + source.wstring());
+        plat::trace(L"PageFolder::CopyLayout: no layout folder " + plat::toWide(source));
         return false;
     }
     fs::path staging = folder_;
@@ -67,7 +68,7 @@ bool PageFolder::CopyLayout(const std::wstring& layout, const std::wstring& prev
     }
     if (Exists()) {
         // The user's files (credentials, the cache index ...) are in no layout: keep them.
-        fs::path before = previous.empty() ? fs::path() : programFolder_ / previous;
+        fs::path before = previous.empty() ? fs::path() : programFolder_ / plat::toPath(previous);
         for (const fs::directory_entry& e : fs::directory_iterator(folder_, ec)) {
             fs::path name = e.path().filename();
             std::error_code ec2;
@@ -89,7 +90,7 @@ bool PageFolder::CopyLayout(const std::wstring& layout, const std::wstring& prev
             fs::rename(old, folder_, ec);
             return false;
         }
-        if (!FileUtil::DeleteFiles(old.wstring(), false))
+        if (!FileUtil::DeleteFiles(plat::toWide(old), false))
             fs::remove_all(old, ec);
         return true;
     }
@@ -106,7 +107,7 @@ bool PageFolder::WriteLangInfo(const std::wstring& locale, const std::wstring& l
     std::error_code ec;
     MsXmlWrapper doc(text, false);
     if (doc.IsLoaded() && (fs::create_directories(folder_, ec) || fs::is_directory(folder_, ec)))
-        doc.Save(file.wstring());
+        doc.Save(plat::toWide(file));
     if (fs::exists(file, ec))
         return true;
     std::ofstream out(file, std::ios::binary);
