@@ -6,6 +6,7 @@
 #include "plat/com_registration.h"
 #include "plat/folders.h"
 #include "plat/guid.h"
+#include "plat/path.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ const wchar_t* const kProgId = L"QVRAlertConfig.QVRAlertSetting_CALDER";
 const wchar_t* const kVersion = L"1";
 const wchar_t* const kDescription = L"QVRAlertSetting_CALDER Class";
 const wchar_t* const kThreading = L"Free";
-const wchar_t* const kLibraryName = L"QVR.AlertConfig.so";
+const char* const kLibraryName = "QVR.AlertConfig.so";
 
 // The only class of the library.
 struct Registrar {
@@ -38,7 +39,7 @@ plat::com::InprocClass settingClass()
             .progId = kProgId,
             .version = kVersion,
             .description = kDescription,
-            .module = libraryPath().wstring(),
+            .module = plat::toWide(libraryPath()),
             .threadingModel = kThreading,
             .typeLib = plat::com::formatGuid(LIBID_QVRAlertConfigLib_CALDER)};
 }

@@ -22,6 +22,7 @@
 #include "alertcore/PageProgram.h"
 #include "alertcore/UIManager.h"
 #include "common/FileUtil.h"
+#include "plat/path.h"
 #include "plat/text.h"
 
 namespace fs = std::filesystem;
@@ -39,7 +40,7 @@ void queueOnGui(std::function<void()> run)
 // The page folder.
 fs::path pageFolder()
 {
-    return fs::path(FileUtil::GetAllUsersFolder()) / "UIScripts";
+    return plat::toPath(FileUtil::GetAllUsersFolder()) / "UIScripts";
 }
 
 // The help guide, or null when it cannot be made.
@@ -76,7 +77,7 @@ void AlertWindowView::Load(const std::wstring& page)
     // them) resolve beside it.
     if (BridgeServer* server = ViewHost::Instance()->Server()) {
         navigationAllowed_ = true;
-        server->Navigate(view_, fs::path(page).filename().wstring());
+        server->Navigate(view_, plat::toWide(plat::toPath(page).filename()));
     }
 }
 
@@ -128,7 +129,7 @@ void AlertWindowView::keyPressEvent(QKeyEvent* event)
 
 // The template's path; the window's page object.
 CAlertWindow::CAlertWindow()
-    : template_((pageFolder() / "AlertWindow.xml").wstring()), dispatch_(this),
+    : template_(plat::toWide(pageFolder() / "AlertWindow.xml")), dispatch_(this),
       window_(std::make_shared<QPointer<AlertWindowView>>())
 {
 }
@@ -145,7 +146,7 @@ int CAlertWindow::Initialize(EventExecutive::Event event, AlertThread* thread)
     FunctionTrace trace(L"CAlertWindow::Initialize");
     thread_ = thread;
     exec_.Initialize(std::move(event), false);
-    page_ = (pageFolder() / AlertWindowInfo::PageFileName(exec_.Device().printerName)).wstring();
+    page_ = plat::toWide(pageFolder() / plat::toPath(AlertWindowInfo::PageFileName(exec_.Device().printerName)));
     // The guide's trouble-shooting is looked up by the device's model, as the alert list does.
     const std::wstring& model = exec_.Device().modelName;
     plat::com::ComPtr<IGuidepost2_CALDER> guide;

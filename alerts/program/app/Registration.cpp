@@ -5,6 +5,7 @@
 #include <platbus/activation.h>
 #include <platbus/bus.h>
 
+#include "plat/path.h"
 #include "tavrecords/TavRecords.h"
 
 namespace Alert {
@@ -50,7 +51,7 @@ HRESULT RegisterAlertServer(const std::filesystem::path& program)
     step(classKey, kDescription);
     step(classKey + L"\\ProgID", kVersioned);
     step(classKey + L"\\VersionIndependentProgID", kProgId);
-    step(classKey + L"\\LocalServer32", program.wstring());
+    step(classKey + L"\\LocalServer32", plat::toWide(program));
     if (e != ERROR_SUCCESS)
         return HRESULT_FROM_WIN32(e);
     return plat::bus::writeActivationFile(plat::bus::sessionServiceDir(false),

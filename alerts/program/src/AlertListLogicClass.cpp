@@ -25,6 +25,7 @@
 #include "common/FileUtil.h"
 #include "launch/ProgramLaunch.h"
 #include "plat/keepaside.h"
+#include "plat/path.h"
 #include "plat/registry.h"
 #include "plat/text.h"
 #include "plat/trace.h"
@@ -121,7 +122,7 @@ void AlertListLogicClass::SetStateHooks(StateControl::Hooks hooks)
 
 // The page file and the state control.
 AlertListLogicClass::AlertListLogicClass()
-    : m_state_mgr(g_hooks), page_(SortedAlertList::DefaultFile().wstring())
+    : m_state_mgr(g_hooks), page_(plat::toWide(SortedAlertList::DefaultFile()))
 {
 }
 
@@ -466,7 +467,7 @@ bool AlertListLogicClass::FindReading(const DEV_INFO& device, Reading& reading)
 bool AlertListLogicClass::WriteSortedList()
 {
     std::lock_guard<std::mutex> file(SortedAlertList::FileLock());
-    const fs::path path = page_;
+    const fs::path path = plat::toPath(page_);
     plat::xml::ParseResult parsed = plat::xml::parseFile(path);
     xmlNode* root = parsed.doc ? plat::xml::rootElement(parsed.doc.get()) : nullptr;
     plat::xml::DocPtr doc;

@@ -4,6 +4,7 @@
 #include <cwctype>
 #include <filesystem>
 
+#include "plat/path.h"
 #include "plat/text.h"
 #include "plat/xml.h"
 
@@ -78,7 +79,7 @@ int AlertWindowInfo::WriteDocument(const std::wstring& templateFile, const std::
     const std::wstring& text = level == kError         ? errorText
                                : level == kInformation ? informationText
                                                        : warningText;
-    plat::xml::ParseResult templ = plat::xml::parseFile(std::filesystem::path(templateFile));
+    plat::xml::ParseResult templ = plat::xml::parseFile(plat::toPath(templateFile));
     if (!templ.doc)
         return 0;
     xmlNode* element = plat::xml::selectSingle(templ.doc.get(), path);
@@ -108,7 +109,7 @@ int AlertWindowInfo::WriteDocument(const std::wstring& templateFile, const std::
     set(path + "/info", {{"name", text}});
     set(path + "/info/image", {{"img1", deviceImage}, {"img2", statusIcon}});
     set(path + "/info/toner", {{"cyan", cyan}, {"magenta", magenta}, {"yellow", yellow}, {"black", black}});
-    plat::xml::saveFile(doc, std::filesystem::path(pageFile));
+    plat::xml::saveFile(doc, plat::toPath(pageFile));
     return 0;
 }
 

@@ -5,15 +5,16 @@
 
 #include <OEMFramework/COEMManager.h>
 
+#include "alertbase/FunctionTrace.h"
 #include "alertcore/AlertWindowInfo.h"
 #include "alertcore/DeviceIO_Helper.h"
-#include "alertbase/FunctionTrace.h"
 #include "alertcore/NWAlDeviceIO2.h"
 #include "alertcore/QVRDeviceFileMgr.h"
 #include "alertcore/StatusInfoDecoder.h"
 #include "alertcore/USBAlDeviceIO.h"
 #include "common/FileUtil.h"
 #include "deviceio/SnmpCommunityStore.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "plat/xml.h"
@@ -454,7 +455,7 @@ std::vector<xmlNode*> savedEntries(const plat::xml::ParseResult& config, const D
 // The user's configuration file, where the saved device list is.
 plat::xml::ParseResult savedList()
 {
-    return plat::xml::parseFile(std::filesystem::path(FileUtil::GetAllUsersFolder()) / "Config.xml");
+    return plat::xml::parseFile(plat::toPath(FileUtil::GetAllUsersFolder()) / "Config.xml");
 }
 
 // The name the saved list gives the device at its address or port; empty when it has none.

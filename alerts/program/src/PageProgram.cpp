@@ -2,6 +2,7 @@
 
 #include "common/FileUtil.h"
 #include "launch/ProgramLaunch.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 
@@ -14,7 +15,7 @@ fs::path PageProgramPath(const std::wstring& name)
 {
     if (name.empty() || name == L"." || name == L".." || name.find_first_of(L"/\\") != std::wstring::npos)
         return {};
-    const fs::path program = fs::path(FileUtil::GetModuleFolder()) / name;
+    const fs::path program = plat::toPath(FileUtil::GetModuleFolder()) / plat::toPath(name);
     std::error_code ec;
     return fs::is_regular_file(program, ec) ? program : fs::path();
 }

@@ -6,6 +6,7 @@
 #include "alertcore/QVRDeviceFileMgr.h"
 #include "common/FileUtil.h"
 #include "plat/keepaside.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "plat/xml.h"
@@ -97,7 +98,7 @@ std::mutex& SortedAlertList::FileLock()
 // The page folder's AlertList.xml.
 std::filesystem::path SortedAlertList::DefaultFile()
 {
-    return fs::path(FileUtil::GetAllUsersFolder()) / "UIScripts" / "AlertList.xml";
+    return plat::toPath(FileUtil::GetAllUsersFolder()) / "UIScripts" / "AlertList.xml";
 }
 
 // The shipped page's text.
@@ -126,7 +127,7 @@ bool SortedAlertList::EnsureFile(const std::filesystem::path& file)
 
 // The page folder's list.
 SortedAlertList::SortedAlertList(ActiveItems activeItems)
-    : SortedAlertList(fs::path(FileUtil::GetAllUsersFolder()) / "UIScripts" / "AlertList.xml",
+    : SortedAlertList(plat::toPath(FileUtil::GetAllUsersFolder()) / "UIScripts" / "AlertList.xml",
                       std::move(activeItems))
 {
 }

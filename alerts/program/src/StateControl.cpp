@@ -8,6 +8,7 @@
 #include "common/FileUtil.h"
 #include "launch/ProgramLaunch.h"
 #include "plat/keepaside.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "plat/xml.h"
@@ -28,8 +29,8 @@ void launchBalloon()
         plat::trace(L"StateControl::showBallon: no tray configurator name");
         return;
     }
-    const fs::path program = fs::path(FileUtil::GetModuleFolder()) / name;
-    plat::trace(L"StateControl::showBallon: " + program.wstring());
+    const fs::path program = plat::toPath(FileUtil::GetModuleFolder()) / plat::toPath(name);
+    plat::trace(L"StateControl::showBallon: " + plat::toWide(program));
     ProgramLaunch::Start(program, {L"/show_ballon", L"/i"}, {});
 }
 

@@ -16,6 +16,7 @@
 #include "alertcore/CQVRPopupDlg.h"
 #include "common/FileUtil.h"
 #include "common/MsXmlWrapper.h"
+#include "plat/path.h"
 #include "plat/text.h"
 
 namespace fs = std::filesystem;
@@ -111,13 +112,13 @@ int UIManager::UnInitialize()
 // The page folder under the suite's data folder.
 fs::path UIManager::PageFolderPath() const
 {
-    return fs::path(FileUtil::GetAllUsersFolder()) / "UIScripts";
+    return plat::toPath(FileUtil::GetAllUsersFolder()) / "UIScripts";
 }
 
 // Copies a layout only when the stored choice names another one; the user's files in the folder stay.
 void UIManager::InstallPages(bool rightToLeft)
 {
-    fs::path program = programFolder_.empty() ? fs::path(FileUtil::GetModuleFolder()) : programFolder_;
+    fs::path program = programFolder_.empty() ? plat::toPath(FileUtil::GetModuleFolder()) : programFolder_;
     PageFolder(PageFolderPath(), program).InstallLayout(rightToLeft);
 }
 
