@@ -8,6 +8,7 @@
 #include "plat/com_registration.h"
 #include "plat/folders.h"
 #include "plat/guid.h"
+#include "plat/path.h"
 
 #include <atomic>
 #include <string>
@@ -17,7 +18,7 @@ namespace {
 
 using namespace PCScanConfig;
 
-const wchar_t* const kLibraryName = L"QVRPCScanConfig.so";
+const char* const kLibraryName = "QVRPCScanConfig.so";
 
 // Per-user registration once DllInstall asked for it, for the rest of the process.
 std::atomic<bool> g_perUser{false};
@@ -31,7 +32,7 @@ plat::com::InprocClass configClass(REFCLSID clsid, const wchar_t* progId, const 
             .progId = progId,
             .version = L"1",
             .description = description,
-            .module = library.wstring(),
+            .module = plat::toWide(library),
             .threadingModel = L"Free",
             .typeLib = plat::com::formatGuid(LIBID_QVRPCScanConfigLib_CALDER)};
 }

@@ -3,6 +3,7 @@
 
 #include "common/IniFile.h"
 #include "plat/folders.h"
+#include "plat/path.h"
 
 #include <climits>
 
@@ -31,9 +32,9 @@ int GetIniSwitch(const std::wstring& section, const std::wstring& key, int defau
                  const void* moduleAddress)
 {
     std::filesystem::path module = plat::modulePath(moduleAddress);
-    if (module.empty() || module.wstring().size() >= 260)
+    if (module.empty() || plat::toWide(module).size() >= 260)
         return defaultValue;
-    IniFile ini(module.replace_extension(".ini").wstring());
+    IniFile ini(plat::toWide(module.replace_extension(".ini")));
     std::wstring value = ini.GetValue(section, key);
     return value.empty() ? defaultValue : profileInt(value);
 }

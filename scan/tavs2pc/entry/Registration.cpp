@@ -1,5 +1,6 @@
 // Registry keys and activation files of the scan-to-PC program.
 #include "Registration.h"
+#include "plat/path.h"
 
 #include <plat/guid.h>
 #include <plat/registry.h>
@@ -59,7 +60,7 @@ HRESULT RegisterS2PCServer(bool perUser, const std::filesystem::path& program)
 {
     HKEY root;
     const std::wstring base = ClassesRoot(perUser, root);
-    const std::wstring module = program.wstring();
+    const std::wstring module = plat::toWide(program);
     for (const S2PCClass& c : S2PCClasses()) {
         const std::wstring clsid = plat::com::formatGuid(c.clsid);
         const std::wstring description = c.description;

@@ -10,6 +10,7 @@
 #include "ProgramFolder.h"
 #include "TavS2PCLog.h"
 #include "imfilter2.h"
+#include "plat/path.h"
 
 #include <imagecheck/ImageCheck.h>
 
@@ -165,7 +166,7 @@ void OpenDocument(const fs::path& target)
     std::vector<std::string> args;
     for (std::wstring arg : plat::splitCommandLine(std::wstring_view(g_pcfaxconfig.getAppCmd(id)))) {
         for (std::size_t at = 0; (at = arg.find(L"[IMG::PATH]", at)) != std::wstring::npos;) {
-            const std::wstring path = target.wstring();
+            const std::wstring path = plat::toWide(target);
             arg.replace(at, 11, path);
             at += path.size();
         }
@@ -671,9 +672,9 @@ plat::LRESULT CF2RADorProcessor::RunFaxToPC()
                 S2PC_TRACE("[TavS2PC] [FaxToPC] : earlier pages not kept aside (%s), the job stops",
                            ec.message().c_str());
                 g_bFaxToPCRunning = false;
-                Notify(m_workFolder.wstring(),
+                Notify(plat::toWide(m_workFolder),
                        s2pc::LocalizedText(L"FaxToPC", L"FXFAIL", L"The received fax could not be stored.") +
-                           L"\n" + KeptText() + pageFolder.wstring());
+                           L"\n" + KeptText() + plat::toWide(pageFolder));
                 EndRun();
                 return 0;
             }
@@ -746,14 +747,14 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived(bool timedOut)
     // The device's texts name folders and files: each stays one name inside the save folder.
     const std::wstring date = fax2pc::SafeComponent(RecordText(FaxJobInfo.Date, sizeof FaxJobInfo.Date));
     const std::wstring time = fax2pc::SafeComponent(RecordText(FaxJobInfo.Time, sizeof FaxJobInfo.Time));
-    const fs::path save(saveTo);
+    const fs::path save = plat::toPath(saveTo);
     fs::path target;
     switch (g_pcfaxconfig.getprefixdeco()) {
     case 0:
-        target = save / (prefix + L"_" + date + L"_" + time);
+        target = save / plat::toPath(prefix + L"_" + date + L"_" + time);
         break;
     case 1:
-        target = save / date / (date + L"_" + prefix + L"_" + date + L"_" + time);
+        target = save / plat::toPath(date) / plat::toPath(date + L"_" + prefix + L"_" + date + L"_" + time);
         break;
     default: {
         std::wstring sender(plat::trim(std::wstring_view(
@@ -765,7 +766,8 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived(bool timedOut)
             sender = plat::fromUtf8(kSenderUnknown);
         }
         sender = fax2pc::SafeComponent(sender);
-        target = save / sender / (sender + L"_" + prefix + L"_" + date + L"_" + time);
+        target =
+            save / plat::toPath(sender) / plat::toPath(sender + L"_" + prefix + L"_" + date + L"_" + time);
         break;
     }
     }
@@ -806,7 +808,7 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived(bool timedOut)
         std::uint32_t handle = (create && add && close) ? create(targetText.c_str(), 0) : 0;
         for (std::size_t i = 0; i < pages.size(); ++i) {
             const fax2pc::ListedPage& page = pages[i];
-            const fs::path file = pageFolder / page.file;
+            const fs::path file = pageFolder / plat::toPath(page.file);
             S2PC_TRACE("[TavS2PC] [FaxToPC] : Find %s", file.c_str());
             if (!handle)
                 continue;
@@ -858,10 +860,10 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived(bool timedOut)
         earlier.empty()
             ? std::wstring()
             : L"\n" + s2pc::LocalizedText(L"FaxToPC", L"FXFAIL", L"The received fax could not be stored.") +
-                  L"\n" + kept + earlier.wstring();
+                  L"\n" + kept + plat::toWide(earlier);
     if (stored) {
         FaxJobInfo.TotalPageCnt = static_cast<std::uint16_t>(storedPages);
-        const std::wstring document = placed.wstring();
+        const std::wstring document = plat::toWide(placed);
         if (FaxActions().report)
             FaxActions().report(FaxJobInfo, document,
                                 std::string(m_info.arcMFG, strnlen(m_info.arcMFG, sizeof m_info.arcMFG)));
@@ -882,10 +884,10 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived(bool timedOut)
             text += L"\n" + s2pc::LocalizedText(L"FaxToPC", L"FXPAGES", L"Pages not stored: ") +
                     PageNumbers(failed);
             if (!folder.empty())
-                text += L"\n" + kept + folder.wstring();
+                text += L"\n" + kept + plat::toWide(folder);
         }
         if (notify != 0 || !failed.empty() || !earlierText.empty())
-            Notify(placed.parent_path().wstring() + L"/", text + earlierText);
+            Notify(plat::toWide(placed.parent_path()) + L"/", text + earlierText);
         fax2pc::DeleteFolder(pageFolder);
     } else {
         // Nothing stored: the received pages stay, under a name the next job does not clean at once,
@@ -909,12 +911,12 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived(bool timedOut)
                 text += L"\n" + s2pc::LocalizedText(L"FaxToPC", L"FXPAGES", L"Pages not stored: ") +
                         PageNumbers(failed);
             if (!ec)
-                text += L"\n" + kept + keptFolder.wstring();
-            Notify(ec ? m_workFolder.wstring() : keptFolder.wstring() + L"/", text + earlierText);
+                text += L"\n" + kept + plat::toWide(keptFolder);
+            Notify(ec ? plat::toWide(m_workFolder) : plat::toWide(keptFolder) + L"/", text + earlierText);
         } else {
             S2PC_TRACE("[TavS2PC] [FaxToPC] : Job Fail (%s)", why.c_str());
             fax2pc::DeleteFolder(pageFolder);
-            Notify(saveTo.empty() ? m_workFolder.wstring() : saveTo + L"/",
+            Notify(saveTo.empty() ? plat::toWide(m_workFolder) : saveTo + L"/",
                    s2pc::LocalizedText(L"FaxToPC", L"FXNOPAGE",
                                        L"A fax came with no page: nothing was stored.") +
                        earlierText);

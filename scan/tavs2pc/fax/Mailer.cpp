@@ -4,6 +4,7 @@
 #include "LocalizedTexts.h"
 #include "MailComposeDlg.h"
 #include "TavS2PCLog.h"
+#include "plat/path.h"
 
 #include <common/XmlText.h>
 #include <controls/QVRMessageBox.h>
@@ -55,7 +56,7 @@ std::string htmlOf(const std::string& text)
 // The type of a stored fax by its extension.
 std::string mimeTypeOf(const std::wstring& path)
 {
-    const std::wstring extension = plat::toLowerAscii(std::filesystem::path(path).extension().wstring());
+    const std::wstring extension = plat::toLowerAscii(plat::toWide(plat::toPath(path).extension()));
     if (extension == L".pdf")
         return "application/pdf";
     if (extension == L".tif" || extension == L".tiff")

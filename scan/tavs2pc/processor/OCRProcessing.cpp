@@ -10,6 +10,7 @@
 #include "LocalizedTexts.h"
 #include "PageConversion.h"
 #include "TavS2PCLog.h"
+#include "plat/path.h"
 
 #include <ZeloOCRWrapper/ZeloOCRWrapperLib.h>
 #include <plat/clock.h>
@@ -56,7 +57,7 @@ std::string u8(const std::wstring& text)
 
 fs::path PathOf(const std::wstring& text)
 {
-    return fs::path(u8(text));
+    return plat::toPath(text);
 }
 
 // The prepared page's name: the name alone for number 0, else name_NNN.
@@ -428,7 +429,7 @@ void CS2PCScanProcessor::DoOCR(std::vector<std::wstring>& outputFiles)
         const bool saved = bmp ? pageconv::SaveAsBmp(source, written) : pageconv::SaveAsJpeg(source, written);
         if (!saved) {
             // A page that cannot be converted goes on as it is, so the scan is never lost.
-            const std::wstring ext = source.extension().wstring();
+            const std::wstring ext = plat::toWide(source.extension());
             target = TargetName(name, number, ext.empty() ? L"raw" : ext.c_str() + 1);
             written = PathOf(FullPath(target));
             std::error_code ec;

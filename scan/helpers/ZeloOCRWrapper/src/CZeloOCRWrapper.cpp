@@ -4,6 +4,7 @@
 #include "OcrScripts.h"
 #include "ZoneFile.h"
 #include "plat/clock.h"
+#include "plat/path.h"
 #include "plat/trace.h"
 
 #include <fstream>
@@ -202,7 +203,7 @@ HRESULT CZeloOCRWrapper::CalculateLayout(LONG Size, tagRCGN_WINDOW* pLayout, LON
     m_ocr.Command(L"[pageanalysis](off)");
     m_ocr.Command(L"[scan_multipage]");
     m_ocr.Command(L"[do_zones]");
-    m_ocr.Command(commandWith(L"[savewdw]", file.wstring()));
+    m_ocr.Command(commandWith(L"[savewdw]", plat::toWide(file)));
     HRESULT hr = E_FAIL;
     std::ifstream in(file, std::ios::binary);
     if (in) {
@@ -330,7 +331,7 @@ DWORD CZeloOCRWrapper::ExecuteMultiPages()
                  plat::tickCount() - start);
     if (m_bCancel) {
         std::error_code ec;
-        std::filesystem::remove(std::filesystem::path(m_DocumentFile), ec);
+        std::filesystem::remove(plat::toPath(m_DocumentFile), ec);
     }
     return SUCCEEDED(m_hrProgress.load()) ? 0 : 0xFFFFFFFFu;
 }

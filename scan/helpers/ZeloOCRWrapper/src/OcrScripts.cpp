@@ -2,6 +2,7 @@
 #include "OcrScripts.h"
 
 #include "ZoneFile.h"
+#include "plat/path.h"
 #include "plat/trace.h"
 
 #include <cstdio>
@@ -64,7 +65,7 @@ HRESULT SendLayout(OcrServerConnection& connection, LONG count, const tagRCGN_WI
             return E_FAIL;
         }
     }
-    const bool done = connection.Command(commandWith(L"[layout]", file.wstring()));
+    const bool done = connection.Command(commandWith(L"[layout]", plat::toWide(file)));
     std::error_code ec;
     std::filesystem::remove(file, ec);
     return done ? S_OK : connection.GetHRESULT();

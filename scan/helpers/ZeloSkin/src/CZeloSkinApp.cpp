@@ -2,6 +2,7 @@
 #include "CZeloSkinApp.h"
 
 #include "frame/HelperModule.h"
+#include "plat/path.h"
 
 // The one application object of the library.
 CZeloSkinApp& CZeloSkinApp::instance()
@@ -13,5 +14,5 @@ CZeloSkinApp& CZeloSkinApp::instance()
 // The library's own file.
 std::wstring CZeloSkinApp::modulePath() const
 {
-    return scanframe::HelperModule::libraryPath().wstring();
+    return plat::toWide(scanframe::HelperModule::libraryPath());
 }

@@ -4,6 +4,7 @@
 #include "frame/CachedClassFactory.h"
 #include "plat/com_registration.h"
 #include "plat/folders.h"
+#include "plat/path.h"
 
 namespace scanframe {
 
@@ -97,7 +98,7 @@ HRESULT HelperModule::DllInstall(BOOL install, const wchar_t* cmdLine)
 // The class's values with the module's own.
 HRESULT HelperModule::moduleReplacements(const Replacements& classValues, Replacements& out) const
 {
-    std::wstring path = libraryPath().wstring();
+    std::wstring path = plat::toWide(libraryPath());
     if (path.empty() || path.size() >= 260)
         return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
     out = classValues;
