@@ -1,5 +1,6 @@
 // Access-list entries for accounts on the fax programs' files.
 #include "faxcommon/FileAccess.h"
+#include "plat/path.h"
 
 #include <plat/fileaccess.h>
 #include <plat/system.h>
@@ -24,12 +25,12 @@ std::optional<std::uint32_t> AccountUser(const std::wstring& account)
 HRESULT AddAccountToFileDACL(const std::wstring& path, const std::wstring& account)
 {
     std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+    if (!std::filesystem::exists(std::filesystem::symlink_status(plat::toPath(path), ec)))
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     const std::optional<std::uint32_t> uid = AccountUser(account);
     if (!uid)
         return HRESULT_FROM_WIN32(ERROR_NONE_MAPPED);
-    const DWORD e = plat::grantFileAccess(path, *uid);
+    const DWORD e = plat::grantFileAccess(plat::toPath(path), *uid);
     return e == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(e);
 }
 

@@ -1,5 +1,6 @@
 // The fax programs' language files, the user's languages and the module's string tables.
 #include "faxcommon/Localizer.h"
+#include "plat/path.h"
 
 #include <plat/folders.h>
 #include <plat/library.h>

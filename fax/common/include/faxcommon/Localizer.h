@@ -10,6 +10,7 @@
 #pragma once
 
 #include "faxcommon/DomParser.h"
+#include <plat/path.h>
 
 #include <plat/types.h>
 
@@ -153,7 +154,7 @@ public:
     bool LoadForPreferredLanguages()
     {
         for (const std::wstring& file : CandidateFiles())
-            if (std::filesystem::is_regular_file(std::filesystem::path(file)) && Load(file))
+            if (std::filesystem::is_regular_file(plat::toPath(file)) && Load(file))
                 return true;
         return false;
     }

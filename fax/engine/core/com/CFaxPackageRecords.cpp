@@ -5,6 +5,7 @@
 #include "PrintJobScan.h"
 
 #include "plat/com_stream.h"
+#include "plat/path.h"
 #include "plat/secret.h"
 
 #include <cstring>
@@ -38,7 +39,7 @@ unsigned Value(const ULONG* p)
 // A whole file's bytes; false when it cannot be opened or read.
 bool ReadWholeFile(const std::wstring& name, std::vector<std::uint8_t>& bytes)
 {
-    std::ifstream in(std::filesystem::path(name), std::ios::binary);
+    std::ifstream in(plat::toPath(name), std::ios::binary);
     if (!in)
         return false;
     in.seekg(0, std::ios::end);

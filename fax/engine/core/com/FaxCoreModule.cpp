@@ -7,6 +7,7 @@
 
 #include "plat/com_module.h"
 #include "plat/folders.h"
+#include "plat/path.h"
 #include "plat/setuproot.h"
 
 namespace {
@@ -14,7 +15,7 @@ namespace {
 // This library's full path, as the machine it is registered for sees it.
 std::wstring ModulePath()
 {
-    return plat::setupMachinePath(plat::modulePath(reinterpret_cast<const void*>(&ModulePath))).wstring();
+    return plat::toWide(plat::setupMachinePath(plat::modulePath(reinterpret_cast<const void*>(&ModulePath))));
 }
 
 // The library's registration.

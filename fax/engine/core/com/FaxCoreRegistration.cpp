@@ -4,6 +4,7 @@
 #include "faxcore/TelvoLib.h"
 
 #include "plat/guid.h"
+#include "plat/path.h"
 #include "plat/trace.h"
 
 #include <filesystem>
@@ -40,7 +41,7 @@ KeyTable FaxPackageKeys(const std::wstring& module)
     const std::wstring clsid = plat::com::formatGuid(CLSID_FaxPackage);
     const std::wstring description = Description(L"FaxPackage");
     const std::wstring progId = Prog(L"FaxPackage");
-    const std::wstring fileName = std::filesystem::path(module).filename().wstring();
+    const std::wstring fileName = plat::toWide(plat::toPath(module).filename());
     return {
         {progId + L".1", KeyRemoval::normal, description, {}, {Plain(L"CLSID", clsid)}},
         {progId, KeyRemoval::normal, description, {}, {Plain(L"CLSID", clsid)}},
@@ -106,7 +107,8 @@ HRESULT RegisterFaxCore(const std::wstring& module, bool perUser)
         plat::com::removeKeyTable(FaxPackageKeys(module), perUser);
         return hr;
     }
-    hr = plat::com::applyKeyTable(plat::com::typeLibraryKeys(kTelvoLib.registration(module)), perUser);
+    hr = plat::com::applyKeyTable(plat::com::typeLibraryKeys(kTelvoLib.registration(plat::toPath(module))),
+                                  perUser);
     if (FAILED(hr))
         UnregisterFaxCore(module, perUser);
     return hr;
@@ -124,7 +126,7 @@ HRESULT UnregisterFaxCore(const std::wstring& module, bool perUser)
         if (SUCCEEDED(hr))
             hr = second;
     }
-    const HRESULT lib =
-        plat::com::removeKeyTable(plat::com::typeLibraryKeys(kTelvoLib.registration(module)), perUser);
+    const HRESULT lib = plat::com::removeKeyTable(
+        plat::com::typeLibraryKeys(kTelvoLib.registration(plat::toPath(module))), perUser);
     return FAILED(hr) ? hr : lib;
 }

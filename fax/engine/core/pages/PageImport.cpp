@@ -2,6 +2,7 @@
 #include "PageImport.h"
 
 #include "faxcore/TelvoTypes.h"
+#include "plat/path.h"
 
 #include <algorithm>
 #include <cstring>
@@ -101,7 +102,7 @@ HRESULT CreatePageBitmap(std::uint32_t pageIndex, const PageBlockHeader& header,
         std::unique_ptr<Bitmap> first = page->Clone();
         if (!first)
             return E_FAIL;
-        if (FAILED(first->Save(std::filesystem::path(tiffPath), tiff, EncoderValueMultiFrame)))
+        if (FAILED(first->Save(plat::toPath(tiffPath), tiff, EncoderValueMultiFrame)))
             return E_FAIL;
         firstPage = std::move(first);
         return S_OK;

@@ -7,6 +7,7 @@
 
 #include "PageImport.h"
 
+#include "plat/path.h"
 #include "plat/sharedfile.h"
 #include "plat/text.h"
 #include "plat/trace.h"
@@ -29,7 +30,7 @@ namespace {
 // The path into a fixed UTF-16 field, at most size - 1 units; false when it is longer.
 bool SetPathField(char16_t* field, std::size_t size, const fs::path& path)
 {
-    const std::u16string units = plat::toUtf16(path.wstring());
+    const std::u16string units = plat::toUtf16(plat::toWide(path));
     std::memset(field, 0, size * sizeof(char16_t));
     if (units.size() > size - 1)
         return false;
@@ -131,7 +132,7 @@ HRESULT CFaxCore::ProcessPrintJobFile(LONG_PTR pData, ULONG dwDataSize, LONG_PTR
                 hr = E_FE_DATA_DAMAGED;
                 break;
             }
-            hr = CreatePageBitmap(i, header, data + at + sizeof header, grey, tempPath.wstring().c_str(),
+            hr = CreatePageBitmap(i, header, data + at + sizeof header, grey, plat::toWide(tempPath).c_str(),
                                   first);
             if (SUCCEEDED(hr))
                 PostNotification(FAXCORE_CALLBACK_PROGRESS, FN_PAGE_CONVERTED,
@@ -265,7 +266,7 @@ HRESULT CFaxCore::StoreReceivedImage(DWORD fax, const std::wstring& source)
     fs::path folder;
     if (SUCCEEDED(hr))
         hr = GetDataFolder(folder);
-    const fs::path from(source);
+    const fs::path from = plat::toPath(source);
     std::error_code ec;
     if (SUCCEEDED(hr) && !fs::is_regular_file(from, ec))
         hr = ec ? FromError(ec) : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);

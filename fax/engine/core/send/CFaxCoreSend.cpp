@@ -15,6 +15,7 @@
 #include "fax/SFaxSession.h"
 
 #include "plat/clock.h"
+#include "plat/path.h"
 #include "plat/secret.h"
 #include "plat/text.h"
 
@@ -308,7 +309,7 @@ HRESULT CFaxCore::PrepareAndSend(const char* address, const wchar_t* community, 
     const HRESULT caps = QueryDeviceCapabilities(address, community, cancelFlag);
     if (FAILED(caps))
         return caps;
-    const std::filesystem::path path(imagePath);
+    const std::filesystem::path path = plat::toPath(imagePath);
     std::unique_ptr<Image> image = Image::FromFile(path);
     const std::uint32_t frames = image ? GetFrameCount(*image) : 0;
     // A fax of more pages than a send takes is not sent in part.

@@ -9,6 +9,7 @@
 #include "Image.h"
 
 #include "plat/clock.h"
+#include "plat/path.h"
 #include "plat/secret.h"
 #include "plat/text.h"
 #include "plat/trace.h"
@@ -57,7 +58,7 @@ bool ImageExists(const FaxRecord& fax)
 {
     std::error_code ec;
     const std::wstring image = FieldText(fax.ImageFile, std::size(fax.ImageFile));
-    return !image.empty() && std::filesystem::is_regular_file(std::filesystem::path(image), ec);
+    return !image.empty() && std::filesystem::is_regular_file(plat::toPath(image), ec);
 }
 
 // The engine's result of a send as the package hears it.
@@ -360,7 +361,7 @@ HRESULT CFaxCore::SendFax(ULONG FaxID)
     }
     const std::wstring image = FieldText(fax.ImageFile, std::size(fax.ImageFile));
     std::uint32_t pages = 0;
-    if (auto file = Image::FromFile(image))
+    if (auto file = Image::FromFile(plat::toPath(image)))
         pages = GetFrameCount(*file);
 
     // Every recipient's job record, or none: a job that cannot be made ends the send before it

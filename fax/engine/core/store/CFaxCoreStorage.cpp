@@ -8,6 +8,7 @@
 #include "RecordDump.h"
 
 #include "plat/clock.h"
+#include "plat/path.h"
 #include "plat/pendingdelete.h"
 #include "plat/process.h"
 #include "plat/text.h"
@@ -80,7 +81,7 @@ HRESULT CFaxCore::CreateEmptyFaxRecord(ULONG* pID)
     if (SUCCEEDED(hr)) {
         wchar_t name[16];
         std::swprintf(name, 16, L"%09.9u", id);
-        const std::u16string image = plat::toUtf16((m_dataFolder / name).wstring());
+        const std::u16string image = plat::toUtf16(plat::toWide(m_dataFolder / plat::toPath(name)));
         if (!m_dataFolder.empty() && image.size() < std::size(record.ImageFile))
             std::memcpy(record.ImageFile, image.c_str(), (image.size() + 1) * sizeof(char16_t));
         else
@@ -350,7 +351,7 @@ void CFaxCore::DeleteImageFile(const FaxRecord& fax)
         ++n;
     if (n == 0 || n == std::size(fax.ImageFile))
         return;
-    const std::filesystem::path image(plat::fromUtf16(std::u16string_view(fax.ImageFile, n)));
+    const std::filesystem::path image = plat::toPath(plat::fromUtf16(std::u16string_view(fax.ImageFile, n)));
     const std::filesystem::path name = image.filename();
     if (m_dataFolder.empty() || image.lexically_normal() != (m_dataFolder / name).lexically_normal() ||
         name.empty() || name == "." || name == "..") {

@@ -69,7 +69,7 @@ std::wstring PageWriter::MakePageFileName(const std::filesystem::path& folder, c
     if (!ext.empty() && ext[0] == L'.')
         ext.erase(0, 1);
     const plat::LocalTime t = plat::localNow();
-    const std::string base = plat::toUtf8(folder.wstring()) + "/" + plat::toUtf8(prefix);
+    const std::string base = folder.string() + "/" + plat::toUtf8(prefix);
     for (int second = t.second;; ++second) {
         char name[64];
         std::snprintf(name, sizeof name, "%d-%02d-%02d--%02d-%02d-%02d.", t.year, t.month, t.day, t.hour,

@@ -1,6 +1,7 @@
 // The library's entry points: class object, unload check and registration of its one class with
 // its AppID (so it may also run in the system's surrogate) and its type library.
 #include "CDevFinder.h"
+#include "plat/path.h"
 
 #include <plat/com_module.h>
 #include <plat/com_registration.h>
@@ -20,7 +21,7 @@ struct Registrar {
 
 std::filesystem::path Library()
 {
-    return plat::moduleDir(reinterpret_cast<const void*>(&Library)) / kLibraryName;
+    return plat::moduleDir(reinterpret_cast<const void*>(&Library)) / plat::toPath(kLibraryName);
 }
 
 // The keys: both ProgIDs, the class key with its AppID value, the AppID keys, the type library.
@@ -28,13 +29,14 @@ plat::com::KeyTable moduleKeys()
 {
     const std::wstring clsid = plat::com::formatGuid(CLSID_DevFinder);
     const std::wstring product = std::wstring(kProductName) + L" DevFinder Class";
-    plat::com::KeyTable keys = plat::com::inprocClassKeys({.clsid = clsid,
-                                                           .progId = std::wstring(kProdAbb) + L".DevFinder",
-                                                           .version = L"1",
-                                                           .description = L"DevFinder Class",
-                                                           .module = Library().wstring(),
-                                                           .threadingModel = L"both",
-                                                           .typeLib = plat::com::formatGuid(LIBID_DEVFINDERLib)});
+    plat::com::KeyTable keys =
+        plat::com::inprocClassKeys({.clsid = clsid,
+                                    .progId = std::wstring(kProdAbb) + L".DevFinder",
+                                    .version = L"1",
+                                    .description = L"DevFinder Class",
+                                    .module = plat::toWide(Library()),
+                                    .threadingModel = L"both",
+                                    .typeLib = plat::com::formatGuid(LIBID_DEVFINDERLib)});
     for (plat::com::RegistryKeySpec& key : keys) {
         if (key.name == L"CLSID") {
             for (plat::com::RegistryKeySpec& cls : key.subKeys)

@@ -1,6 +1,7 @@
 #include "CupsJobs.h"
 
 #include "PicturePages.h"
+#include "plat/path.h"
 
 #include <plat/text.h>
 
@@ -77,7 +78,7 @@ bool SignalPostCompound(const std::wstring& printer, DWORD endMarkerJob)
 
 DWORD SubmitDocument(const std::wstring& printer, const std::wstring& file)
 {
-    const std::filesystem::path path(file);
+    const std::filesystem::path path = plat::toPath(file);
     if (OnlyItsProgramPrints(path))
         return 0;
     if (IsPicture(path)) {

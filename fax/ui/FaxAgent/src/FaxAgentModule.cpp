@@ -1,6 +1,7 @@
 // The library's entry points: the class object (an object, alone or part of an outer one, is created
 // only with a fax printer to select), the unload check and the registration of the class, its AppID and its type library.
 #include "CFaxAgent.h"
+#include "plat/path.h"
 
 #include <plat/com_aggregate.h>
 #include <plat/com_module.h>
@@ -31,7 +32,7 @@ plat::com::InprocClass AgentClass()
             .progId = kProgId,
             .version = L"1",
             .description = kDescription,
-            .module = ModulePath().wstring(),
+            .module = plat::toWide(ModulePath()),
             .threadingModel = L"Free",
             .typeLib = plat::com::formatGuid(LIBID_FaxAgentLib)};
 }
@@ -39,7 +40,8 @@ plat::com::InprocClass AgentClass()
 plat::com::KeyTable AppIdKeys()
 {
     return plat::com::surrogateAppIdKeys(plat::com::formatGuid(LIBID_FaxAgentLib), kDescription,
-                                         ModulePath().filename().wstring(), plat::com::formatGuid(CLSID_FaxAgent));
+                                         plat::toWide(ModulePath().filename()),
+                                         plat::com::formatGuid(CLSID_FaxAgent));
 }
 
 HRESULT RegisterServer(bool perUser)

@@ -1,6 +1,7 @@
 // The library's entry points: the class object, the unload check and the registration of the
 // class, its ProgIDs, its AppID (whose default surrogate may host it) and its type library.
 #include "CFaxAgentUI.h"
+#include "plat/path.h"
 
 #include <plat/com_module.h>
 #include <plat/com_registration.h>
@@ -28,7 +29,7 @@ plat::com::InprocClass UiClass()
             .progId = kProgId,
             .version = L"1",
             .description = kDescription,
-            .module = ModulePath().wstring(),
+            .module = plat::toWide(ModulePath()),
             .threadingModel = L"Apartment",
             .typeLib = plat::com::formatGuid(LIBID_FaxAgentUILib)};
 }
@@ -36,7 +37,8 @@ plat::com::InprocClass UiClass()
 plat::com::KeyTable AppIdKeys()
 {
     return plat::com::surrogateAppIdKeys(plat::com::formatGuid(LIBID_FaxAgentUILib), kDescription,
-                                         ModulePath().filename().wstring(), plat::com::formatGuid(CLSID_FaxAgentUI));
+                                         plat::toWide(ModulePath().filename()),
+                                         plat::com::formatGuid(CLSID_FaxAgentUI));
 }
 
 HRESULT RegisterServer(bool perUser)

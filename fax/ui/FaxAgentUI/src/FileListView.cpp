@@ -1,5 +1,6 @@
 // The send dialog's document list.
 #include "FileListView.h"
+#include "plat/path.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -114,7 +115,7 @@ void CFileListViewCtrl::AddDroppedPaths(const std::vector<std::wstring>& paths)
         std::wstring p = path;
         while (p.size() > 1 && p.back() == L'/')
             p.pop_back();
-        if (std::filesystem::exists(std::filesystem::path(p), ec))
+        if (std::filesystem::exists(plat::toPath(p), ec))
             AddFile(p);
     }
 }

@@ -4,6 +4,7 @@
 #include "controls/QVRMessageBox.h"
 #include "controls/SystemDialogs.h"
 #include "controls/UserHook.h"
+#include "plat/path.h"
 
 #include <faxcommon/LocalizeDialog.h>
 #include <faxcommon/WindowUtil.h>
@@ -221,7 +222,7 @@ void CCoverAdvancedDlg::OnBrowse()
         box.DoModal();
         return;
     }
-    info_.LogoFile = std::filesystem::absolute(std::filesystem::path(path)).wstring();
+    info_.LogoFile = plat::toWide(std::filesystem::absolute(plat::toPath(path)));
     WriteLogoControls();
     UpdateLogoControls();
     NotifyChanged();
@@ -237,7 +238,7 @@ void CCoverAdvancedDlg::WriteLogoControls()
         fileName_->clear();
         size_->clear();
     } else {
-        fileName_->setText(Q(std::filesystem::path(info_.LogoFile).filename().wstring()));
+        fileName_->setText(Q(plat::toWide(plat::toPath(info_.LogoFile).filename())));
         if (QAbstractButton* b = positions_->button(static_cast<int>(std::min<DWORD>(info_.LogoPos, 8))))
             b->setChecked(true);
         const int percent = std::clamp(static_cast<int>(100 * info_.Zoom), 10, 1000);

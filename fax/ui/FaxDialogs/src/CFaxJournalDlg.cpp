@@ -7,6 +7,7 @@
 #include "JournalText.h"
 
 #include "launch/ProgramLaunch.h"
+#include "plat/path.h"
 
 #include <faxcommon/FaxCredentials.h>
 #include <faxcommon/LocalizeDialog.h>
@@ -603,7 +604,7 @@ void CFaxJournalDlg::ShowPreview(const UserRequest& action, HRESULT hr, const st
             else
                 std::filesystem::remove(pdf);
         } else {
-            CFaxPreviewDlg preview(file.wstring(), false);
+            CFaxPreviewDlg preview(plat::toWide(file), false);
             preview.DoModal(this);
         }
     }

@@ -14,6 +14,7 @@
 
 #include "controls/DialogHook.h"
 #include "controls/QVRMessageBox.h"
+#include "plat/path.h"
 
 #include <faxcommon/AddressLookup.h>
 #include <faxcommon/Beep.h>
@@ -399,7 +400,7 @@ std::filesystem::path CFaxParsDlg::PhonebookLibrary()
         if (!PhonebookOverride().empty())
             return PhonebookOverride();
     }
-    return std::filesystem::path(FaxDialogsFolder()) / "MiboPhonebook.so";
+    return plat::toPath(FaxDialogsFolder()) / "MiboPhonebook.so";
 }
 
 void CFaxParsDlg::SetPhonebookLibraryForTests(const std::filesystem::path& library)
@@ -415,7 +416,7 @@ std::filesystem::path CFaxParsDlg::PortMonitorLibrary()
         if (!PortMonitorOverride().empty())
             return PortMonitorOverride();
     }
-    const std::filesystem::path beside = std::filesystem::path(FaxDialogsFolder()) / "Portwarden.so";
+    const std::filesystem::path beside = plat::toPath(FaxDialogsFolder()) / "Portwarden.so";
     std::error_code ec;
     return std::filesystem::exists(beside, ec) ? beside : plat::locateLibrary(L"Portwarden.so");
 }
@@ -847,7 +848,7 @@ void CFaxParsDlg::OnImageAnswered()
             // The preview shows what the file holds.
             bool changed = false, coverWanted = false;
             PrepareFaxImage(temp->path(), fetched, hadCover, changed, coverWanted);
-            CFaxPreviewDlg preview(temp->path().wstring(), send_->isEnabled());
+            CFaxPreviewDlg preview(plat::toWide(temp->path()), send_->isEnabled());
             result = preview.DoModal(this);
         }
         temp.reset();

@@ -1,5 +1,6 @@
 // The fax preview.
 #include "CFaxPreviewDlg.h"
+#include "plat/path.h"
 
 #include <faxcommon/LocalizeDialog.h>
 #include <faxcommon/WindowUtil.h>
@@ -102,8 +103,8 @@ void CFaxPreviewDlg::OnInitDialog()
     view_->show();
 
     std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::path(imagePath_), ec))
-        image_ = CFaxPageImage::Load(std::filesystem::path(imagePath_));
+    if (std::filesystem::exists(plat::toPath(imagePath_), ec))
+        image_ = CFaxPageImage::Load(plat::toPath(imagePath_));
     if (image_) {
         pageCount_ = image_->PageCount();
         view_->SetImage(image_.get());

@@ -7,6 +7,7 @@
 
 #include "controls/DialogHook.h"
 #include "controls/QVRMessageBox.h"
+#include "plat/path.h"
 
 #include <faxcommon/FaxCredentials.h>
 #include <faxcommon/FaxNumbers.h>
@@ -638,9 +639,9 @@ void CFaxSendDlg::HandJobsToTray()
     // On a thread of the window's: the tray's start and its wait for its pipe freeze nothing, and
     // the window's end waits for the hand-off, so the tray always gets the jobs.
     JoinHandOff();
-    const std::filesystem::path tray = std::filesystem::path(FaxDialogsFolder()) / "FaxBeacon";
+    const std::filesystem::path tray = plat::toPath(FaxDialogsFolder()) / "FaxBeacon";
     handOff_ = std::thread([tray, starter = TrayStarterSlot(), jobs = deviceJobs_, printer = printerName_] {
-        plat::trace(L"FaxDialogs: starting the fax tray " + tray.wstring());
+        plat::trace(L"FaxDialogs: starting the fax tray " + plat::toWide(tray));
         if (starter)
             starter(tray);
         else

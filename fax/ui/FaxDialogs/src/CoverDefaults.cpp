@@ -1,5 +1,6 @@
 // The cover page's defaults in the user's registry store.
 #include "CoverPageInfo.h"
+#include "plat/path.h"
 
 #include <faxcommon/RegistryUtil.h>
 
@@ -49,7 +50,7 @@ bool LoadCoverDefaults(CoverPageInfo& info)
         info.LogoPos = pos;
     const std::wstring logo = text(L"LogoFile", info.LogoFile);
     std::error_code ec;
-    if (std::filesystem::is_regular_file(std::filesystem::path(logo), ec))
+    if (std::filesystem::is_regular_file(plat::toPath(logo), ec))
         info.LogoFile = logo;
     const float zoom = static_cast<float>(dword(L"Zoom", static_cast<DWORD>(info.Zoom * 1000))) / 1000.0f;
     info.Zoom = std::clamp(zoom, 0.099999994f, 10.0f);

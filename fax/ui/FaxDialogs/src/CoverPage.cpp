@@ -3,6 +3,7 @@
 
 #include "FaxDialogsText.h"
 #include "FaxPrinter.h"
+#include "plat/path.h"
 
 #include <faxcommon/DomParser.h>
 #include <faxcommon/Localizer.h>
@@ -91,7 +92,7 @@ int Integer(const xmlNode* node, const char* name, int def)
 
 std::wstring FolderFile(const std::wstring& name)
 {
-    return (std::filesystem::path(FaxDialogsFolder()) / std::filesystem::path(name)).wstring();
+    return plat::toWide(plat::toPath(FaxDialogsFolder()) / plat::toPath(name));
 }
 
 // How the page is drawn: millimetres of the design page in pixels, and the style file's unit.
@@ -344,7 +345,7 @@ void FillLanguageCombo(QComboBox* box)
 {
     const DWORD machine = faxutil::RegReadDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\CALDER\\PC Fax", L"LangID", 0);
     faxloc::PreferredLanguages preferred;
-    faxloc::CollectPreferredUILanguages(preferred, std::filesystem::path(FaxDialogsFolder()));
+    faxloc::CollectPreferredUILanguages(preferred, plat::toPath(FaxDialogsFolder()));
     std::vector<WORD> layouts(preferred.Ids().begin(), preferred.Ids().end());
     if (layouts.size() > 15)
         layouts.resize(15);

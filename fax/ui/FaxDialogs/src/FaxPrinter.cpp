@@ -1,5 +1,6 @@
 // The fax printer's data for the dialogs.
 #include "FaxPrinter.h"
+#include "plat/path.h"
 
 #include <faxcommon/PrinterInfo.h>
 
@@ -63,5 +64,5 @@ void SetFaxPrinterReader(Reader reader)
 std::wstring FaxDialogsFolder()
 {
     static const int anchor = 0;
-    return plat::moduleDir(&anchor).wstring();
+    return plat::toWide(plat::moduleDir(&anchor));
 }

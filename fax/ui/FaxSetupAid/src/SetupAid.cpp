@@ -1,5 +1,6 @@
 // The installer helper's services.
 #include "SetupAid.h"
+#include "plat/path.h"
 
 #include <faxcommon/Localizer.h>
 #include <platbus/systemd.h>
@@ -66,7 +67,7 @@ std::vector<std::pair<std::string, std::wstring>> localizedTexts(const fs::path&
     std::error_code ec;
     const fs::path folder = module.has_parent_path() ? module.parent_path() : fs::path(".");
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::wstring name = it->path().filename().wstring();
+        const std::wstring name = plat::toWide(it->path().filename());
         if (name.size() < base.size() + 4 || name.compare(0, base.size(), base) != 0 ||
             name.compare(name.size() - 4, 4, L".xml") != 0)
             continue;
@@ -78,7 +79,7 @@ std::vector<std::pair<std::string, std::wstring>> localizedTexts(const fs::path&
         }
         faxloc::CLocalizerHelperAbs file;
         std::wstring text;
-        if (file.Load(it->path().wstring()) && file.GetString(id, text, {}))
+        if (file.Load(plat::toWide(it->path())) && file.GetString(id, text, {}))
             texts.emplace_back(locale, text);
     }
     return texts;

@@ -4,6 +4,7 @@
 
 #include "plat/com_registration.h"
 #include "plat/folders.h"
+#include "plat/path.h"
 #include "plat/trace.h"
 
 #include <optional>
@@ -56,7 +57,7 @@ public:
 // The registry entries: both ProgIDs, the class key with its control keys, the type library.
 plat::com::KeyTable registryKeys()
 {
-    const std::wstring module = thisModule().wstring();
+    const std::wstring module = plat::toWide(thisModule());
     plat::com::InprocClass cls;
     cls.clsid = plat::com::formatGuid(CLSID_MiboPhonebookControl);
     cls.progId = L"CdrFax.MiboPhonebookControl";
@@ -83,7 +84,7 @@ plat::com::KeyTable registryKeys()
                 cls.subKeys.push_back(misc);
                 cls.subKeys.push_back(key(L"Version", L"1.1"));
             }
-    for (auto& key : plat::com::typeLibraryKeys(kMIBOPHONEBOOKLib.registration(module)))
+    for (auto& key : plat::com::typeLibraryKeys(kMIBOPHONEBOOKLib.registration(thisModule())))
         table.push_back(key);
     return table;
 }

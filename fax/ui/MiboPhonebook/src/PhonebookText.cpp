@@ -1,5 +1,6 @@
 // The phonebook's string tables and its satellite.
 #include "PhonebookText.h"
+#include "plat/path.h"
 
 #include <cstdlib>
 #include <deque>
@@ -48,10 +49,10 @@ std::filesystem::path SatellitePath(const std::filesystem::path& module, faxloc:
                                               : L".resources.xml";
     std::filesystem::path p = module;
     p.replace_extension();
-    std::wstring path = p.wstring() + suffix;
+    std::wstring path = plat::toWide(p) + suffix;
     if (path.size() >= faxloc::kMaxPathChars)
         return {};
-    return path;
+    return plat::toPath(path);
 }
 
 
@@ -66,7 +67,7 @@ void LoadPhonebookResources(const std::filesystem::path& module)
     std::filesystem::path satellite = SatellitePath(module, faxloc::LocaleMessagesLanguage());
     std::error_code ec;
     if (!satellite.empty() && std::filesystem::is_regular_file(satellite, ec) &&
-        r.satellite.Load(satellite.wstring())) {
+        r.satellite.Load(plat::toWide(satellite))) {
         for (const auto& entry : kEnglish) {
             std::wstring text;
             if (r.satellite.GetString(entry.id, text, entry.text)) {
