@@ -4,9 +4,9 @@
 
 #include "common/XmlText.h"
 
+#include <plat/cnumbers.h>
 #include <plat/text.h>
 
-#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
@@ -32,12 +32,9 @@ std::int64_t leadingNumber(const std::wstring& text)
 // "%.2f" in the C locale, whatever the process's is.
 std::wstring twoDecimals(float value)
 {
-    locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-    locale_t old = uselocale(c);
+    plat::CNumbers c;
     char text[64];
     std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
-    uselocale(old);
-    freelocale(c);
     return plat::fromUtf8(text);
 }
 

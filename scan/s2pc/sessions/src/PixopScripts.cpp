@@ -2,6 +2,7 @@
 #include "PixopScripts.h"
 
 #include <imagecheck/ImageCheck.h>
+#include <plat/cnumbers.h>
 #include <plat/text.h>
 
 #include <sys/statvfs.h>
@@ -77,9 +78,11 @@ std::wstring ToSlashDir(const std::wstring& path)
     return out;
 }
 
-// vswprintf into a buffer that grows until the text fits.
+// vswprintf into a buffer that grows until the text fits, numbers in C conventions: the engine
+// reads them so whatever the user's locale.
 std::wstring Format(const wchar_t* format, ...)
 {
+    plat::CNumbers c;
     std::wstring out(256, L'\0');
     for (;;) {
         va_list args;
@@ -239,9 +242,10 @@ bool MarkerValueHolds(const std::wstring& output, const std::wstring& word, bool
     return found && output.find(word, pos + 13) != std::wstring::npos;
 }
 
-// "%f-%f" at the start.
+// "%f-%f" at the start, as the engine prints numbers (C conventions).
 bool ReadMaxArea(const std::wstring& output, float& a, float& b)
 {
+    plat::CNumbers c;
     return std::swscanf(output.c_str(), L"%f-%f", &a, &b) == 2;
 }
 

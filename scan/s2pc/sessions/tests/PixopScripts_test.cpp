@@ -3,6 +3,8 @@
 #include "LuaCheck.h"
 #include "PixopScripts.h"
 #include "ProfileValues.h"
+#include "qvrtest/required.h"
+#include "qvrtest/userlocale.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +106,24 @@ TEST(PixopScripts, PageRequestsByModeWithQuotedRawFolder)
     EXPECT_EQ(ToSlashDir(L"\\\\host\\share\\dir\\"), L"\\\\host/share/dir/");
     EXPECT_EQ(ToSlashDir(L"C:\\Temp\\x\\"), L"C:/Temp/x/");
     EXPECT_EQ(ToSlashDir(L"/plain/path"), L"/plain/path");
+}
+
+// Under a user's locale with a decimal comma the engine still reads its numbers with a point: the
+// scan area it is given, the one it prints, and the job's size left in the device record.
+TEST(PixopScripts, NumbersForTheEngineKeepTheirPointUnderADecimalComma)
+{
+    for (const char* name : {"de_DE.UTF-8", "tr_TR.UTF-8"}) {
+        qvrtest::UserLocale user(name);
+        if (!user.set())
+            QVRTEST_SKIP_UNLESS_CI(std::string("the locale ") + name +
+                                   " is not installed (scripts/install-deps)");
+        EXPECT_EQ(rectangleOf(8.27f, 11.69f, 0.115f, 0.0f), L"0.115000,0.000000,8.385000,11.690000") << name;
+        float a = 0, b = 0;
+        ASSERT_TRUE(ReadMaxArea(L"8.500000-14.000000\nGetMaxRect:OK\n", a, b)) << name;
+        EXPECT_FLOAT_EQ(a, 8.5f);
+        EXPECT_FLOAT_EQ(b, 14.0f);
+        EXPECT_EQ(Format(L"%.4f", 8.2677), L"8.2677") << name;
+    }
 }
 
 TEST(PixopScripts, ScanOptionScriptAndLoadAndSaveCommands)
