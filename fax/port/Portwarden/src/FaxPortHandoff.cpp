@@ -953,6 +953,14 @@ HRESULT FaxPort::StartDirectSend(std::uint32_t faxId, HRESULT& result, std::wstr
             ended = true;
             break;
         }
+        // A cancelled fax is never started again: the task the cancel reached is gone with the server.
+        if (CurrentJobCancelled()) {
+            plat::tracef("%s(): %s lost the cancelled send of fax %u; it is not started again.\n",
+                         "FaxPort::StartDirectSend", kServerName, faxId);
+            result = HRESULT_FROM_WIN32(ERROR_CANCELLED);
+            ended = true;
+            break;
+        }
         if (starts == kMaxSendStarts) {
             result = E_FAIL;
             ended = true;

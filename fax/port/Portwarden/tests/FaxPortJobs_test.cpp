@@ -596,30 +596,46 @@ int schedulersJob(qvrtest::CupsLab& lab, bool cancelled)
 
 // The scheduler's cancel of a job the port sends ends its backend: faxportd finds the job cancelled
 // at the scheduler and tells the port, which cancels the send at the fax server as the send dialog
-// does.
+// does. A cancelled send the fax server then lost (it ended before the device had a job of the fax,
+// and the new one does not know the task) is not started again: the job ends cancelled.
 TEST_F(PortJobs, TheSchedulersCancelCancelsThePortsSend)
 {
     qvrtest::CupsLab scheduler;
     ASSERT_TRUE(scheduler.started()) << scheduler.log();
     ASSERT_TRUE(scheduler.add("held", "socket://127.0.0.1:9"));
-    const int id = schedulersJob(scheduler, true);
-    ASSERT_GT(id, 0) << scheduler.log();
-    peer_.runsUntilCancel = true;
-    peer_.resultText = "30\t0123456\r\n";
-    peer_.journal = {{30, 41, JS_SENDING, L"0123456"}};
-    {
-        plat::PipeConnection backend;
-        ASSERT_TRUE(handUntil(backend, peer_, L"sent.pdf", kPortSends, static_cast<std::uint32_t>(id),
-                              faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS));
-    } // the scheduler ends the backend
-    std::string cancel;
-    for (int i = 0; i < 500 && (cancel = peer_.last(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND)).empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_FALSE(cancel.empty()) << "the send went on";
-    EXPECT_EQ(GetU32(cancel, 4), 5u) << "its task";
-    for (int i = 0; i < 500 && !recordOf(lab_.port(), id).completed; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(recordOf(lab_.port(), id).completed);
+    for (const bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "the server lost the send" : "the server cancels the send");
+        const int id = schedulersJob(scheduler, true);
+        ASSERT_GT(id, 0) << scheduler.log();
+        {
+            std::lock_guard<std::mutex> l(peer_.lock);
+            peer_.requests.clear();
+            peer_.runsUntilCancel = true;
+            peer_.resultText = "30\t0123456\r\n";
+            peer_.journal = {{30, peer_.nextFax + 1, JS_SENDING, L"0123456"}};
+            if (lost) {
+                peer_.states = {0};
+                peer_.journal.clear();
+            }
+        }
+        {
+            plat::PipeConnection backend;
+            ASSERT_TRUE(handUntil(backend, peer_, L"sent.pdf", kPortSends, static_cast<std::uint32_t>(id),
+                                  faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS));
+        } // the scheduler ends the backend
+        std::string cancel;
+        for (int i = 0; i < 500 && (cancel = peer_.last(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND)).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(cancel.empty()) << "the send went on";
+        EXPECT_EQ(GetU32(cancel, 4), 5u) << "its task";
+        for (int i = 0; i < 500 && !recordOf(lab_.port(), id).completed; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(recordOf(lab_.port(), id).completed);
+        const std::vector<std::uint32_t> c = peer_.commands();
+        EXPECT_EQ(std::count(c.begin(), c.end(), faxpipe::FAXWATCH_CMD_FAX_START_SEND), 1) << "started again";
+        if (lost)
+            EXPECT_EQ(recordOf(lab_.port(), id).result, HRESULT_FROM_WIN32(ERROR_CANCELLED));
+    }
 }
 
 // A job whose fax the device took already (its numbers still in progress) lets go of the port: its
