@@ -706,8 +706,9 @@ TEST_F(FaxSendDlgTest, ASendAgainAfterAnUnansweredStartAsksTheJournalFirst)
                 faxtest::Poll(d);
             }
             EXPECT_EQ(d.SendBegan(), c.began);
-            if (c.text && c.began)
+            if (c.text && c.began) {
                 EXPECT_EQ(d.DeviceJobs(), std::vector<int>{5});
+            }
             Click(d);
         });
         EXPECT_EQ(relay.Requests(faxpipe::FAXWATCH_CMD_FAX_START_SEND).size(), c.starts);
