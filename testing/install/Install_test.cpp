@@ -638,7 +638,7 @@ TEST(InstalledTree, TheSetUpScriptsFaxQueueSendsAPrintedPdfToTheDevice)
                                                              << args;
         fs::remove(said);
         std::map<std::string, std::string> remote = env;
-        remote["CUPS_SERVER"] = "192.0.2.1:631";
+        remote["CUPS_SERVER"] = "printserver.invalid:631"; // a name that never resolves
         const qvrtest::ChildResult elsewhere = qvrtest::runChild(fax.script, fax.setUpArgs, remote, 120000);
         EXPECT_NE(elsewhere.exitCode, 0) << elsewhere.describe();
         EXPECT_NE(elsewhere.err.find("another machine's"), std::string::npos) << elsewhere.describe();
