@@ -79,6 +79,13 @@ std::pair<std::int32_t, std::int32_t> TxState(FaxReportResult result, std::uint8
     return {FinalState(result), result == NORMAL ? 0 : code};
 }
 
+// The state a device's report leaves a job in: a job its user cancelled as the device dialed ends
+// cancelled, whatever the device then tells of the dropped call, unless it tells the fax sent.
+std::int32_t ReportedState(std::int32_t recorded, std::int32_t reported)
+{
+    return recorded == JS_CANCELED && reported != JS_SENT ? std::int32_t{JS_CANCELED} : reported;
+}
+
 // Whether an IPv4 origin is this computer's: none (0.0.0.0), a loopback address, or one of its
 // interfaces' addresses.
 bool OriginIsOurs(const std::uint8_t (&origin)[6])
@@ -241,20 +248,20 @@ HRESULT CFaxCore::QueryJournalFast(const BSTR& bstrDeviceName, ULONG* pdwJobIDs,
             continue;
         const auto match = jobs.find(e.jobId);
         const DWORD id = match != jobs.end() ? match->second : e.jobId;
-        const std::int32_t state = e.state | (e.completed ? 0 : JS_NOT_COMPLETED);
-        if (fits) {
-            pdwJobIDs[j] = id;
-            pdwStates[j] = static_cast<ULONG>(state);
-        }
+        std::int32_t state = e.state | (e.completed ? 0 : JS_NOT_COMPLETED);
         if (match != jobs.end())
             UpdateJob(id, [&](JobRecord& job) {
                 if (job.JobState == JS_SENDING) {
                     job.TimeDevStart = UtcNow();
                     job.TimeDevElapsed = {};
                 }
-                job.JobState = state;
+                job.JobState = state = ReportedState(job.JobState, state);
                 job.ErrorCode = e.code;
             });
+        if (fits) {
+            pdwJobIDs[j] = id;
+            pdwStates[j] = static_cast<ULONG>(state);
+        }
     }
     *pdwCount = static_cast<ULONG>(table.size());
     if (!fits && pdwJobIDs && pdwStates)
@@ -294,9 +301,8 @@ HRESULT CFaxCore::QueryJournalSlow(const BSTR&, ULONG* pdwJobIDs, ULONG* pdwStat
         const auto match = jobs.find(e.jobId);
         const DWORD id = match != jobs.end() ? match->second : e.jobId;
         const std::pair<std::int32_t, std::int32_t> outcome = TxState(e.result, e.code);
-        const std::int32_t state = outcome.first, error = outcome.second;
-        pdwJobIDs[i] = id;
-        pdwStates[i] = static_cast<ULONG>(state);
+        std::int32_t state = outcome.first;
+        const std::int32_t error = outcome.second;
         if (match != jobs.end())
             UpdateJob(id, [&](JobRecord& job) {
                 job.ErrorCode = error;
@@ -305,8 +311,10 @@ HRESULT CFaxCore::QueryJournalSlow(const BSTR&, ULONG* pdwJobIDs, ULONG* pdwStat
                 job.TimeDevStart = {job.TimePCStart.year, e.startMonth,  e.startDay,
                                     e.startHour,          e.startMinute, 0};
                 job.TimeDevElapsed = {0, 0, 0, 0, e.durationMinutes, e.durationSeconds};
-                job.JobState = state;
+                job.JobState = state = ReportedState(job.JobState, state);
             });
+        pdwJobIDs[i] = id;
+        pdwStates[i] = static_cast<ULONG>(state);
         ++i;
     }
     const std::uint64_t spent = plat::tickMs() - start;

@@ -186,16 +186,19 @@ TEST(FaxJournal, SlowQueryFromTheTxReport)
 
 // Every device result ends its job in a final state, with the device's own code beside it: a
 // refused number (39) and results without a state of their own (failed, with the code) as much as
-// the others, through the notify table and the TX report alike.
+// the others, through the notify table and the TX report alike. A job its user cancelled as the
+// device dialed stays cancelled whatever the device tells of the dropped call, unless it was sent.
 TEST(FaxJournal, EveryDeviceResultEndsInAFinalStateWithItsCode)
 {
     qvrtest::ScopedFakeClock clock;
     const struct {
         std::uint8_t code;
         std::int32_t state;
-    } table[] = {{0x00, JS_SENT},        {0x01, JS_NO_ANSWER}, {0x07, JS_LINE_ERROR},
-                 {0x0A, JS_LINE_BUSY},   {0x0D, JS_STOPPED},   {0x0E, JS_MEMORY_FULL},
-                 {39, JS_PERMISSION_FAIL}, {0x02, JS_FAILED},  {99, JS_FAILED}};
+        bool cancelled = false;
+    } table[] = {{0x00, JS_SENT},           {0x01, JS_NO_ANSWER},      {0x07, JS_LINE_ERROR},
+                 {0x0A, JS_LINE_BUSY},      {0x0D, JS_STOPPED},        {0x0E, JS_MEMORY_FULL},
+                 {39, JS_PERMISSION_FAIL},  {0x02, JS_FAILED},         {99, JS_FAILED},
+                 {0x02, JS_CANCELED, true}, {0x0A, JS_CANCELED, true}, {0x00, JS_SENT, true}};
     for (const bool slow : {false, true}) {
         SCOPED_TRACE(slow ? "TX report" : "notify table");
         auto core = plat::com::makeObject<CFaxCore>();
@@ -203,6 +206,12 @@ TEST(FaxJournal, EveryDeviceResultEndsInAFinalStateWithItsCode)
         std::string notify;
         for (std::size_t i = 0; i < std::size(table); ++i) {
             jobs.push_back(SendingJob(*core));
+            if (table[i].cancelled) {
+                JobRecord job = Job(*core, jobs.back());
+                job.JobState = JS_CANCELED;
+                ASSERT_EQ(core->SetJobRecord(jobs.back(), reinterpret_cast<LONG_PTR>(&job), JOB_RECORD_SIZE),
+                          S_OK);
+            }
             notify += NotifyRecord(kLoopbackOrigin, static_cast<std::uint16_t>(jobs.back()), table[i].code);
         }
         FaxDevice device([&](devsim::Description& d) {
@@ -221,7 +230,8 @@ TEST(FaxJournal, EveryDeviceResultEndsInAFinalStateWithItsCode)
         }
         ASSERT_EQ(count, std::size(table));
         for (std::size_t i = 0; i < std::size(table); ++i) {
-            SCOPED_TRACE("device result " + std::to_string(table[i].code));
+            SCOPED_TRACE("device result " + std::to_string(table[i].code) +
+                         (table[i].cancelled ? ", cancelled" : ""));
             EXPECT_EQ(states[i], static_cast<ULONG>(table[i].state));
             const JobRecord job = Job(*core, jobs[i]);
             EXPECT_EQ(job.JobState, table[i].state);
