@@ -1,5 +1,5 @@
 // Importing a user-based address-book CSV file of 10,000 individuals into the book, next to libcsv
-// parsing the same text into fields (the goal: the import within three times libcsv's time).
+// parsing the same text into fields.
 // Measured (release, on a shared 15-core machine): 2.3x-3.4x (four runs; 83 M instructions against
 // 36 M under callgrind) while the name check looked up the locale's character classes for every
 // character; 1.5x-2.1x (58 M instructions) with the classes looked up once and ASCII decided
@@ -21,6 +21,7 @@
 #include "addressbook/AddressBookCsv.h"
 #include "addressbook/AddressBookTransfer.h"
 #include "common/DeviceData.h"
+#include "goal.h"
 
 #include "bench_home.h"
 
@@ -146,4 +147,8 @@ BENCHMARK(BM_ImportBesideLibcsv)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return qvrbench::runWithGoals(
+        argc, argv, {}, {{"BM_ImportBesideLibcsv", "libcsv", qvrbench::Goal::TimeWithin, 3, "x_libcsv"}});
+}

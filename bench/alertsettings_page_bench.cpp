@@ -5,6 +5,7 @@
 // time at load 30-40 (1.35x in instructions); 2.1-2.3x at load 45 (the page holds every device's
 // entries at once, which a busier machine's caches feel more); 7.1-7.3x before each document was
 // taken in once.
+#include "goal.h"
 #include <benchmark/benchmark.h>
 
 #include <libxml/parser.h>
@@ -89,4 +90,8 @@ BENCHMARK(BM_Libxml2ParseSerialize)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return qvrbench::runWithGoals(
+        argc, argv, {}, {{"BM_AlertHistoryPage", "BM_Libxml2ParseSerialize", qvrbench::Goal::TimeWithin, 2}});
+}

@@ -1,6 +1,6 @@
 # A 2-page fax printed with lp to a private cupsd's fax queue, through the filter, the backend,
 # faxportd and the fax server to the simulated device's job end, next to the same stored pages sent
-# straight by the engine library to the same device (goal: within 1.2x).
+# straight by the engine library to the same device.
 qvr_add_benchmark(fax_lp_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/fax_lp_bench.cpp
   LIBS faxrelay_core devsim qvr_testing_cups)
 if(TARGET fax_lp_bench)

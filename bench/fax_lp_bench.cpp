@@ -10,11 +10,12 @@
 // the engine's first device query takes 0.2 s when the fax server's worker is free (12.6 s a fax,
 // 1.03x); the rest is a send that waits behind the server's track-list query of the device it
 // tracks the earlier faxes on (5.4 s, one fax in three here).
-#include "brief.h"
 #include "CFaxRelayModule.h"
 #include "FaxRelayPackage.h"
 #include "TestPdf.h"
+#include "brief.h"
 #include "fax_agents.h"
+#include "goal.h"
 
 #include "devsim/device.h"
 #include "qvrtest/child.h"
@@ -175,4 +176,8 @@ static void BM_TheEngineAlone(benchmark::State& state)
 }
 BENCHMARK(BM_TheEngineAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kFaxes);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return qvrbench::runWithGoals(
+        argc, argv, {}, {{"BM_LpToTheDevicesJobEnd", "BM_TheEngineAlone", qvrbench::Goal::TimeWithin, 1.2}});
+}

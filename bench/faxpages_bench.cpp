@@ -7,6 +7,7 @@
 // 11.4-11.7 ms (0.3x); scaling 0.28-0.34 ms; halftoning 38-55 ms a page.
 #include "FaxPage.h"
 #include "G4Coder.h"
+#include "goal.h"
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
@@ -151,4 +152,8 @@ BENCHMARK(BM_LibtiffG4)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return qvrbench::runWithGoals(argc, argv, {},
+                                  {{"BM_EncodePageG4", "BM_LibtiffG4", qvrbench::Goal::TimeWithin, 1.5}});
+}

@@ -1,6 +1,7 @@
 // A progress request over the fax server pipe next to a bare SOCK_SEQPACKET echo of the same bytes:
 // one connection, one 16384-byte request, one 8224-byte reply each.
 #include "bench_home.h"
+#include "goal.h"
 
 #include <faxcommon/FaxPipeMessage.h>
 #include <faxcommon/PipeClient.h>
@@ -112,4 +113,8 @@ BENCHMARK(BM_BareSeqPacketEcho)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return qvrbench::runWithGoals(
+        argc, argv, {}, {{"BM_ProgressRequest", "BM_BareSeqPacketEcho", qvrbench::Goal::TimeWithin, 1.5}});
+}

@@ -41,14 +41,17 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
+            // Only the repetitions' median when the flags keep their runs from the report.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred || run.iterations == 0)
                 continue;
             std::string name = run.run_name.function_name;
             if (!run.run_name.args.empty())
                 name += "/" + run.run_name.args;
-            figures_[name].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
+            auto& into = median ? medians_ : figures_;
+            into[name].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
             for (const auto& [counter, value] : run.counters)
-                figures_[name + "#" + counter].push_back(value.value);
+                into[name + "#" + counter].push_back(value.value);
         }
         display_->ReportRuns(runs);
     }
@@ -57,10 +60,15 @@ public:
     // The median of a row's repetitions (of its counter after a '#'); 0 when it did not run.
     double median(const std::string& name) const
     {
-        auto found = figures_.find(name);
-        if (found == figures_.end() || found->second.empty())
+        const auto of = [&name](const std::map<std::string, std::vector<double>>& figures) {
+            auto found = figures.find(name);
+            return found == figures.end() ? std::vector<double>() : found->second;
+        };
+        std::vector<double> t = of(figures_);
+        if (t.empty())
+            t = of(medians_);
+        if (t.empty())
             return 0;
-        std::vector<double> t = found->second;
         std::sort(t.begin(), t.end());
         const std::size_t n = t.size();
         return n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
@@ -68,7 +76,8 @@ public:
 
 private:
     std::unique_ptr<benchmark::BenchmarkReporter> display_;
-    std::map<std::string, std::vector<double>> figures_;
+    std::map<std::string, std::vector<double>> figures_; // by row, each repetition's
+    std::map<std::string, std::vector<double>> medians_; // by row, the median aggregate
 };
 
 } // namespace detail

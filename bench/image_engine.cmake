@@ -1,6 +1,5 @@
 # 200 synchronous steps through each image-engine front end (PictorBroker, ZeloPicEngine) next to
-# the same scripts written straight to one Pictor over a pipe and read to their marker (goal:
-# within 1.5x of the direct time).
+# the same scripts written straight to one Pictor over a pipe and read to their marker.
 if(TARGET PictorBroker AND TARGET ZeloPicEngine)
   qvr_add_benchmark(image_engine_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/image_engine_bench.cpp
     LIBS pictorbroker_iface zelopicengine_iface plat)

@@ -20,7 +20,7 @@
 #include "PictorBroker/PictorBrokerLib.h"
 #include "ZeloPicEngine/ZeloPicEngineLib.h"
 #include "bench_home.h"
-#include "bench_main.h"
+#include "goal.h"
 
 #include "plat/library.h"
 #include "plat/process.h"
@@ -128,5 +128,7 @@ BENCHMARK(BM_DirectPipe)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv)
 {
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    return qvrbench::runWithDefaults(argc, argv, {interleave});
+    return qvrbench::runWithGoals(argc, argv, {interleave},
+                                  {{"BM_PictorBroker", "BM_DirectPipe", qvrbench::Goal::TimeWithin, 1.5},
+                                   {"BM_ZeloPicEngine", "BM_DirectPipe", qvrbench::Goal::TimeWithin, 1.5}});
 }

@@ -1,6 +1,6 @@
 # A 20-sheet scan, processing (auto-rotate, background removal) and single-page TIFF save job on
 # SANE's test backend through the Kiln object, next to the same three templates filled alike and
-# written straight to one Pictor (goal: within 1.25x).
+# written straight to one Pictor.
 if(TARGET ImageMill AND TARGET PictorBroker AND TARGET Pictor)
   find_package(Qt6 REQUIRED COMPONENTS Core)
   qvr_add_benchmark(imagemill_job_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/imagemill_job_bench.cpp

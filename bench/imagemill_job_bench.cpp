@@ -2,12 +2,13 @@
 // filled the same way and written straight to one Pictor, with the saved files moved to the same
 // names and the intermediate pages deleted, in one run on SANE's test backend.
 // Measured (release, shared 15-core machine at load 20-27, medians of five): 2362 ms against
-// 2446 ms (0.97x; goal 1.25x).
-#include "brief.h"
+// 2446 ms (0.97x).
 #include "CScriptTemplate.h"
 #include "EngineOutput.h"
 #include "EventSink.h"
 #include "bench_home.h"
+#include "brief.h"
+#include "goal.h"
 #include "imagemill/ImageMillLib.h"
 
 #include "plat/com_connection.h"
@@ -295,4 +296,8 @@ void BM_TemplatesStraightToPictor(benchmark::State& state)
 // Goal: the Kiln job within 1.25 times the straight run.
 BENCHMARK(BM_KilnJob)->Unit(benchmark::kMillisecond)->Iterations(qvrbench::briefOr(1, 3))->UseRealTime();
 BENCHMARK(BM_TemplatesStraightToPictor)->Unit(benchmark::kMillisecond)->Iterations(qvrbench::briefOr(1, 3))->UseRealTime();
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return qvrbench::runWithGoals(
+        argc, argv, {}, {{"BM_KilnJob", "BM_TemplatesStraightToPictor", qvrbench::Goal::TimeWithin, 1.25}});
+}

@@ -1,5 +1,5 @@
 # The main program's first picture of its window with 50 saved devices that take a connection and
-# never answer, next to the same program with an empty saved list (goal: within 1.2x).
+# never answer, next to the same program with an empty saved list.
 qvr_add_benchmark(main_window_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/main_window_bench.cpp LIBS qvr_testing)
 if(TARGET main_window_bench)
   add_dependencies(main_window_bench Calder.Application)

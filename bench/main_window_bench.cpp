@@ -1,6 +1,6 @@
 // The main program's first picture of its window (offscreen, the picture taken on the window's own
 // loop 200 ms after start-up) with 50 saved devices that take a connection and never answer, next
-// to the same program with an empty saved list (goal: within 1.2x). Each run starts the program in
+// to the same program with an empty saved list. Each run starts the program in
 // a fresh home of its own.
 // Measured (the ci build, shared 15-core machine at load 35, means of four interleaved repetitions
 // of three runs): 1022 ms against 916 ms, 1.12x (1.38x in one run of three without interleaving);
@@ -8,8 +8,8 @@
 #include "qvrtest/child.h"
 #include "qvrtest/loopback.h"
 
-#include "bench_main.h"
 #include "brief.h"
+#include "goal.h"
 
 #include <benchmark/benchmark.h>
 
@@ -171,5 +171,8 @@ int main(int argc, char** argv)
     static char repeat[] = "--benchmark_repetitions=4";
     static char once[] = "--benchmark_repetitions=1";
     static char aggregates[] = "--benchmark_report_aggregates_only=true";
-    return qvrbench::runWithDefaults(argc, argv, {interleave, std::getenv("QVR_BENCH_BRIEF") ? once : repeat, aggregates});
+    return qvrbench::runWithGoals(argc, argv,
+                                  {interleave, std::getenv("QVR_BENCH_BRIEF") ? once : repeat, aggregates},
+                                  {{"BM_FirstPictureWith50SilentDevices", "BM_FirstPictureWithAnEmptyList",
+                                    qvrbench::Goal::TimeWithin, 1.2}});
 }

@@ -1,6 +1,6 @@
 # The A4 test page into a text document through wrapKeshenOCR (object made once, one job per
 # iteration, polled as the scan program polls), next to a direct Tesseract call on the same page in
-# the same run (goal: within 1.1 times the direct time).
+# the same run.
 if(TARGET wrapKeshenOCR)
   find_package(Qt6 REQUIRED COMPONENTS Gui)
   qvr_add_benchmark(ocr_keshen_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/ocr_keshen_bench.cpp

@@ -2,6 +2,7 @@
 // straight through Tesseract on the same page.
 #include "OcrPage.h"
 #include "bench_home.h"
+#include "goal.h"
 
 #include "ocrcore/OcrDocument.h"
 #include "plat/library.h"
@@ -95,4 +96,8 @@ void BM_DirectTesseract(benchmark::State& state)
 
 BENCHMARK(BM_KeshenWrapper)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_DirectTesseract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return qvrbench::runWithGoals(
+        argc, argv, {}, {{"BM_KeshenWrapper", "BM_DirectTesseract", qvrbench::Goal::TimeWithin, 1.1}});
+}

@@ -1,8 +1,8 @@
 # The script scan session's engine work beside the same work done directly, in one run: a 300 dpi
 # A4 colour page by the page-request script through the Zelo front end and Pictor next to
-# `scanimage -d test --format=tiff` (goal: within 1.3x), and one 600 dpi A4 colour page through the
+# `scanimage -d test --format=tiff`, and one 600 dpi A4 colour page through the
 # page script (deskew, background removal, auto exposure, grey, TIFF) next to the same leptonica
-# calls made here (goal: within 1.2x).
+# calls made here.
 # The session's script texts are compiled in, so the benchmark needs no more of the session.
 if(TARGET ZeloPicEngine AND TARGET Pictor)
   pkg_check_modules(LEPT_BENCH IMPORTED_TARGET lept)

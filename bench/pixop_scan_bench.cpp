@@ -12,6 +12,7 @@
 #include "PixopScripts.h"
 #include "ZeloPicEngine/ZeloPicEngineLib.h"
 #include "bench_home.h"
+#include "goal.h"
 
 #include "plat/library.h"
 #include "plat/process.h"
@@ -230,4 +231,10 @@ BENCHMARK(BM_DoScanThroughTheFrontEnd)->Unit(benchmark::kMillisecond)->Iteration
 BENCHMARK(BM_ScanimageDirect)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_PageScriptThroughTheFrontEnd)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_PageLeptonicaDirect)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return qvrbench::runWithGoals(
+        argc, argv, {},
+        {{"BM_DoScanThroughTheFrontEnd", "BM_ScanimageDirect", qvrbench::Goal::TimeWithin, 1.3},
+         {"BM_PageScriptThroughTheFrontEnd", "BM_PageLeptonicaDirect", qvrbench::Goal::TimeWithin, 1.2}});
+}

@@ -2,6 +2,7 @@
 // black bars on white), written by the spooler's 4 KiB writes into the page file, beside tiffcp
 // copying the same pages from an uncompressed multi-page TIFF into an LZW one.
 #include "PageWriter.h"
+#include "goal.h"
 
 #include "bench_home.h"
 
@@ -115,4 +116,8 @@ void BM_Tiffcp100A4(benchmark::State& state)
 
 BENCHMARK(BM_PageWriter100A4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Tiffcp100A4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return qvrbench::runWithGoals(
+        argc, argv, {}, {{"BM_PageWriter100A4", "BM_Tiffcp100A4", qvrbench::Goal::TimeWithin, 1.5}});
+}

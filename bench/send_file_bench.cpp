@@ -32,7 +32,7 @@
 // interleaved with a build without it: 1.72x-2.70x (0.98x-2.47x without); pinned to four cores at
 // load 20, medians of five: 1.65x and 1.93x (1.35x and 1.92x).
 #include "bench_home.h"
-#include "bench_main.h"
+#include "goal.h"
 
 #include "UIManager.h"
 #include "common/DeviceData.h"
@@ -211,5 +211,7 @@ int main(int argc, char** argv)
 {
     qvrbench::keepFreedMemory();
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    return qvrbench::runWithDefaults(argc, argv, {interleave});
+    return qvrbench::runWithGoals(
+        argc, argv, {interleave},
+        {{"BM_SendFileDialog", "BM_PlainSendLoop", qvrbench::Goal::SpeedAtLeast, 0.8}});
 }

@@ -2,6 +2,7 @@
 // port, and through a plain recv loop on one socket.
 #include "IoHub/IOManager.h"
 #include "bench_home.h"
+#include "goal.h"
 
 #include "devsim/scanner.h"
 
@@ -106,4 +107,8 @@ void BM_PlainRecv(benchmark::State& state)
 
 BENCHMARK(BM_IoHubExecute)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainRecv)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return qvrbench::runWithGoals(argc, argv, {},
+                                  {{"BM_IoHubExecute", "BM_PlainRecv", qvrbench::Goal::TimeWithin, 1.2}});
+}
