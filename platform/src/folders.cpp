@@ -4,6 +4,7 @@
 #include "plat/fileaccess.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <link.h>
@@ -82,15 +83,42 @@ fs::path tempDir()
     return envOr("TMPDIR", "/tmp");
 }
 
+namespace {
+
+// A folder of this user's alone that the environment named: made when missing, refused when it is a
+// link, another user's or open to others (as the private fallback is checked).
+fs::path checkedPrivate(const fs::path& dir, const char* what)
+{
+    if (!privateFolder(dir))
+        throw std::runtime_error(std::string("the ") + what + " " + dir.string() +
+                                 " is not this user's own private folder");
+    return dir;
+}
+
+} // namespace
+
+fs::path userPrivateDir()
+{
+    // Below the home, where no other user can make a name first; one folder a computer, for a home
+    // that several computers share.
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0 || !*host)
+        std::snprintf(host, sizeof host, "localhost");
+    // The folders on the way that are missing are made the user's alone.
+    fs::path dir = homeDir();
+    for (const char* step : {".local", "state", "qvr"}) {
+        dir /= step;
+        ::mkdir(dir.c_str(), 0700);
+    }
+    dir /= host;
+    return checkedPrivate(dir, "private folder");
+}
+
 fs::path runtimeDir()
 {
     if (auto p = absoluteEnv("XDG_RUNTIME_DIR"); !p.empty())
-        return p;
-    // Fallback in the shared /tmp: ours alone, never a link or another user's folder.
-    const fs::path dir = fs::path("/tmp") / ("qvr-runtime-" + std::to_string(getuid()));
-    if (!privateFolder(dir))
-        throw std::runtime_error("the runtime folder " + dir.string() + " is not this user's own private folder");
-    return dir;
+        return checkedPrivate(p, "runtime folder");
+    return userPrivateDir();
 }
 
 fs::path programDir()

@@ -1,7 +1,7 @@
 // Named shared blocks: creation, opening, the per-process mapping table, unlinking and names.
 //
 // A block shared by every user ("Global\\") is a POSIX shared memory object; a user's own block is a
-// file of the same form in the user's private runtime folder, where no other user can make a name
+// file of the same form in the user's private folder, where no other user can make a name
 // first. Two open-file-description locks on it coordinate the
 // processes: byte 0 is the gate, held exclusively while a block is created, initialised, opened or
 // closed; byte 1 is held shared by every process that has the block open. A closer that finds no other
@@ -76,7 +76,7 @@ bool othersLock(int fd, off_t offset)
 }
 
 // Opens the object of a name: shared memory for a name every user shares, else the file of the
-// user's runtime folder (never through a link).
+// user's private folder (never through a link).
 int openName(const PosixName& name, int flags, mode_t perms)
 {
     return name.global ? shm_open(name.path.c_str(), flags, perms)
@@ -204,9 +204,9 @@ PosixName posixName(char kind, std::wstring_view name)
     }
     if (global)
         return {"/" + out + escaped, true};
-    // A user's own names live in the user's private runtime folder.
+    // A user's own names live in the user's private folder, the same in all the user's processes.
     try {
-        return {(plat::runtimeDir() / (out + escaped)).string(), false};
+        return {(plat::userPrivateDir() / (out + escaped)).string(), false};
     } catch (const std::exception&) {
         return {{}, false, ERROR_ACCESS_DENIED};
     }

@@ -1,6 +1,8 @@
 #include "plat/folders.h"
 
+#include "plat/named.h"
 #include "qvrtest/home.h"
+#include "qvrtest/localuser.h"
 
 #include "envguard.h"
 
@@ -11,6 +13,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using plattest::EnvGuard;
@@ -66,17 +69,78 @@ TEST(Folders, HomeFromTheEnvironmentElseThePasswordDatabase)
     EXPECT_EQ(plat::homeDir(), fs::path(pw->pw_dir));
 }
 
-TEST(Folders, RuntimeFallbackIsPrivate)
+// Without XDG_RUNTIME_DIR the runtime folder is the user's private folder below the home, where no
+// other user makes a name first (not a name of the shared /tmp another user could take).
+TEST(Folders, RuntimeFallbackIsPrivateAndBelowTheHome)
 {
     EnvGuard r("XDG_RUNTIME_DIR", nullptr);
     const fs::path dir = plat::runtimeDir();
-    EXPECT_EQ(dir, fs::path("/tmp") / ("qvr-runtime-" + std::to_string(getuid())));
-    struct stat st {};
-    ASSERT_EQ(::lstat(dir.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_uid, getuid());
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    EXPECT_EQ(dir, plat::homeDir() / ".local" / "state" / "qvr" / host);
+    EXPECT_EQ(plat::userPrivateDir(), dir);
+    for (fs::path p = dir; p != plat::homeDir(); p = p.parent_path()) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(p.c_str(), &st), 0) << p;
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, getuid());
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << p;
+    }
     EXPECT_EQ(plat::runtimeDir(), dir); // a second call reuses it
+}
+
+// The user's own named objects lie in one folder whatever the runtime folder a process was given
+// (a desktop session, and a su or cron process of the same user).
+TEST(Folders, NamedObjectsIgnoreTheRuntimeVariable)
+{
+    const std::string inSession = plat::namedObjectPath('m', L"CALDER_Storage_Call");
+    EXPECT_EQ(fs::path(inSession).parent_path(), plat::userPrivateDir());
+    EnvGuard r("XDG_RUNTIME_DIR", nullptr);
+    EXPECT_EQ(plat::namedObjectPath('m', L"CALDER_Storage_Call"), inSession);
+}
+
+// A runtime folder the environment names is used only when it is this user's own and closed to
+// others: another user's folder, a link, and a folder that cannot be made are refused, and told.
+TEST(Folders, ARuntimeFolderNotTheUsersOwnIsRefused)
+{
+    const fs::path base = qvrtest::currentHome().root();
+    const fs::path mine = base / "mine";
+    ASSERT_TRUE(fs::create_directory(mine));
+    ::chmod(mine.c_str(), 0755);
+    const fs::path link = base / "link";
+    fs::create_directory_symlink(mine, link);
+    struct Case {
+        fs::path folder;
+        bool accepted;
+    };
+    std::vector<Case> cases{{mine, true}, {link, false}, {base / "no" / "such", false}};
+    std::optional<qvrtest::LocalUser> other;
+    if (::geteuid() == 0) {
+        other.emplace("qvrx");
+        ASSERT_TRUE(other->made()) << other->why();
+        const fs::path theirs = base / "theirs";
+        ASSERT_TRUE(fs::create_directory(theirs));
+        ASSERT_EQ(::chown(theirs.c_str(), other->uid(), other->gid()), 0);
+        ::chmod(theirs.c_str(), 0700);
+        cases.push_back({theirs, false});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EnvGuard r("XDG_RUNTIME_DIR", c.folder.c_str());
+        if (c.accepted) {
+            EXPECT_EQ(plat::runtimeDir(), c.folder);
+            continue;
+        }
+        try {
+            plat::runtimeDir();
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.folder.string()), std::string::npos) << e.what();
+        }
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(mine.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u); // closed to others when it was taken
 }
 
 TEST(Folders, ProgramAndModuleFolders)

@@ -41,7 +41,7 @@ std::vector<std::string> objectsOfThisTest()
 {
     std::string prefix = "qvr." + std::string(std::getenv("QVR_OBJECT_NAMESPACE")) + ".";
     std::vector<std::string> found;
-    for (const std::string& folder : {std::string("/dev/shm"), plat::runtimeDir().string()})
+    for (const std::string& folder : {std::string("/dev/shm"), plat::userPrivateDir().string()})
         if (DIR* d = opendir(folder.c_str())) {
             while (dirent* e = readdir(d))
                 if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0)
@@ -132,7 +132,7 @@ protected:
 TEST_F(Named, NamesAreScopedPerUserEscapedAndBounded)
 {
     const std::string ns = std::getenv("QVR_OBJECT_NAMESPACE");
-    const std::string user = (plat::runtimeDir() / ("qvr." + ns + ".m.")).string();
+    const std::string user = (plat::userPrivateDir() / ("qvr." + ns + ".m.")).string();
     struct Case {
         std::wstring name;
         std::string path;
@@ -154,7 +154,7 @@ TEST_F(Named, NamesAreScopedPerUserEscapedAndBounded)
     EXPECT_NE(a, b);
 
     unsetenv("QVR_OBJECT_NAMESPACE");
-    EXPECT_EQ(plat::namedObjectPath('e', L"Foo"), (plat::runtimeDir() / "qvr.e.Foo").string());
+    EXPECT_EQ(plat::namedObjectPath('e', L"Foo"), (plat::userPrivateDir() / "qvr.e.Foo").string());
     EXPECT_EQ(plat::namedObjectPath('e', L"Global\\Foo"), "/qvr.e.g.Foo");
     setenv("QVR_OBJECT_NAMESPACE", ns.c_str(), 1);
 }
@@ -643,15 +643,18 @@ TEST_F(Named, AnotherUsersNamesStopNoneOfAUsersObjects)
     qvrtest::LocalUser user("qvrn"), other("qvro");
     ASSERT_TRUE(user.made()) << user.why();
     ASSERT_TRUE(other.made()) << other.why();
-    // The user's private runtime folder, as the session manager makes it, in a folder both users
-    // may pass (the test's home is root's alone).
+    // The user's home, in a folder both users may pass (the test's home is root's alone); the user's
+    // private folder is made below it.
     std::string base = "/tmp/qvr-named-XXXXXX";
     ASSERT_NE(::mkdtemp(base.data()), nullptr);
     ::chmod(base.c_str(), 0711);
-    const std::filesystem::path runtime = std::filesystem::path(base) / "runtime";
-    std::filesystem::create_directory(runtime);
-    ASSERT_EQ(::chown(runtime.c_str(), user.uid(), user.gid()), 0);
-    ::chmod(runtime.c_str(), 0700);
+    const std::filesystem::path home = std::filesystem::path(base) / "home";
+    std::filesystem::create_directory(home);
+    ASSERT_EQ(::chown(home.c_str(), user.uid(), user.gid()), 0);
+    ::chmod(home.c_str(), 0700);
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const std::filesystem::path runtime = home / ".local" / "state" / "qvr" / host;
     const std::string ns = std::getenv("QVR_OBJECT_NAMESPACE");
     std::vector<std::string> squatted;
     for (const char kind : {'m', 'k'})
@@ -676,7 +679,7 @@ TEST_F(Named, AnotherUsersNamesStopNoneOfAUsersObjects)
     Child owner([&] {
         if (!user.become())
             return 2;
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ::setenv("HOME", home.c_str(), 1);
         plat::NamedMutex mutex;
         plat::SharedMemory block;
         if (mutex.create(L"Store") != ERROR_SUCCESS || mutex.wait(0) != plat::MutexWait::acquired)

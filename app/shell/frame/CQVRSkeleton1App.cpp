@@ -155,8 +155,9 @@ bool CQVRSkeleton1App::InitInstance(const std::vector<std::wstring>& arguments)
     m_silent = m_cmdInfo.m_silent;
     m_startFailure.clear();
 
-    // The user's own named objects and the lock live in the private runtime folder.
+    // The user's own named objects live in the private folder, the lock in the runtime folder.
     try {
+        plat::userPrivateDir();
         plat::runtimeDir();
     } catch (const std::exception& e) {
         CannotStart(e.what());

@@ -1,5 +1,5 @@
 // The folders the suite keeps its files in. Each call reads the environment afresh and creates
-// nothing, except the per-user fallback of runtimeDir().
+// nothing, except the user's private and runtime folders.
 #pragma once
 
 #include <filesystem>
@@ -22,8 +22,13 @@ std::filesystem::path machineConfigDir();
 std::filesystem::path machineRuntimeDir();
 // The temporary folder: $TMPDIR, else /tmp.
 std::filesystem::path tempDir();
-// The user's runtime folder (sockets, locks): $XDG_RUNTIME_DIR, else a folder of this user's own
-// under the temporary folder, created with mode 0700 and refused if another user owns it.
+// The user's own private folder, the same in every process of the user whatever its other variables:
+// <home>/.local/state/qvr/<computer's name>, made with mode 0700 (and the folders on the way that
+// are missing). It holds the user's own named objects, where no other user can make a name first.
+// Throws std::runtime_error when it is a link, another user's or cannot be made.
+std::filesystem::path userPrivateDir();
+// The user's runtime folder (sockets, locks): $XDG_RUNTIME_DIR, else userPrivateDir(); made with
+// mode 0700 when missing, and refused when it is a link, another user's or cannot be made.
 // Throws std::runtime_error when no safe folder can be had.
 std::filesystem::path runtimeDir();
 // The folder of the running program (from /proc/self/exe).

@@ -168,7 +168,7 @@ public:
 
 // Where the object of a suite object name of one kind lives ('m' mutex, 'e' event, 's' semaphore,
 // 'k' shared memory): a POSIX shared memory name for a "Global\\" name, else a file of the user's
-// private runtime folder; empty for an empty name or without that folder.
+// private folder (plat::userPrivateDir()); empty for an empty name or without that folder.
 std::string namedObjectPath(char kind, std::wstring_view name);
 
 } // namespace plat

@@ -191,14 +191,16 @@ TEST(SingleInstanceLock, NameAndExclusion)
     EXPECT_FALSE(third.Acquire(L"lock_test_mutex", 50));
     EXPECT_EQ(third.Failure(), "");
     const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
-    ::setenv("XDG_RUNTIME_DIR", (plat::runtimeDir() / "missing").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (plat::runtimeDir() / "missing" / "deeper").c_str(), 1);
     EXPECT_FALSE(third.Acquire(L"lock_test_mutex", 50));
     EXPECT_NE(third.Failure().find("missing"), std::string::npos) << third.Failure();
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 }
 
-// Without XDG_RUNTIME_DIR, and with the fallback folder made first by another local user, the
-// program tells its user why it cannot start rather than ending as though another instance ran.
+// A runtime folder another local user made (named by XDG_RUNTIME_DIR) is refused: the program tells
+// its user why it cannot start rather than sharing it or ending as though another instance ran.
+// Without XDG_RUNTIME_DIR, a folder the other user made at the old fallback's name in /tmp stops
+// nothing: the fallback lies below the user's home.
 TEST(Startup, AnotherUsersRuntimeFolderIsToldAndNotTakenForAnInstance)
 {
     if (::geteuid() != 0)
@@ -206,7 +208,6 @@ TEST(Startup, AnotherUsersRuntimeFolderIsToldAndNotTakenForAnInstance)
     qvrtest::LocalUser user("qvrs"), other("qvrp");
     ASSERT_TRUE(user.made()) << user.why();
     ASSERT_TRUE(other.made()) << other.why();
-    const std::string fallback = "/tmp/qvr-runtime-" + std::to_string(user.uid());
     // Each side in a forked child as its user; its exit code.
     const auto runAs = [&](const qvrtest::LocalUser& u, const std::function<int()>& body) {
         std::fflush(nullptr);
@@ -216,9 +217,22 @@ TEST(Startup, AnotherUsersRuntimeFolderIsToldAndNotTakenForAnInstance)
         int status = 0;
         return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
-    EXPECT_EQ(runAs(other, [&] { return ::mkdir(fallback.c_str(), 0700) == 0 ? 0 : 1; }), 0);
+    // Folders both users may pass (the test's home is root's alone): the other user's runtime
+    // folder, and the user's home.
+    std::string base = "/tmp/qvr-startup-XXXXXX";
+    ASSERT_NE(::mkdtemp(base.data()), nullptr);
+    ::chmod(base.c_str(), 0711);
+    const std::string theirs = base + "/theirs", home = base + "/home";
+    for (const auto& [folder, owner] : {std::pair{home, &user}, std::pair{theirs, &other}}) {
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(folder.c_str(), owner->uid(), owner->gid()), 0);
+    }
+    const std::string oldFallback = "/tmp/qvr-runtime-" + std::to_string(user.uid());
+    EXPECT_EQ(
+        runAs(other, [&] { return ::mkdir(oldFallback.c_str(), 0700) == 0 || errno == EEXIST ? 0 : 1; }), 0);
     const int started = runAs(user, [&] {
-        ::unsetenv("XDG_RUNTIME_DIR");
+        ::setenv("XDG_RUNTIME_DIR", theirs.c_str(), 1);
+        ::setenv("HOME", home.c_str(), 1);
         Seen seen;
         CQVRSkeleton1App::Hooks hooks = testHooks(seen);
         std::wstring told;
@@ -227,11 +241,21 @@ TEST(Startup, AnotherUsersRuntimeFolderIsToldAndNotTakenForAnInstance)
         const bool up = app.InitInstance({});
         if (up || app.m_secondInstance || app.MainWindow() != nullptr)
             return 1;
-        if (told.find(plat::fromUtf8(fallback)) == std::wstring::npos || told != app.StartFailure())
+        if (told.find(plat::fromUtf8(theirs)) == std::wstring::npos || told != app.StartFailure())
             return 2;
-        return seen.mode == -1 && seen.trays == 0 ? 0 : 3;
+        if (seen.mode != -1 || seen.trays != 0)
+            return 3;
+        // Without the variable the fallback is the user's own, whatever the other made in /tmp.
+        ::unsetenv("XDG_RUNTIME_DIR");
+        try {
+            return plat::runtimeDir().string().rfind(home + "/", 0) == 0 ? 0 : 4;
+        } catch (const std::exception&) {
+            return 5;
+        }
     });
-    ::rmdir(fallback.c_str());
+    ::rmdir(oldFallback.c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(base, ec);
     EXPECT_EQ(started, 0);
 }
 
@@ -497,19 +521,26 @@ TEST(Startup, OtherUserRefusedAtSocket)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to run a child as another user";
-    // A folder the other user may reach, so the check on the socket itself decides.
+    // The socket reached by the other user through a link in a runtime folder of its own, so the
+    // check on the socket itself decides.
     char dir[] = "/tmp/qvr-peer-XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
     ::chmod(dir, 0711);
+    const std::string mine = std::string(dir) + "/mine", theirs = std::string(dir) + "/theirs";
+    ASSERT_EQ(::mkdir(mine.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(theirs.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
     const char* saved = ::getenv("XDG_RUNTIME_DIR");
     std::string restore = saved ? saved : "";
-    ::setenv("XDG_RUNTIME_DIR", dir, 1);
+    ::setenv("XDG_RUNTIME_DIR", mine.c_str(), 1);
     {
         InstanceListener listener;
         ASSERT_TRUE(listener.Start(L"peer_test"));
-        ::chmod(InstanceListener::SocketPath(L"peer_test").c_str(), 0666);
+        const std::string socket = InstanceListener::SocketPath(L"peer_test").string();
+        ::chmod(socket.c_str(), 0666);
+        ASSERT_EQ(::link(socket.c_str(), (theirs + "/peer_test.sock").c_str()), 0);
         auto r = qvrtest::runSelf("StartupChild.DISABLED_OtherUser",
-                                  {{"QVR_CHILD_ROLE", "otheruser"}, {"QVR_TEST_SOCKET_DIR", dir}}, 20000);
+                                  {{"QVR_CHILD_ROLE", "otheruser"}, {"QVR_TEST_SOCKET_DIR", theirs}}, 20000);
         EXPECT_TRUE(r.ok()) << r.describe();
         EXPECT_FALSE(listener.TakeRequest().has_value());
     }

@@ -526,7 +526,7 @@ TEST(FaxRelayProgram, TheUnitDescribesTheServiceAndRestartsItTwice)
         EXPECT_EQ(keys[key], value) << key;
 }
 
-// Each fax service, run as its unit says (its environment, its runtime folders made for its user),
+// Each fax service, run as its unit says (its environment, its runtime and state folders made for its user),
 // makes the fax store's named objects in a runtime folder of its own, even when another local user
 // made first the folder of the shared /tmp that a user without one falls back to.
 TEST(FaxRelayProgram, TheUnitsGiveTheServicesARuntimeFolderNoOtherUserCanMake)
@@ -564,12 +564,16 @@ TEST(FaxRelayProgram, TheUnitsGiveTheServicesARuntimeFolderNoOtherUserCanMake)
             } else if (line.rfind("RuntimeDirectory=", 0) == 0) {
                 std::istringstream words(line.substr(17));
                 for (std::string w; words >> w;)
-                    runtimeFolders.push_back(w);
+                    runtimeFolders.push_back("run/" + w);
+            } else if (line.rfind("StateDirectory=", 0) == 0) {
+                std::istringstream words(line.substr(15));
+                for (std::string w; words >> w;)
+                    runtimeFolders.push_back("var/lib/" + w);
             }
         }
         // As the service manager makes them: its user's, mode 0755.
         for (const std::string& folder : runtimeFolders) {
-            const fs::path made = root / "run" / folder;
+            const fs::path made = root / folder;
             fs::create_directories(made);
             ASSERT_EQ(::chown(made.c_str(), service.uid(), service.gid()), 0);
             ::chmod(made.c_str(), 0755);

@@ -22,6 +22,7 @@
 #include <plat/library.h>
 #include <plat/msgloop.h>
 #include <plat/msgwindow.h>
+#include <plat/pipe.h>
 #include <plat/registry.h>
 #include <plat/system.h>
 #include <plat/text.h>
@@ -1530,10 +1531,17 @@ TEST_F(FaxBeaconTest, AnotherUsersRequestIsRefused)
     if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv"))
         GTEST_SKIP() << "another user's request needs root and setpriv";
     Start();
-    // The way to the pipe is open to others (the pipe itself always is); the rest stays ours.
-    const fs::path runtime = plat::runtimeDir();
-    for (fs::path p = runtime; !p.empty() && p != p.root_path() && p != "/tmp"; p = p.parent_path())
-        fs::permissions(p, fs::perms::others_exec, fs::perm_options::add);
+    // The other user reaches the pipe (open to all, as it always is) through a link in a runtime
+    // folder of its own, which is also its home: the user's runtime folder stays the user's alone.
+    std::string base = "/tmp/qvr-beacon-XXXXXX";
+    ASSERT_NE(::mkdtemp(base.data()), nullptr);
+    ::chmod(base.c_str(), 0711);
+    const fs::path runtime = fs::path(base) / "theirs";
+    ASSERT_TRUE(fs::create_directory(runtime));
+    ASSERT_EQ(::chown(runtime.c_str(), 65534, 65534), 0);
+    ::chmod(runtime.c_str(), 0700);
+    const fs::path pipe = plat::namedPipeSocket(CPipeManagerWindow::PipeName());
+    ASSERT_EQ(::link(pipe.c_str(), (runtime / pipe.filename()).c_str()), 0) << pipe;
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     ASSERT_FALSE(ec);
@@ -1545,6 +1553,7 @@ TEST_F(FaxBeaconTest, AnotherUsersRequestIsRefused)
                             {{"QVR_CHILD_ROLE", "other"},
                              {"QVR_CHILD_OF_TEST", "1"},
                              {"QVR_PARENT_HOME_XDG_RUNTIME_DIR", runtime.string()},
+                             {"QVR_PARENT_HOME_HOME", runtime.string()},
                              {"TMPDIR", "/tmp"}}));
     // Serve while the child asks.
     ASSERT_TRUE(spinUntil([&] { return other.output().find("result ") != std::string::npos; }))
@@ -1553,4 +1562,5 @@ TEST_F(FaxBeaconTest, AnotherUsersRequestIsRefused)
     EXPECT_EQ(r.exitCode, 0) << r.describe() << other.output();
     spin();
     EXPECT_TRUE(Tray().Jobs().empty()) << "another user's job is not taken";
+    fs::remove_all(base, ec);
 }

@@ -225,7 +225,9 @@ TEST(UsbDeviceChild, DISABLED_AsUser)
         }
         return;
     }
+    // The user's own folder is the runtime folder and the home (its private folder below it).
     ::setenv("XDG_RUNTIME_DIR", std::getenv("QVR_AS_RUNTIME"), 1);
+    ::setenv("HOME", std::getenv("QVR_AS_RUNTIME"), 1);
     USBApplicationList usb;
     usb.SetDeviceName("QVR M300");
     EXPECT_EQ(usb.SendApplicationList("list"), 0);
