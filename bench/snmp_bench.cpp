@@ -18,6 +18,7 @@
 
 #include "goal.h"
 #include "plat/process.h"
+#include "qvrtest/loopbacklocks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -288,13 +289,11 @@ private:
     // Takes a loopback address 127.0.0.N that no test or other run holds (the tests' lock files).
     bool reserveAddress()
     {
-        const std::string dir = "/tmp/qvr-loopback-locks";
-        mkdir(dir.c_str(), 01777);
         std::random_device rd;
         const int start = static_cast<int>(rd() % 253);
         for (int i = 0; i < 253; ++i) {
             const int n = 2 + (start + i) % 253;
-            int fd = open((dir + "/" + std::to_string(n)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            int fd = qvrtest::openLoopbackLock(std::to_string(n));
             if (fd < 0)
                 continue;
             if (flock(fd, LOCK_EX | LOCK_NB) == 0) {

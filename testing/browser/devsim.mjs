@@ -20,13 +20,24 @@ function inUse(n) {
 
 // Holds a loopback address no other test process holds; the lock lasts while the lock file stays
 // open, here and in the children it is handed to. Gives the address and the file's descriptor.
+// The locks lie in a folder of this user's alone, opened without following a link, as the C++
+// helper keeps them (qvrtest/loopbacklocks.h); a folder another user made there is refused.
 function lockLoopback() {
-  const dir = '/tmp/qvr-loopback-locks';
-  fs.mkdirSync(dir, { recursive: true, mode: 0o1777 });
+  const dir = '/tmp/qvr-loopback-locks-' + process.geteuid();
+  try { fs.mkdirSync(dir, { mode: 0o700 }); } catch (e) { if (e.code !== 'EEXIST') throw e; }
+  const st = fs.lstatSync(dir);
+  if (!st.isDirectory() || st.uid !== process.geteuid() || (st.mode & 0o077) !== 0)
+    throw new Error(dir + " is not this user's own private folder (remove it)");
   const start = Math.floor(Math.random() * 253);
   for (let i = 0; i < 253; ++i) {
     const n = 2 + ((start + i) % 253);
-    const fd = fs.openSync(path.join(dir, String(n)), fs.constants.O_RDONLY | fs.constants.O_CREAT, 0o644);
+    let fd;
+    try {
+      fd = fs.openSync(path.join(dir, String(n)),
+        fs.constants.O_RDONLY | fs.constants.O_CREAT | fs.constants.O_NOFOLLOW, 0o600);
+    } catch (e) {
+      continue;
+    }
     const r = spawnSync('flock', ['-n', '3'], { stdio: ['ignore', 'ignore', 'ignore', fd] });
     if (r.status === 0 && !inUse(n)) return { ip: '127.0.0.' + n, fd };
     fs.closeSync(fd);

@@ -1,15 +1,14 @@
 // The alert list file's readers over any document: the ticks, DevStates and the device list.
 #include "alertcore/SortedAlertList.h"
 #include "alertcore/StateControl.h"
-
-#include <unistd.h>
+#include "qvrtest/fuzzhome.h"
 
 #include <fstream>
 
 // One document through the ticks, DevStates and device list readers.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string file = "/tmp/alertcore_list_fuzz_" + std::to_string(::getpid()) + ".xml";
+    static const std::string file = (qvrtest::fuzzFolder("alertcore_list_fuzz") / "input.xml").string();
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     Alert::StateControl::Hooks hooks;

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the INI reader as a file and reads back every section and key.
 #include "common/IniFile.h"
+#include "qvrtest/fuzzhome.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -7,12 +8,10 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 // Writes the input to a private file, loads it and walks what it read.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string path = "/tmp/inifile_fuzz_" + std::to_string(::getpid()) + ".ini";
+    static const std::string path = (qvrtest::fuzzFolder("inifile_fuzz") / "input.ini").string();
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

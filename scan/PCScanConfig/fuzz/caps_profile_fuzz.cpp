@@ -6,6 +6,7 @@
 #include "pcscan/ScanDeviceCaps.h"
 
 #include "common/ComError.h"
+#include "qvrtest/fuzzhome.h"
 
 #include <plat/text.h>
 
@@ -14,11 +15,10 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string file = "/tmp/pcscanconfig_caps_fuzz-" + std::to_string(::getpid()) + ".xml";
+    static const std::string file = (qvrtest::fuzzFolder("pcscanconfig_caps_fuzz") / "input.xml").string();
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

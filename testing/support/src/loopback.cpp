@@ -1,16 +1,14 @@
 #include "qvrtest/loopback.h"
+#include "qvrtest/loopbacklocks.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
 #include <random>
 #include <stdexcept>
 #include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qvrtest {
@@ -42,17 +40,11 @@ bool loopbackInUse(int n)
 
 LoopbackAddress::LoopbackAddress()
 {
-    const std::string dir = "/tmp/qvr-loopback-locks";
-    // Shared by every user's tests: the umask must not shut the others out.
-    if (mkdir(dir.c_str(), 01777) == 0 || errno == EEXIST)
-        chmod(dir.c_str(), 01777);
     std::random_device rd;
     int start = static_cast<int>(rd() % 253);
     for (int i = 0; i < 253; ++i) {
         int n = 2 + (start + i) % 253;
-        std::string path = dir + "/" + std::to_string(n);
-        // Read-only is enough for the lock and opens another user's file too.
-        int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+        int fd = openLoopbackLock(std::to_string(n));
         if (fd < 0)
             continue;
         // A leftover's address stays locked by nobody: the next one is taken instead.
@@ -76,10 +68,7 @@ LoopbackAddress::~LoopbackAddress()
 // Takes the lock file of [::1], waiting for its holder.
 Ipv6LoopbackLock::Ipv6LoopbackLock()
 {
-    const std::string dir = "/tmp/qvr-loopback-locks";
-    if (mkdir(dir.c_str(), 01777) == 0 || errno == EEXIST)
-        chmod(dir.c_str(), 01777);
-    fd_ = open((dir + "/ipv6").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = openLoopbackLock("ipv6");
     for (int i = 0; fd_ >= 0 && i < 1200; ++i) {
         if (flock(fd_, LOCK_EX | LOCK_NB) == 0)
             return;

@@ -1,18 +1,23 @@
+#include "qvrtest/child.h"
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
+#include "qvrtest/localuser.h"
 #include "qvrtest/loopback.h"
+#include "qvrtest/loopbacklocks.h"
 #include "qvrtest/required.h"
 
 #include "plat/registry.h"
 
+#include <arpa/inet.h>
 #include <cstdlib>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 TEST(TempHome, PointsUserFoldersIntoItsRoot)
 {
@@ -54,6 +59,64 @@ TEST(Loopback, TwoReservationsDiffer)
     qvrtest::LoopbackAddress a, b;
     EXPECT_NE(a.ip(), b.ip());
     EXPECT_GT(qvrtest::freePort(a.ip()), 0);
+}
+
+// The lock folder of another user's making, one open to others, and a link in the user's own folder
+// are refused by the tests' helper and by scripts/run's alike: nothing is made through the link.
+TEST(Loopback, LocksStayOutOfOtherUsersFoldersAndLinks)
+{
+    namespace fs = std::filesystem;
+    const fs::path base = qvrtest::currentHome().tmp();
+    const fs::path folder = base / ("qvr-loopback-locks-" + std::to_string(::geteuid()));
+    const fs::path victim = base / "victim";
+    // The shell's verdict on the folder and the lock file "5" in it: 0 when both were taken.
+    const auto shell = [&] {
+        return qvrtest::runChild(
+                   "/bin/bash",
+                   {"-c",
+                    ". \"$0\" && locks=\"$(loopback_lock_folder \"$1\")\" && loopback_lock_open \"$locks\" 5",
+                    LOOPBACK_LOCK_SCRIPT, base.string()})
+            .exitCode;
+    };
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool theirs;
+        bool usable; // the folder is taken, the link in it refused
+    };
+    std::vector<Case> cases{{"own, open to others", 0777, false, false},
+                            {"own, a link in it", 0700, false, true}};
+    std::optional<qvrtest::LocalUser> other;
+    if (::geteuid() == 0) {
+        other.emplace("qvrl");
+        ASSERT_TRUE(other->made()) << other->why();
+        cases.push_back({"another user's", 0700, true, false});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        ASSERT_TRUE(fs::create_directory(folder));
+        fs::create_symlink(victim, folder / "5");
+        if (c.theirs)
+            ASSERT_EQ(::lchown(folder.c_str(), other->uid(), other->gid()), 0);
+        ::chmod(folder.c_str(), c.mode);
+        if (c.usable) {
+            EXPECT_EQ(qvrtest::loopbackLockFolder(base.string()), folder.string());
+            EXPECT_LT(qvrtest::openLoopbackLock("5", base.string()), 0);
+        } else {
+            EXPECT_THROW(qvrtest::openLoopbackLock("5", base.string()), std::runtime_error);
+        }
+        EXPECT_NE(shell(), 0);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(victim))) << "made through the link";
+    }
+    // The user's own folder, made by the helper: mode 0700, its lock files made there.
+    fs::remove_all(folder);
+    const int fd = qvrtest::openLoopbackLock("6", base.string());
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(shell(), 0);
+    EXPECT_TRUE(fs::is_regular_file(folder / "5"));
 }
 
 // A socket left on an address makes it count as taken, listening TCP and bound UDP alike.

@@ -3,6 +3,7 @@
 #include "common/ComError.h"
 #include "common/TavDataFile.h"
 #include "pcscan/ScanActivationFiles.h"
+#include "qvrtest/fuzzhome.h"
 
 #include <plat/text.h>
 
@@ -11,11 +12,10 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string file = "/tmp/activation_files_fuzz-" + std::to_string(::getpid()) + ".xml";
+    static const std::string file = (qvrtest::fuzzFolder("activation_files_fuzz") / "input.xml").string();
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
