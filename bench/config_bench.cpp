@@ -2,6 +2,8 @@
 // done as a plain libxml2 parse, edit and atomic save of the file (the least a writer must do).
 #include "Config/IConfigMgr.h"
 
+#include "bench_home.h"
+
 #include "plat/folders.h"
 #include "plat/xml.h"
 
@@ -15,29 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Points the user's and the shared folders into a fresh temporary folder.
-void useTemporaryHome()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    char pattern[] = "/tmp/qvr-config-bench-XXXXXX";
-    const char* root = mkdtemp(pattern);
-    if (root == nullptr)
-        std::abort();
-    std::string r = root;
-    static std::string removeAtExit = r;
-    std::atexit([] {
-        std::error_code ec;
-        fs::remove_all(removeAtExit, ec);
-    });
-    setenv("XDG_DATA_HOME", (r + "/data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (r + "/config").c_str(), 1);
-    setenv("QVR_MACHINE_DATA_DIR", (r + "/machine").c_str(), 1);
-    setenv("QVR_OBJECT_NAMESPACE", ("bench" + std::to_string(getpid())).c_str(), 1);
-}
-
 std::wstring value(int i, int v)
 {
     return L"<key" + std::to_wstring(i) + L" a=\"x\">" + std::to_wstring(v) + L"</key" + std::to_wstring(i) +
@@ -47,7 +26,6 @@ std::wstring value(int i, int v)
 // Fills the user's file with 50 entries in 5 sections.
 void fill()
 {
-    useTemporaryHome();
     for (int i = 0; i < 50; ++i) {
         std::wstring v = value(i, i);
         IConfigMgr::ISetConfigData(1, L"Section" + std::to_wstring(i % 5), L"key" + std::to_wstring(i), v);

@@ -2,6 +2,7 @@
 // on 1 and 8 threads, and the same three lines per iteration through log4cplus's rolling file appender.
 // Measured (release, shared 15-core machine at load 35-45, five runs): the suite at 0.92-1.48x of
 // log4cplus's lines per second on 1 thread (median 1.25x) and 1.27-1.49x on 8.
+#include "bench_home.h"
 #include "common/FileUtil.h"
 #include "common/FunctionTrace.h"
 #include "common/SingletonLogger.h"
@@ -25,40 +26,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path g_root;
-
-// Points the suite's folders into a fresh temporary folder.
-void useTemporaryHome()
+// The benchmark's temporary home.
+fs::path root()
 {
-    if (!g_root.empty())
-        return;
-    char pattern[] = "/tmp/qvr-logger-bench-XXXXXX";
-    const char* root = mkdtemp(pattern);
-    if (root == nullptr)
-        std::abort();
-    g_root = root;
-    std::atexit([] {
-        std::error_code ec;
-        fs::remove_all(g_root, ec);
-    });
-    setenv("XDG_DATA_HOME", (g_root / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (g_root / "config").c_str(), 1);
-    setenv("QVR_MACHINE_DATA_DIR", (g_root / "machine").c_str(), 1);
-    setenv("QVR_MACHINE_CONFIG_DIR", (g_root / "machine-config").c_str(), 1);
-    setenv("QVR_OBJECT_NAMESPACE", ("bench" + std::to_string(getpid())).c_str(), 1);
+    return qvrbench::useTemporaryHome();
 }
 
 // Switches the suite's logger on, writing every level to a rolling file of 10 MB.
 SingletonLogger* suiteLogger()
 {
     static SingletonLogger* logger = [] {
-        useTemporaryHome();
-        fs::path settings = g_root / "settings" / "logger.xml";
+        fs::path settings = root() / "settings" / "logger.xml";
         fs::create_directories(settings.parent_path());
         std::ofstream(settings)
             << "<logger><logconfig><dolog>1</dolog><components><component name=\"all\" "
                "level=\"4\"/></components></logconfig><appender><RollingFileAppender><path>"
-            << (g_root / "suite").string()
+            << (root() / "suite").string()
             << "</path><maxsize>10240</maxsize></RollingFileAppender></appender></logger>";
         fs::path shared = fs::path(FileUtil::GetCommonAllUsersFolder()) / "Config.xml";
         std::ofstream(shared)
@@ -89,10 +72,9 @@ log4cplus::Logger& peerLogger()
 {
     static log4cplus::Initializer init;
     static log4cplus::Logger logger = [] {
-        useTemporaryHome();
-        fs::create_directories(g_root / "peer");
+        fs::create_directories(root() / "peer");
         log4cplus::SharedAppenderPtr appender(new log4cplus::RollingFileAppender(
-            (g_root / "peer" / "CommonLog.log").string(), 10 * 1024 * 1024, 10));
+            (root() / "peer" / "CommonLog.log").string(), 10 * 1024 * 1024, 10));
         appender->setLayout(
             std::make_unique<log4cplus::PatternLayout>("TID: %t %D{%d-%m-%Y :: %I:%M:%S %p} ::: %m %n"));
         log4cplus::Logger l = log4cplus::Logger::getInstance("qvr.devio");
