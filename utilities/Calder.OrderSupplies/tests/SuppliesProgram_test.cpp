@@ -13,6 +13,7 @@
 
 #include <OEMFramework/COEMManager.h>
 
+#include "plat/folders.h"
 #include "qvrtest/child.h"
 #include "qvrtest/privatebus.h"
 #include "qvrtest/pumpuntil.h"
@@ -258,6 +259,9 @@ TEST_F(SuppliesProgram, LayoutOfTheReadingDirectionKeepsTheUsersFiles)
     ASSERT_TRUE(folder.InstallLayout(true));
     EXPECT_EQ(readFile(pages / "OrderSupplies.xml"), "<OrderSuplies dir=\"rtl\"/>");
     EXPECT_EQ(readFile(pages / "cred.xml"), "the user's");
+    // The pages replaced are gone, none of them in the user's trash nor left beside the folder.
+    EXPECT_FALSE(fs::exists(plat::userDataDir() / "Trash"));
+    EXPECT_FALSE(fs::exists(fs::path(pages.string() + ".old")));
     std::wstring stored;
     Alert::UIConfigMgr::Instance()->GetConfigData1(L"UI", L"ScriptUpdater", stored);
     EXPECT_NE(stored.find(L"HTML Layouts_RTL"), std::wstring::npos);

@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "Config/IConfigMgr.h"
-#include "common/FileUtil.h"
 #include "common/MsXmlWrapper.h"
 #include "common/XmlText.h"
 #include "plat/path.h"
@@ -90,8 +89,8 @@ bool PageFolder::CopyLayout(const std::wstring& layout, const std::wstring& prev
             fs::rename(old, folder_, ec);
             return false;
         }
-        if (!FileUtil::DeleteFiles(plat::toWide(old), false))
-            fs::remove_all(old, ec);
+        // The pages replaced are the program's own copies: none of them goes to the user's trash.
+        fs::remove_all(old, ec);
         return true;
     }
     fs::rename(staging, folder_, ec);
