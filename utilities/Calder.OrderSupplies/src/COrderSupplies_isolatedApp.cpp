@@ -2,7 +2,10 @@
 
 #include <OEMFramework/COEMManager.h>
 
+#include <QMessageBox>
 #include <QUrl>
+
+#include <cstdio>
 
 #include "ViewHost.h"
 #include "alertbase/Localize.h"
@@ -15,6 +18,7 @@
 #include "ordersupply/TraceOrderSupply.h"
 #include "ordersupply/UIManager.h"
 #include "plat/com.h"
+#include "plat/folders.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "platbus/window.h"
@@ -98,6 +102,15 @@ void COrderSupplies_isolatedApp::RaiseRunningInstance()
 // The start-up in order; a second instance only raises the first.
 int COrderSupplies_isolatedApp::InitInstance()
 {
+    // The user's own named objects live in the private folder, the program's sockets in the runtime
+    // folder: without them the program says why and ends.
+    try {
+        plat::userPrivateDir();
+        plat::runtimeDir();
+    } catch (const std::exception& e) {
+        CannotStart(plat::fromUtf8(e.what()));
+        return FALSE;
+    }
     ReadOemStrings();
     const std::wstring name = MutexName(programFile_);
     {
@@ -118,9 +131,11 @@ int COrderSupplies_isolatedApp::InitInstance()
     cmdInfo_.Publish();
     Alert::UIConfigMgr::Instance()->GetSkinPath();
     mutex_ = std::make_unique<plat::NamedMutex>();
-    if (mutex_->create(name, false) == ERROR_SUCCESS) {
+    if (const DWORD made = mutex_->create(name, false); made == ERROR_SUCCESS) {
         const plat::MutexWait w = mutex_->wait(kMutexWaitMs);
         held_ = w == plat::MutexWait::acquired || w == plat::MutexWait::abandoned;
+    } else {
+        CannotStart(L"its single-instance lock could not be made (error " + std::to_wstring(made) + L")");
     }
     if (held_)
         ShowOrder();
@@ -128,6 +143,22 @@ int COrderSupplies_isolatedApp::InitInstance()
     if (SUCCEEDED(ole))
         CoUninitialize();
     return FALSE;
+}
+
+// Tells the user why the program cannot start: on its error output, and in a message box (answered
+// on its own output under the browser-test setting, where no one can press it).
+void COrderSupplies_isolatedApp::CannotStart(const std::wstring& why)
+{
+    startFailure_ = L"Calder.OrderSupplies cannot start: " + why + L".";
+    std::fprintf(stderr, "%s\n", plat::toUtf8(startFailure_).c_str());
+    if (tellCannotStart_)
+        tellCannotStart_(startFailure_);
+    else if (ViewHost::BrowserMode())
+        std::printf("messagebox: %s\n", plat::toUtf8(startFailure_).c_str());
+    else
+        QMessageBox::critical(nullptr, QStringLiteral("Cannot Start"),
+                              QString::fromStdWString(startFailure_));
+    std::fflush(nullptr);
 }
 
 // The UI manager's start, then the screen until it closes.
@@ -167,7 +198,7 @@ int COrderSupplies_isolatedApp::ExitInstance()
         mutex_->close();
         mutex_.reset();
     }
-    return 0;
+    return startFailure_.empty() ? 0 : 1;
 }
 
 } // namespace OrderSupply

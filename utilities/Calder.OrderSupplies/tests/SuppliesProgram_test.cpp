@@ -267,6 +267,25 @@ TEST_F(SuppliesProgram, LayoutOfTheReadingDirectionKeepsTheUsersFiles)
     EXPECT_NE(stored.find(L"HTML Layouts_RTL"), std::wstring::npos);
 }
 
+// Without a runtime folder of the user's own (the variable names a link) the program says why, in its
+// message box (answered on its output under the browser-test setting) and on its error output, and
+// ends with 1, not as though it had run.
+TEST_F(SuppliesProgram, WithoutAPrivateRuntimeFolderItSaysWhyAndFails)
+{
+    const fs::path root = qvrtest::currentHome().root();
+    const fs::path link = root / "runtime-link";
+    fs::create_directory_symlink(root / "runtime", link);
+    const qvrtest::ChildResult r =
+        qvrtest::runChild(QVR_SUPPLIES_PROGRAM, {},
+                          {{"QT_QPA_PLATFORM", "offscreen"},
+                           {"XDG_RUNTIME_DIR", link.string()},
+                           {"QVR_BRIDGE_TEST_FILE", (root / "bridge-test").string()}});
+    EXPECT_EQ(r.exitCode, 1) << r.describe();
+    const std::string told = "Calder.OrderSupplies cannot start: the runtime folder " + link.string();
+    EXPECT_NE(r.out.find("messagebox: " + told), std::string::npos) << r.describe();
+    EXPECT_NE(r.err.find(told), std::string::npos) << r.describe();
+}
+
 TEST_F(SuppliesProgram, SecondStartBringsTheFirstForward)
 {
     qvrtest::PrivateBus bus;

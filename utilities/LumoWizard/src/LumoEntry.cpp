@@ -2,9 +2,12 @@
 
 #include "LumoText.h"
 #include "plat/com_registration.h"
+#include "plat/folders.h"
 #include "plat/named.h"
 #include "plat/text.h"
 #include "platbus/window.h"
+
+#include <cstdio>
 
 namespace lumo {
 
@@ -122,8 +125,17 @@ void ActivateWindow(QWidget* window)
     }
 }
 
-int LumoMain(std::wstring_view commandLine, const std::filesystem::path& module, const WizardRunner& runner)
+int LumoMain(std::wstring_view commandLine, const std::filesystem::path& module, const WizardRunner& runner,
+             const StartFailureTeller& tell)
 {
+    // Says why the wizard cannot start, on the error output and to the user; the exit code.
+    const auto cannotStart = [&tell](const std::wstring& why) {
+        const std::wstring text = L"LumoWizard cannot start: " + why + L".";
+        std::fprintf(stderr, "%s\n", plat::toUtf8(text).c_str());
+        if (tell)
+            tell(text);
+        return 1;
+    };
     switch (FindRegistration(commandLine)) {
     case Registration::regServer:
         return static_cast<int>(RegisterModule(false, false, module));
@@ -136,6 +148,14 @@ int LumoMain(std::wstring_view commandLine, const std::filesystem::path& module,
     case Registration::none:
         break;
     }
+    // The user's own named objects live in the private folder, the program's sockets in the runtime
+    // folder.
+    try {
+        plat::userPrivateDir();
+        plat::runtimeDir();
+    } catch (const std::exception& e) {
+        return cannotStart(plat::fromUtf8(e.what()));
+    }
     const std::wstring title = LoadString(102);
     plat::NamedMutex cache;
     bool ownsCache = false;
@@ -144,7 +164,8 @@ int LumoMain(std::wstring_view commandLine, const std::filesystem::path& module,
         ownsCache = w == plat::MutexWait::acquired || w == plat::MutexWait::abandoned;
     }
     plat::NamedMutex instance;
-    if (instance.create(kInstanceMutex, false) == ERROR_SUCCESS) {
+    int code = 0;
+    if (const DWORD made = instance.create(kInstanceMutex, false); made == ERROR_SUCCESS) {
         if (instance.alreadyExisted()) {
             if (const plat::bus::FoundWindow running = plat::bus::findWindow(kWindowClass, title))
                 plat::bus::bringForward(running);
@@ -152,12 +173,15 @@ int LumoMain(std::wstring_view commandLine, const std::filesystem::path& module,
             const std::optional<std::wstring> text = HandOverText(commandLine);
             runner(ParseHandOver(commandLine), text.has_value());
         }
+    } else {
+        code =
+            cannotStart(L"its single-instance lock could not be made (error " + std::to_wstring(made) + L")");
     }
     instance.close();
     if (ownsCache)
         cache.release();
     cache.close();
-    return 0;
+    return code;
 }
 
 } // namespace lumo

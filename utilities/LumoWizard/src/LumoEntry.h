@@ -49,7 +49,13 @@ void ActivateWindow(QWidget* window);
 // Runs the wizard window modally with the hand-over; what the process does in place of it in tests.
 using WizardRunner = std::function<void(const HandOver& handOver, bool hasHandOver)>;
 
-// The process: registration, or the single instance and the wizard. The result is the exit code.
-int LumoMain(std::wstring_view commandLine, const std::filesystem::path& module, const WizardRunner& runner);
+// Tells the user why the wizard cannot start (a message box; what the process does in tests).
+using StartFailureTeller = std::function<void(const std::wstring& text)>;
+
+// The process: registration, or the single instance and the wizard. The result is the exit code:
+// 1 when the wizard cannot start (no private or runtime folder of the user's own, or its
+// single-instance lock not made), which the teller and the error output say.
+int LumoMain(std::wstring_view commandLine, const std::filesystem::path& module, const WizardRunner& runner,
+             const StartFailureTeller& tell = {});
 
 } // namespace lumo

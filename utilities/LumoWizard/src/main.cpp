@@ -1,6 +1,7 @@
 // The document-creator wizard: registration from its command line, else one instance of the window with
 // the device the caller hands over.
 #include <QApplication>
+#include <QMessageBox>
 #include <QPointer>
 
 #include "CLumoWizard.h"
@@ -28,19 +29,24 @@ int main(int argc, char** argv)
     std::wstring line = L"\"" + plat::fromUtf8(executable.string()) + L"\"";
     for (int i = 1; i < argc; ++i)
         line += L" " + plat::fromUtf8(argv[i]);
-    return lumo::LumoMain(line, executable, [](const lumo::HandOver& handOver, bool given) {
-        lumo::CLumoWizard wizard(QApplication::activeWindow());
-        // The session's end closes the window as the close box would, without asking, so that the
-        // wizard's own end saves what the run remembers; one during the start ends it before the loop.
-        QPointer<lumo::CLumoWizard> open(&wizard);
-        auto ended = std::make_shared<bool>(false);
-        plat::quitLoopOnTerminate([open, ended] {
-            *ended = true;
-            if (open)
-                open->done(0);
+    return lumo::LumoMain(
+        line, executable,
+        [](const lumo::HandOver& handOver, bool given) {
+            lumo::CLumoWizard wizard(QApplication::activeWindow());
+            // The session's end closes the window as the close box would, without asking, so that the
+            // wizard's own end saves what the run remembers; one during the start ends it before the loop.
+            QPointer<lumo::CLumoWizard> open(&wizard);
+            auto ended = std::make_shared<bool>(false);
+            plat::quitLoopOnTerminate([open, ended] {
+                *ended = true;
+                if (open)
+                    open->done(0);
+            });
+            wizard.SetHandOver(handOver, given);
+            if (wizard.InitDialog() && !*ended)
+                wizard.exec();
+        },
+        [](const std::wstring& text) {
+            QMessageBox::critical(nullptr, QStringLiteral("Cannot Start"), QString::fromStdWString(text));
         });
-        wizard.SetHandOver(handOver, given);
-        if (wizard.InitDialog() && !*ended)
-            wizard.exec();
-    });
 }

@@ -12,11 +12,14 @@
 #include "platbus/window.h"
 #include "qvrtest/child.h"
 #include "qvrtest/fakeclock.h"
+#include "qvrtest/home.h"
 #include "qvrtest/pumpuntil.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <thread>
 
@@ -96,6 +99,29 @@ TEST(Registration, TheFourFormsWriteAndRemoveTheAppIdAndLibrary)
         EXPECT_NE(k.open(root, classes + appId), ERROR_SUCCESS);
         EXPECT_EQ(k.open(root, classes + L"AppID"), ERROR_SUCCESS); // kept
     }
+}
+
+// Without a runtime folder of the user's own (the variable names a link) the wizard says why, in its
+// message box and on its error output, and ends with 1 without its window.
+TEST(SingleInstance, WithoutAPrivateRuntimeFolderItSaysWhyAndFails)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = qvrtest::currentHome().root();
+    const fs::path link = root / "runtime-link";
+    fs::create_directory_symlink(root / "runtime", link);
+    const std::string saved = std::getenv("XDG_RUNTIME_DIR");
+    ::setenv("XDG_RUNTIME_DIR", link.c_str(), 1);
+    std::wstring told;
+    int runs = 0;
+    const int code = lumo::LumoMain(
+        L"p", "/x/LumoWizard", [&](const lumo::HandOver&, bool) { ++runs; },
+        [&](const std::wstring& text) { told += text; });
+    ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(told.rfind(L"LumoWizard cannot start: the runtime folder " + plat::fromUtf8(link.string()), 0),
+              0u)
+        << plat::toUtf8(told);
 }
 
 TEST(SingleInstance, ASecondStartRaisesTheFirstAndEnds)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,13 +24,14 @@ public:
     COrderSupplies_isolatedApp(const COrderSupplies_isolatedApp&) = delete;
     COrderSupplies_isolatedApp& operator=(const COrderSupplies_isolatedApp&) = delete;
 
-    // The start-up: the OEM texts, the single-instance rule, the command line, the skin and the
-    // screen. FALSE always: the program ends when it returns.
+    // The start-up: the private folders, the OEM texts, the single-instance rule, the command line,
+    // the skin and the screen. FALSE always: the program ends when it returns. Without the user's
+    // private or runtime folder, or its single-instance lock, it tells the user why (StartFailure).
     int InitInstance();
     // Shows the screen as a modal popup window until it closes. 1.
     int ShowOrder();
     // The picture fetches end (their workers joined); the UI configuration, UI manager and
-    // localizer go; the mutex is released and closed.
+    // localizer go; the mutex is released and closed. 0, or 1 when the start failed.
     int ExitInstance();
 
     // The single-instance mutex's name: the program file's path with every "/" made "_", "_mutex"
@@ -48,12 +50,21 @@ public:
     bool Showed() const { return showed_; }
     // Whether this start found another instance and asked its window forward.
     bool RaisedOther() const { return raisedOther_; }
+    // What the user was told when the program could not start; empty when it could.
+    const std::wstring& StartFailure() const { return startFailure_; }
+    // Shows that text in place of the message box (a test's hook).
+    void SetCannotStartHandler(std::function<void(const std::wstring&)> tell)
+    {
+        tellCannotStart_ = std::move(tell);
+    }
 
 private:
     // The five OEM texts.
     void ReadOemStrings();
     // Asks the running instance's window forward.
     void RaiseRunningInstance();
+    // Tells the user why the program cannot start.
+    void CannotStart(const std::wstring& why);
 
     std::vector<std::wstring> arguments_;
     std::filesystem::path programFile_;
@@ -61,6 +72,8 @@ private:
     bool held_ = false;
     bool showed_ = false;
     bool raisedOther_ = false;
+    std::wstring startFailure_;
+    std::function<void(const std::wstring&)> tellCannotStart_;
     std::wstring oemName_;
     std::wstring productCode_;
     std::wstring productName_;
