@@ -1,7 +1,8 @@
 <?xml version="1.0" encoding="utf-8"?>
-<!-- The supplies screen: the answering devices in the order asked, and for the chosen one its
-     picture, its toners with their levels and the link for ordering them. Each listed device
-     carries its attributes, which the page hands back when it is chosen. -->
+<!-- The supplies screen: the answering devices in the order asked, each by its saved name and
+     address, and for the chosen one its picture, its toners with their levels and the link for
+     ordering them. Each listed device carries its attributes, which the page hands back when it is
+     chosen. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
   <xsl:output method="html" encoding="utf-8"/>
   <xsl:template match="/OrderSuplies">
@@ -23,7 +24,8 @@
                   <xsl:for-each select="@*">
                     <xsl:attribute name="{concat('data-', name())}"><xsl:value-of select="."/></xsl:attribute>
                   </xsl:for-each>
-                  <xsl:value-of select="@printername"/>
+                  <xsl:value-of select="@savedname"/>
+                  <xsl:if test="@address != ''"> – <xsl:value-of select="@address"/></xsl:if>
                   <xsl:if test="@answering = '0'"> (not answering)</xsl:if>
                 </option>
               </xsl:for-each>

@@ -223,6 +223,12 @@ int OrderSupplies::WriteSortedList(const std::wstring& key, bool reload)
             xmlNode* item = plat::xml::appendElement(list, "item");
             SetItemAttributes(item, record);
             plat::xml::setAttribute(item, "answering", answering);
+            // What the row shows: the name the device was saved under and its address (its port
+            // without one), so that devices of one model tell apart.
+            const std::wstring& name = record.printerName.empty() ? record.modelName : record.printerName;
+            const std::wstring& address = record.ipAddress.empty() ? record.portName : record.ipAddress;
+            plat::xml::setAttribute(item, "savedname", plat::toUtf8(name));
+            plat::xml::setAttribute(item, "address", plat::toUtf8(address));
         };
         for (const auto& [sortKey, record] : devices)
             add(record, "1");

@@ -149,6 +149,11 @@ TEST_F(SupplyScreen, PageLoadListsTheAnsweringDevicesByName)
               (std::vector<std::string>{"", "MFG:C;", ""}));
     EXPECT_EQ(attributes(doc, "/OrderSuplies/sortedlist/item", "bisfromspooler"),
               (std::vector<std::string>{"1", "0", "1"}));
+    // Each row shows the name the device was saved under and its address.
+    EXPECT_EQ(attributes(doc, "/OrderSuplies/sortedlist/item", "savedname"),
+              (std::vector<std::string>{"Beta", "ignored", "Gamma"}));
+    EXPECT_EQ(attributes(doc, "/OrderSuplies/sortedlist/item", "address"),
+              (std::vector<std::string>{beta->ip(), x100->ip(), silent.ip()}));
     // The first device's toners (levels of bytes 4 to 7), picture and link.
     EXPECT_EQ(attributes(doc, "/OrderSuplies/TonerInfo/*", "level"),
               (std::vector<std::string>{"50", "51", "52", "53"}));

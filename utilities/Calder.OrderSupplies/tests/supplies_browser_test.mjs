@@ -1,5 +1,5 @@
-// The supplies program in Chromium: the answering devices by name, the silent one after them as not
-// answering, the
+// The supplies program in Chromium: the answering devices by name (each row with its address), the
+// silent one after them as not answering, the
 // levels of bytes 4 to 7, the pictures (the USB device's from the background fetch), the command
 // line's model and port choosing the USB device,
 // the emptiest toner first, a selection redrawing toners, picture and link (with the user's
@@ -9,9 +9,15 @@ export default async function (t) {
   const { assert } = t;
   const page = await t.open('popup:OrderSupplies');
   await page.waitForSelector('#devicelist option');
-  const names = () => page.$$eval('#devicelist option', (o) => o.map((e) => e.textContent));
+  // Each row: the saved name, its address (the USB device's port), then whether it answers.
+  const rows = () => page.$$eval('#devicelist option', (o) => o.map((e) => e.textContent));
+  const names = async () => (await rows()).map((text) => text.replace(/ – \S+/, ''));
   const levels = () => page.$$eval('#toners .level', (c) => c.map((e) => e.textContent));
   assert.deepEqual(await names(), ['Lab', 'x200usb', 'Gone (not answering)']);
+  const shown = await rows();
+  assert.ok(/^Lab – 127\.0\.0\.\d+$/.test(shown[0]), shown[0]);
+  assert.ok(/^x200usb – USB\d{3}$/.test(shown[1]), shown[1]);
+  assert.ok(/^Gone – 127\.0\.0\.\d+ \(not answering\)$/.test(shown[2]), shown[2]);
 
   // "/m:" and "/p:" reach the page; the port chooses the USB device, whose levels then show.
   await page.waitForFunction(() => document.body && document.body.dataset.asked !== undefined);
@@ -20,7 +26,7 @@ export default async function (t) {
   await page.waitForFunction(() => document.querySelector('#toners .level') &&
     document.querySelector('#toners .level').textContent === '5');
   assert.deepEqual(await levels(), ['5', '34', '56', '78']);
-  assert.equal(await page.$eval('#devicelist', (l) => l.options[l.selectedIndex].textContent), 'x200usb');
+  assert.equal(await page.$eval('#devicelist', (l) => l.options[l.selectedIndex].dataset.savedname), 'x200usb');
   // Its document's link is a script: the page offers the OEM's web address in its place.
   assert.equal(await page.getAttribute('#order', 'href'), 'https://supplies.calder.example/order');
   // Its picture comes in the background and reaches the page.
@@ -65,7 +71,7 @@ export default async function (t) {
 
   // The silent device chosen after it: no toners and no link of the device before, and the reason.
   before = await reloads();
-  await page.selectOption('#devicelist', { label: 'Gone (not answering)' });
+  await page.selectOption('#devicelist', { label: shown[2] });
   await page.waitForFunction((n) => Number(document.body && document.body.dataset.reloads || 0) > n, before, { timeout: 30000 });
   assert.deepEqual(await levels(), []);
   assert.equal(await page.getAttribute('#order', 'href'), null);
