@@ -3,6 +3,7 @@
 
 #include "plat/registry.h"
 #include "plat/text.h"
+#include "plat/trace.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -50,44 +51,79 @@ std::wstring usbPortName(std::uint32_t number)
     return name;
 }
 
-// The kept number, or the next one above every kept number.
-std::uint32_t usbPortNumberFor(std::uint16_t vendorId, std::uint16_t productId, const std::string& serial)
+namespace {
+
+// The hives the numbers are kept in, in the order they are looked at: the machine's, where the
+// installed tree's set-up or root numbers a device for every user, then the user's own, where a user
+// who may not write the machine's numbers a device it sees.
+const HKEY kPortHives[] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER};
+
+// The number kept for the device's subkey in the hive; 0 when it has none.
+std::uint32_t keptNumber(HKEY hive, const std::wstring& name)
+{
+    RegKey device;
+    if (device.open(hive, std::wstring(kPortsKey) + L"\\" + name) != ERROR_SUCCESS)
+        return 0;
+    return device.getDword(kNumberValue).value_or(0);
+}
+
+// The highest number kept in the hive; 0 when it keeps none.
+std::uint32_t highestNumber(HKEY hive)
 {
     RegKey ports;
-    if (ports.create(HKEY_LOCAL_MACHINE, kPortsKey) != ERROR_SUCCESS)
+    if (ports.open(hive, kPortsKey) != ERROR_SUCCESS)
         return 0;
-    const std::wstring name = deviceKey(vendorId, productId, serial);
-    RegKey device;
-    if (device.open(ports.handle(), name) == ERROR_SUCCESS)
-        if (std::optional<DWORD> n = device.getDword(kNumberValue); n && *n > 0)
-            return *n;
     std::uint32_t highest = 0;
     for (const std::wstring& sub : ports.subKeyNames()) {
         RegKey other;
         if (other.open(ports.handle(), sub) == ERROR_SUCCESS)
             highest = std::max<std::uint32_t>(highest, other.getDword(kNumberValue).value_or(0));
     }
-    if (device.create(ports.handle(), name) != ERROR_SUCCESS)
-        return 0;
-    device.setDword(kNumberValue, highest + 1);
-    device.setString(kSerialValue, fromUtf8(serial));
-    return highest + 1;
+    return highest;
 }
 
-// The first kept device with the serial number.
+} // namespace
+
+// The kept number, or the next one above every kept number, kept where this user may write.
+std::uint32_t usbPortNumberFor(std::uint16_t vendorId, std::uint16_t productId, const std::string& serial)
+{
+    const std::wstring name = deviceKey(vendorId, productId, serial);
+    std::uint32_t highest = 0;
+    for (HKEY hive : kPortHives) {
+        if (const std::uint32_t kept = keptNumber(hive, name); kept > 0)
+            return kept;
+        highest = std::max(highest, highestNumber(hive));
+    }
+    for (HKEY hive : kPortHives) {
+        RegKey ports, device;
+        if (ports.create(hive, kPortsKey) == ERROR_SUCCESS &&
+            device.create(ports.handle(), name) == ERROR_SUCCESS &&
+            device.setDword(kNumberValue, highest + 1) == ERROR_SUCCESS &&
+            device.setString(kSerialValue, fromUtf8(serial)) == ERROR_SUCCESS)
+            return highest + 1;
+    }
+    trace(L"usbPortNumberFor: no hive keeps a number for the device " + name);
+    return 0;
+}
+
+// The first kept device with the serial number, the machine's numbers first.
 std::wstring usbPortNameForSerial(const std::string& serial)
 {
-    RegKey ports;
-    if (serial.empty() || ports.open(HKEY_LOCAL_MACHINE, kPortsKey) != ERROR_SUCCESS)
+    if (serial.empty())
         return {};
     const std::wstring wanted = fromUtf8(serial);
-    for (const std::wstring& sub : ports.subKeyNames()) {
-        RegKey device;
-        if (device.open(ports.handle(), sub) != ERROR_SUCCESS)
+    for (HKEY hive : kPortHives) {
+        RegKey ports;
+        if (ports.open(hive, kPortsKey) != ERROR_SUCCESS)
             continue;
-        if (device.getString(kSerialValue).value_or(L"") == wanted)
-            if (std::optional<DWORD> n = device.getDword(kNumberValue); n && *n > 0)
-                return usbPortName(*n);
+        for (const std::wstring& sub : ports.subKeyNames()) {
+            RegKey device;
+            if (device.open(ports.handle(), sub) != ERROR_SUCCESS)
+                continue;
+            if (device.getString(kSerialValue).value_or(L"") == wanted)
+                if (std::optional<DWORD> n = device.getDword(kNumberValue); n && *n > 0)
+                    return usbPortName(*n);
+        }
     }
     return {};
 }

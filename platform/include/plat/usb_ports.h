@@ -1,9 +1,10 @@
 // The printer-class USB devices attached now, each with a port number that stays with the device.
 //
 // A device is known by its vendor id, product id and serial number; the first time one is seen it
-// gets the next free number, kept in the machine registry store, so "USB%03d" names it across runs
-// and re-plugs. The loopback backend (QVR_USB_BACKEND=loopback:<path>[;<path>...]) lists every
-// simulated device it is given; the real backend lists devices with a printer interface.
+// gets the next free number, kept in the machine registry store (in the user's own where the user may
+// not write the machine's), so "USB%03d" names it across runs and re-plugs. The loopback backend
+// (QVR_USB_BACKEND=loopback:<path>[;<path>...]) lists every simulated device it is given; the real backend
+// lists devices with a printer interface.
 #pragma once
 
 #include "plat/usb.h"
@@ -29,9 +30,11 @@ struct UsbPrinterPort {
 
 // The attached printer-class devices, in the order of their port numbers.
 std::vector<UsbPrinterPort> listUsbPrinterPorts();
-// The port number kept for the device, a new one when it has none yet; 0 when the store fails.
+// The port number kept for the device (the machine's, else the user's), a new one when it has none
+// yet; 0 when neither store can keep one.
 std::uint32_t usbPortNumberFor(std::uint16_t vendorId, std::uint16_t productId, const std::string& serial);
-// The port name of the first device known to the store with this serial number; empty when none.
+// The port name of the first device known to the stores with this serial number (the machine's
+// first); empty when none.
 std::wstring usbPortNameForSerial(const std::string& serial);
 // "USB" and the number, at least three digits.
 std::wstring usbPortName(std::uint32_t number);

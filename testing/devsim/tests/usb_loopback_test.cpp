@@ -4,21 +4,36 @@
 
 #include "plat/usb.h"
 #include "plat/usb_ports.h"
+#include "qvrtest/child.h"
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
+#include "qvrtest/localuser.h"
 #include "qvrtest/loopback.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
 using devsim::fromHex;
 using plat::UsbStatus;
+
+// A file's bytes.
+std::string contents(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 const char* kDescription = R"(<device model="QVR T100">
   <usb vendor="0x1A2B" product="0x3C4D" deviceid="MFG:QVR;MDL:QVR T100;FWV:V1_2.34 build;">
@@ -141,6 +156,83 @@ TEST(UsbPortList, ShowsTheDescriptorStrings)
     EXPECT_EQ(ports[0].manufacturer, "Veltor");
     EXPECT_EQ(ports[1].productId, 0x0001);
     EXPECT_EQ(ports[1].serial + ports[1].product + ports[1].manufacturer, "");
+}
+
+// A user who may not write the machine's hive still gets a port name for the device it sees, numbered
+// above the machine's numbers in the user's own hive, the same at every look; the machine's numbers
+// stay as they were.
+TEST(UsbPortList, APlainUserGetsItsDevicesPortName)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root makes the test's users";
+    namespace fs = std::filesystem;
+    qvrtest::LocalUser user("qvru");
+    ASSERT_TRUE(user.made()) << user.why();
+    // The machine's folders, root's and readable by all, and the user's home, below a folder both
+    // may pass (the test's home is root's alone).
+    std::string base = "/tmp/qvr-usbports-XXXXXX";
+    ASSERT_NE(::mkdtemp(base.data()), nullptr);
+    ::chmod(base.c_str(), 0711);
+    const fs::path machine = fs::path(base) / "machine", home = fs::path(base) / "home";
+    fs::create_directories(machine);
+    ::chmod(machine.c_str(), 0755);
+    fs::create_directories(home);
+    ASSERT_EQ(::chown(home.c_str(), user.uid(), user.gid()), 0);
+    // A device root numbered first.
+    {
+        const char* saved = std::getenv("QVR_MACHINE_CONFIG_DIR");
+        const std::string restore = saved ? saved : "";
+        ::setenv("QVR_MACHINE_CONFIG_DIR", machine.c_str(), 1);
+        EXPECT_EQ(plat::usbPortNumberFor(0x1A2B, 0x3C4D, "SER-ROOT"), 1u);
+        ::setenv("QVR_MACHINE_CONFIG_DIR", restore.c_str(), 1);
+    }
+    std::vector<std::pair<fs::path, std::string>> before;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(machine))
+        if (e.is_regular_file())
+            before.emplace_back(e.path(), contents(e.path()));
+    qvrtest::LoopbackAddress a;
+    auto o = devsim::Options::at(a.ip());
+    o.usbSocket = fs::path(base) / "user.usb";
+    devsim::Description d;
+    d.usb.serial = "SER-USER";
+    devsim::Device device(d, o);
+    device.start();
+    for (const std::string& file : {o.usbSocket.string(), o.usbSocket.string() + ".lock"})
+        ASSERT_EQ(::chown(file.c_str(), user.uid(), user.gid()), 0) << file;
+    const qvrtest::ChildResult r = qvrtest::runSelf("UsbPortListChild.DISABLED_AsUser",
+                                                    {{qvrtest::kChildRoleVar, "user"},
+                                                     {"QVR_AS_UID", std::to_string(user.uid())},
+                                                     {"QVR_AS_GID", std::to_string(user.gid())},
+                                                     {"QVR_AS_HOME", home.string()},
+                                                     {"QVR_AS_MACHINE", machine.string()},
+                                                     {"QVR_USB_BACKEND", "loopback:" + o.usbSocket.string()}},
+                                                    60000);
+    EXPECT_TRUE(r.ok()) << r.describe();
+    for (const auto& [file, text] : before)
+        EXPECT_EQ(contents(file), text) << file;
+    std::error_code ec;
+    fs::remove_all(base, ec);
+}
+
+// The user's side: its device listed twice under one port name above the machine's, and found by
+// its serial number.
+TEST(UsbPortListChild, DISABLED_AsUser)
+{
+    ASSERT_EQ(qvrtest::childRole(), "user");
+    ASSERT_TRUE(qvrtest::LocalUser::become(static_cast<uid_t>(std::stoul(std::getenv("QVR_AS_UID"))),
+                                           static_cast<gid_t>(std::stoul(std::getenv("QVR_AS_GID")))));
+    const std::string home = std::getenv("QVR_AS_HOME");
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    ::setenv("QVR_MACHINE_CONFIG_DIR", std::getenv("QVR_AS_MACHINE"), 1);
+    for (int look = 0; look < 2; ++look) {
+        const std::vector<plat::UsbPrinterPort> ports = plat::listUsbPrinterPorts();
+        ASSERT_EQ(ports.size(), 1u);
+        EXPECT_EQ(ports[0].serial, "SER-USER");
+        EXPECT_EQ(ports[0].portName, L"USB002");
+    }
+    EXPECT_EQ(plat::usbPortNameForSerial("SER-USER"), L"USB002");
+    EXPECT_EQ(plat::usbPortNameForSerial("SER-ROOT"), L"USB001");
 }
 
 // The watcher reports a device that starts answering after the watch began, and its leaving.
