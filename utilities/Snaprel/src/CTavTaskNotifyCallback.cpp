@@ -29,9 +29,19 @@ void startBeside(const std::wstring& fileName, const std::vector<std::wstring>& 
         plat::trace(L"Snaprel: could not start " + fileName);
 }
 
-// Whether the user's saved device list holds a device on the port: read again for each event, as
-// the list may have changed since the last one.
-bool deviceListed(const std::wstring& portName)
+// A model's name for comparing: the model a device text or name gives, up to its first blank ("AB-100
+// Series" and "MDL:AB-100;" are one model), lower-cased.
+std::wstring comparableModel(const std::wstring& text)
+{
+    const std::wstring model = snaprel::ModelFromDeviceId(text);
+    return plat::toLowerAscii(model.substr(0, model.find(L' ')));
+}
+
+// Whether the user's saved device list holds the task's device: an entry on its port whose model
+// (its model name, else its device ID's) is the task's, so that a task left by a removed device acts
+// for no other device later listed on that port; an entry that names no model is taken by its port.
+// The list is read again for each event, as it may have changed since the last one.
+bool deviceListed(const std::wstring& portName, const std::wstring& deviceText)
 {
     IConfigMgr::IInitConfigMgr();
     std::wstring list;
@@ -41,9 +51,16 @@ bool deviceListed(const std::wstring& portName)
     if (!r)
         return false;
     const std::wstring wanted = plat::toLowerAscii(portName);
-    for (xmlNode* printer : plat::xml::selectAll(r.doc.get(), "//printerinfo"))
-        if (plat::toLowerAscii(plat::fromUtf8(plat::xml::attributeOr(printer, "portname"))) == wanted)
+    const std::wstring model = comparableModel(deviceText);
+    for (xmlNode* printer : plat::xml::selectAll(r.doc.get(), "//printerinfo")) {
+        if (plat::toLowerAscii(plat::fromUtf8(plat::xml::attributeOr(printer, "portname"))) != wanted)
+            continue;
+        std::wstring named = plat::fromUtf8(plat::xml::attributeOr(printer, "modelname"));
+        if (named.empty())
+            named = plat::fromUtf8(plat::xml::attributeOr(printer, "deviceid"));
+        if (named.empty() || comparableModel(named) == model)
             return true;
+    }
     return false;
 }
 
@@ -101,7 +118,7 @@ HRESULT CTavTaskNotifyCallback::OnEventNotify(ULONG, ULONG, ITavTaskInfo* task)
     if (FAILED(task->GetData(kDataBytes, data, &dataSize)))
         return E_FAIL;
     // A task outliving its device's entry in the list acts for no device.
-    if ((data[7] == 1 || data[7] == 2 || data[6] == 1) && !deviceListed(record.portName)) {
+    if ((data[7] == 1 || data[7] == 2 || data[6] == 1) && !deviceListed(record.portName, record.deviceText)) {
         plat::trace(L"Snaprel: no device of port " + record.portName + L" is in the device list; nothing is done");
         return S_OK;
     }

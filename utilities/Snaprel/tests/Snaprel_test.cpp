@@ -313,8 +313,9 @@ TEST(SnaprelPrinterChoice, NoSchedulerLeavesTheTablesEmpty)
     ::unsetenv("CUPS_SERVER");
 }
 
-// A screen-print request of a task whose device left the list prints nothing and stores no notice;
-// once the device is listed again the request is served.
+// A screen-print request of a task whose device left the list prints nothing and stores no notice,
+// nor for another device listed later on its port; once the device is listed again the request is
+// served.
 TEST(SnaprelCallback, ATaskWhoseDeviceLeftTheListDoesNothing)
 {
     qvrtest::qtApp();
@@ -337,7 +338,23 @@ TEST(SnaprelCallback, ATaskWhoseDeviceLeftTheListDoesNothing)
         EXPECT_TRUE(boxes.texts.empty());
         EXPECT_NE(key.open(HKEY_CURRENT_USER, L"Software\\Calder\\Wexley\\Product"), ERROR_SUCCESS);
     }
-    // Listed (the port in another case): the request reaches the printer choice, which finds none.
+    // Another device listed on the port later: the task left by the removed one does nothing for it.
+    snapreltest::saveDevices({{"USB001", "AB-200 Series"}});
+    {
+        plat::TraceCapture trace;
+        task->data = {0, 0, 0, 0, 0, 0, 0, 1};
+        EXPECT_EQ(callback->OnEventNotify(1, 0, task.get()), S_OK);
+        EXPECT_TRUE(trace.contains("no device of port USB001 is in the device list; nothing is done"));
+        EXPECT_TRUE(boxes.texts.empty());
+    }
+    // The task's own device listed again (its model in another form): served.
+    snapreltest::saveDevices({{"USB001", "ab-100 Series"}});
+    task->data = {0, 0, 0, 0, 0, 0, 0, 1};
+    EXPECT_EQ(callback->OnEventNotify(1, 0, task.get()), S_OK);
+    EXPECT_FALSE(boxes.texts.empty());
+    boxes.texts.clear();
+    // Listed by its port alone, as an older list names it (the port in another case): the request
+    // reaches the printer choice, which finds none.
     snapreltest::saveDeviceList({"USB002", "usb001"});
     task->data = {0, 0, 0, 0, 0, 0, 0, 1};
     EXPECT_EQ(callback->OnEventNotify(1, 0, task.get()), S_OK);

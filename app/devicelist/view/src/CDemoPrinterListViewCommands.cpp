@@ -123,8 +123,8 @@ void CDemoPrinterListView::DeleteFromIconView(bool& refused)
     deleteFrom(false, refused);
 }
 
-// Spooler and USB entries stay (the spooler notice once); the others go after the user's yes, from
-// both controls, the device list and the saved list.
+// Spooler entries stay (the notice once); the others, a USB entry among them, go after the user's
+// yes, from both controls, the device list and the saved list, each with its screen-print task.
 void CDemoPrinterListView::deleteFrom(bool tree, bool& refused)
 {
     if (tree)
@@ -148,7 +148,7 @@ void CDemoPrinterListView::deleteFrom(bool tree, bool& refused)
         if (item == nullptr || itemId(item) == 0)
             continue;
         const PrinterInfo entry = m_pDeviceList->FindDeviceUsingID(itemId(item));
-        if (entry.bisfromspooler != 0 || entry.isusb != 0) {
+        if (entry.bisfromspooler != 0) {
             refused = true;
             continue;
         }

@@ -174,7 +174,7 @@ void CDemoPrinterListView::ValidateDeleteButton()
     validateFrom(!m_treePrinterList->isHidden());
 }
 
-// Delete is enabled by at least one marked device that is neither from the spooler nor USB.
+// Delete is enabled by at least one marked device that is not from the spooler (a USB entry may go).
 void CDemoPrinterListView::validateFrom(bool tree)
 {
     if (tree)
@@ -184,7 +184,7 @@ void CDemoPrinterListView::validateFrom(bool tree)
     int count = 0;
     for (int id : m_selectedIds) {
         PrinterInfo entry = m_pDeviceList->FindDeviceUsingID(id);
-        if (entry.uniqueid != 0 && entry.bisfromspooler == 0 && entry.isusb == 0)
+        if (entry.uniqueid != 0 && entry.bisfromspooler == 0)
             ++count;
     }
     m_btnDelete->setEnabled(count >= 1);

@@ -530,7 +530,7 @@ TEST(PrinterListPane, SendFaxTellsThatThePcFaxProgramIsMissing)
                                                      L"Please install Fax application."});
 }
 
-TEST(PrinterListPane, DeleteKeepsSpoolerAndUsbEntriesAndAsksForTheMarkedDevice)
+TEST(PrinterListPane, DeleteKeepsSpoolerEntriesAndAsksForTheMarkedDevice)
 {
     Lab lab;
     CDemoPrinterListView& v = lab.view;
@@ -556,8 +556,8 @@ TEST(PrinterListPane, DeleteKeepsSpoolerAndUsbEntriesAndAsksForTheMarkedDevice)
         EXPECT_EQ(boxes.types[0], 0x24u);
     }
     EXPECT_EQ(lab.list->GetDeviceCount(), 5);
-    // The spooler's printer, the USB device and two others: the notice once, one question, two gone.
-    mark({5, 2, 3, 4});
+    // The spooler's printer and two others: the notice once, one question, two gone.
+    mark({5, 3, 4});
     {
         Boxes boxes({1, kYes});
         v.OnBnClickedButtonDelete();
@@ -576,14 +576,25 @@ TEST(PrinterListPane, DeleteKeepsSpoolerAndUsbEntriesAndAsksForTheMarkedDevice)
     int found = 0;
     lab.list->LoadPrintersFromConfig(saved, found);
     EXPECT_EQ(saved.size(), 3u);
-    // Only a USB device marked: refused without a question.
+    // A USB entry (a stale one stays for ever otherwise) is deleted as the others are, by the button.
     mark({2});
+    v.ValidateDeleteButton();
+    auto* button = v.findChild<QPushButton*>(QStringLiteral("1016"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
     {
-        Boxes boxes({});
-        v.OnBnClickedButtonDelete();
-        EXPECT_TRUE(boxes.texts.empty());
+        Boxes boxes({kYes});
+        button->click();
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], L"Do you want to delete QL-100 USB ? ");
     }
-    EXPECT_NE(lab.lv(2), nullptr);
+    EXPECT_EQ(lab.lv(2), nullptr);
+    EXPECT_EQ(lab.entry(2).uniqueid, 0);
+    saved.clear();
+    lab.list->LoadPrintersFromConfig(saved, found);
+    EXPECT_EQ(saved.size(), 2u);
+    for (const PrinterInfo& p : saved)
+        EXPECT_FALSE(p.isusb != 0) << plat::toUtf8(p.portname);
 }
 
 TEST(PrinterListPane, RefreshDuringThePassStopsItAtTheNextDevice)

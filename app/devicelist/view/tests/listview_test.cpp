@@ -237,7 +237,7 @@ TEST(PrinterListView, CollectsMarkedDevicesIndexAlignedAndSkipsGroups)
     EXPECT_EQ(v.SelectedTreeItems()[1], v.GetTvViewItemHavingUniqueID(pane.id(3)));
 }
 
-TEST(PrinterListView, DeleteNeedsAMarkedDeviceNotFromTheSpoolerOrUsb)
+TEST(PrinterListView, DeleteNeedsAMarkedDeviceNotFromTheSpooler)
 {
     LoadedPane pane;
     CDemoPrinterListView& v = pane.view;
@@ -245,7 +245,7 @@ TEST(PrinterListView, DeleteNeedsAMarkedDeviceNotFromTheSpoolerOrUsb)
     struct Case {
         std::vector<std::size_t> marked;
         bool enabled;
-    } cases[] = {{{}, false}, {{1}, false}, {{1, 3}, false}, {{0, 3}, true}, {{2}, true}};
+    } cases[] = {{{}, false}, {{3}, false}, {{1}, true}, {{1, 3}, true}, {{0, 3}, true}, {{2}, true}};
     for (const Case& c : cases) {
         for (std::size_t i = 0; i < 4; ++i)
             CDemoPrinterListView::SetMarked(v.GetLvViewItemHavingUniqueID(pane.id(i)), false);
