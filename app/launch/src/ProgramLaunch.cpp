@@ -112,17 +112,31 @@ std::wstring ProgramLaunch::DefaultApplication(const std::string& typeOrScheme)
     return name;
 }
 
-// xdg-open with the target as its one argument; an opener still running after the wait has handed
-// the target on.
+// xdg-open with the target as its one argument, in the folder when one is given.
+std::unique_ptr<plat::Process> ProgramLaunch::StartOpener(const std::string& target,
+                                                          const std::filesystem::path& folder)
+{
+    if (target.empty())
+        return nullptr;
+    plat::ProcessOptions options;
+    options.workingDir = folder;
+    auto opener = std::make_unique<plat::Process>();
+    if (!opener->start("xdg-open", {target}, options))
+        return nullptr;
+    return opener;
+}
+
+// The opener's end within the wait; one still running after it has handed the target on.
+bool ProgramLaunch::OpenerFailed(plat::Process& opener, std::uint32_t waitMs)
+{
+    const plat::Process::WaitResult ended = opener.wait(waitMs);
+    return ended == plat::Process::WaitResult::Failed ||
+           (ended == plat::Process::WaitResult::Exited && opener.exitCode() != 0);
+}
+
+// The opener started and its end awaited.
 bool ProgramLaunch::OpenWithDesktop(const std::string& target)
 {
-    constexpr std::uint32_t kOpenerWaitMs = 3000;
-    if (target.empty())
-        return false;
-    plat::Process opener;
-    if (!opener.start("xdg-open", {target}))
-        return false;
-    const plat::Process::WaitResult ended = opener.wait(kOpenerWaitMs);
-    return ended == plat::Process::WaitResult::TimedOut ||
-           (ended == plat::Process::WaitResult::Exited && opener.exitCode() == 0);
+    std::unique_ptr<plat::Process> opener = StartOpener(target);
+    return opener && !OpenerFailed(*opener, kOpenerWaitMs);
 }

@@ -1,6 +1,11 @@
 #include "commands/ShellExecuteCmd.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include <unistd.h>
@@ -73,6 +78,52 @@ int start(const std::wstring& program, const std::vector<std::wstring>& args, co
 {
     return ProgramLaunch::Start(plat::toUtf8(program), args, plat::toUtf8(folder)) ? ShellExecuteCmd::kStarted
                                                                                    : kFileNotFound;
+}
+
+// Tells the user, on the GUI thread, when the desktop's opener of the target ends reporting a failure
+// within its wait (a desktop browser run as root may refuse to start); the caller does not wait.
+void tellWhenTheOpenerFails(std::unique_ptr<plat::Process> opener, const std::wstring& target)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr)
+        return;
+    std::shared_ptr<plat::Process> watched(std::move(opener));
+    QMetaObject::invokeMethod(
+        app,
+        [app, watched, target] {
+            auto* timer = new QTimer(app);
+            const auto started = std::chrono::steady_clock::now();
+            QObject::connect(timer, &QTimer::timeout, timer, [timer, watched, target, started] {
+                const bool failed = ProgramLaunch::OpenerFailed(*watched, 0);
+                if (failed) {
+                    std::wstring text = L"The desktop could not open " + target +
+                                        L". A desktop browser may refuse to start for the root user.";
+                    if (ILocalize* localize = IUIManagerServices::Instance()->GetLocalize()) {
+                        std::wstring localized;
+                        if (localize->GetLocalizedString(text, localized) && !localized.empty())
+                            text = localized;
+                    }
+                    IUIManagerServices::Instance()->ShowMessageBox(text, kWarningOk, nullptr);
+                }
+                if (failed || !watched->running() ||
+                    std::chrono::steady_clock::now() - started >=
+                        std::chrono::milliseconds(ProgramLaunch::kOpenerWaitMs))
+                    timer->deleteLater();
+            });
+            timer->start(100);
+        },
+        Qt::QueuedConnection);
+}
+
+// Hands the target to the desktop's opener, in the folder; the shell-style code.
+int openWithDesktop(const std::wstring& target, const std::wstring& folder)
+{
+    std::unique_ptr<plat::Process> opener =
+        ProgramLaunch::StartOpener(plat::toUtf8(target), plat::toUtf8(folder));
+    if (!opener)
+        return kFileNotFound;
+    tellWhenTheOpenerFails(std::move(opener), target);
+    return ShellExecuteCmd::kStarted;
 }
 
 } // namespace
@@ -148,7 +199,7 @@ int ShellExecuteCmd::ShellOpen(std::vector<std::wstring> file, const std::vector
     std::vector<std::wstring> args(file.begin() + 1, file.end());
     args.insert(args.end(), parameters.begin(), parameters.end());
     if (isLink(target))
-        return start(L"xdg-open", {target}, L"");
+        return openWithDesktop(target, L"");
     fs::path path(plat::toUtf8(target));
     bool bare = target.find(L'/') == std::wstring::npos;
     fs::path local = bare && !directory.empty() ? fs::path(plat::toUtf8(directory)) / path : path;
@@ -156,7 +207,7 @@ int ShellExecuteCmd::ShellOpen(std::vector<std::wstring> file, const std::vector
     if (isProgram(local))
         return start(plat::fromUtf8(local.string()), args, directory);
     if (fs::exists(local, ec))
-        return start(L"xdg-open", {plat::fromUtf8((local.is_relative() ? "." / local : local).string())},
-                     directory);
+        return openWithDesktop(plat::fromUtf8((local.is_relative() ? "." / local : local).string()),
+                               directory);
     return bare ? start(target, args, directory) : kFileNotFound;
 }

@@ -11,6 +11,7 @@
 #include "qvrtest/cupslab.h"
 #include "qvrtest/home.h"
 #include "qvrtest/pipepeer.h"
+#include "qvrtest/pumpuntil.h"
 #include "uimanager/ILogicClass.h"
 #include "uimanager/MainWindowEvent.h"
 
@@ -174,6 +175,31 @@ TEST(ShellExecuteCmd, DeviceTextsStayOneArgumentAndFailuresWarn)
         EXPECT_EQ(type, 0x30u);
     }
     EXPECT_FALSE(fs::exists(l.record));
+}
+
+// A link or document whose opener ends reporting a failure (a desktop browser that refuses to start as
+// root) is told to the user once the opener has ended, the action itself not waiting for it; an
+// opener that succeeds tells nothing.
+TEST(ShellExecuteCmd, AnOpenersFailureIsTold)
+{
+    static int argc = 1;
+    static char name[] = "qvrcommands_tests";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    Launcher l;
+    EXPECT_TRUE(run(L"ShellExecute", {{L"commandline", L"https://127.0.0.1/help"}}));
+    EXPECT_FALSE(qvrtest::PumpUntil([&] { return !l.boxes.empty(); }, 4));
+    std::ofstream(l.root / "bin" / "xdg-open", std::ios::trunc) << "#!/bin/sh\nexit 3\n";
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(run(L"ShellExecute", {{L"relative", L"1"}, {L"parameter", L"doc.txt"}}));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    ASSERT_TRUE(qvrtest::PumpUntil([&] { return !l.boxes.empty(); }, 10));
+    ASSERT_EQ(l.boxes.size(), 1u);
+    EXPECT_EQ(l.boxes[0].first, L"The desktop could not open " +
+                                    plat::fromUtf8((l.prog / "doc.txt").string()) +
+                                    L". A desktop browser may refuse to start for the root user.");
+    EXPECT_EQ(l.boxes[0].second, 0x30u);
 }
 
 TEST(Actions, ScreensAndMethods)

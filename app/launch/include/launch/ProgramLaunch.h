@@ -4,9 +4,15 @@
 // through a shell.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace plat {
+class Process;
+}
 
 class ProgramLaunch {
 public:
@@ -25,6 +31,15 @@ public:
     // "/", a URI scheme ("http"): its desktop entry's id; empty when there is none.
     static std::wstring DefaultApplication(const std::string& typeOrScheme);
     // Opens a file or address in the desktop's application for it (xdg-open); false when the
-    // opener did not start or reported a failure.
+    // opener did not start or reported a failure within kOpenerWaitMs.
     static bool OpenWithDesktop(const std::string& target);
+    // Starts the desktop's opener on a file or address, in the folder when one is given, without
+    // waiting for it: its process, null when it did not start.
+    static std::unique_ptr<plat::Process> StartOpener(const std::string& target,
+                                                      const std::filesystem::path& folder = {});
+    // Whether the opener reported a failure, waiting at most waitMs for its end (0: a look); an
+    // opener still running has handed the target on.
+    static bool OpenerFailed(plat::Process& opener, std::uint32_t waitMs);
+    // How long an opener's failure is waited for.
+    static constexpr std::uint32_t kOpenerWaitMs = 3000;
 };
