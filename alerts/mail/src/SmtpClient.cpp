@@ -1,5 +1,6 @@
 #include "mail/SmtpClient.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <curl/curl.h>
 #include <openssl/evp.h>
@@ -87,14 +88,19 @@ std::string headerText(const std::string& text)
            "?=";
 }
 
-// The date header's text of now.
+// The date header's text of now as a mail date is written (RFC 5322): English names of the day and
+// month whatever the user's locale, in UTC.
 std::string dateText()
 {
+    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     std::time_t now = std::time(nullptr);
     std::tm tm{};
     gmtime_r(&now, &tm);
     char buf[64];
-    std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S +0000", &tm);
+    std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d +0000", kDays[tm.tm_wday % 7], tm.tm_mday,
+                  kMonths[tm.tm_mon % 12], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
     return buf;
 }
 

@@ -4,8 +4,11 @@
 
 #include <chrono>
 #include <fstream>
+#include <regex>
 
+#include "qvrtest/required.h"
 #include "qvrtest/smtppeer.h"
+#include "qvrtest/userlocale.h"
 
 namespace {
 
@@ -67,6 +70,34 @@ TEST(SmtpClient, SendsHtmlWithAnInlinePicture)
     EXPECT_NE(mail.data.find("X-Mailer: Wexley Mailer  Bcc: x@y.z"), std::string::npos) << mail.data;
     EXPECT_EQ(mail.data.find("\nBcc:"), std::string::npos);
     EXPECT_NE(mail.data.find("From: \"Calder Wexley\" <admin@example.org>"), std::string::npos);
+}
+
+// The mail's date is a mail date under any user's locale: English names, as RFC 5322 writes them.
+TEST(SmtpClient, TheDateHeaderIsWrittenInEnglishUnderAnyLocale)
+{
+    qvrtest::SmtpPeer peer("alert", "pw");
+    const std::regex date(
+        "\r?\nDate: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-3][0-9] "
+        "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) 2[0-9]{3} [0-2][0-9]:[0-5][0-9]:[0-6][0-9] "
+        "\\+0000\r?\n");
+    std::size_t sent = 0;
+    for (const char* name : {"de_DE.UTF-8", "tr_TR.UTF-8"}) {
+        qvrtest::UserLocale user(name);
+        if (!user.set())
+            QVRTEST_SKIP_UNLESS_CI(std::string("the locale ") + name +
+                                   " is not installed (scripts/install-deps)");
+        SmtpClient client(peer.ip(), peer.port());
+        client.SetLogin("alert", "pw");
+        SmtpMessage m;
+        m.fromAddress = "admin@example.org";
+        m.to = {"admin@example.org"};
+        m.subject = "Toner";
+        m.html = "<html><body>low</body></html>";
+        ASSERT_TRUE(client.Send(m)) << client.LastError();
+        ASSERT_TRUE(peer.WaitForMails(++sent, 5000));
+        const std::string data = peer.Mails().back().data;
+        EXPECT_TRUE(std::regex_search(data, date)) << name << ":\n" << data.substr(0, 400);
+    }
 }
 
 TEST(SmtpClient, RefusedRecipientsAreReportedAndTheOthersGetTheMail)
