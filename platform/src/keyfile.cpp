@@ -40,27 +40,62 @@ bool makeFolders(const std::filesystem::path& folder)
     return true;
 }
 
+// Writes the key into a file made exclusively at the path, only when the file keeps mode 0600 (a
+// FAT or exFAT folder keeps no such mode); false with errno set otherwise, and no file is left.
+bool writeKeyFile(const std::filesystem::path& p, const std::vector<unsigned char>& key)
+{
+    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fchmod(fd, 0600) == 0 && ::fstat(fd, &st) == 0;
+    if (ok && (st.st_mode & 07777) != 0600) {
+        ok = false;
+        errno = EPERM;
+    }
+    ok = ok && writeAll(fd, std::string_view(reinterpret_cast<const char*>(key.data()), key.size())) &&
+         ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!ok) {
+        ::unlink(p.c_str());
+        errno = err;
+    }
+    return ok;
+}
+
+// Whether link's error says the file system has no hard links.
+bool noHardLinks(int err)
+{
+    return err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK;
+}
+
 // Makes the key file once: a new key goes to a file of its own, which is linked in under the key's
-// name only when no key is there yet; a key another process made first wins.
+// name only when no key is there yet; a key another process made first wins. Where the file system
+// has no hard links the key's own file is made exclusively. False with errno set when no key can
+// be kept there.
 bool createKeyFile(const std::filesystem::path& p, std::size_t size)
 {
     if (!makeFolders(p.parent_path()))
         return false;
     std::vector<unsigned char> key(size);
-    if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1)
+    if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) {
+        errno = EIO;
         return false;
+    }
     const std::filesystem::path temp = p.string() + ".new" + std::to_string(::getpid());
     ::unlink(temp.c_str());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, 0600) == 0 &&
-              writeAll(fd, std::string_view(reinterpret_cast<const char*>(key.data()), key.size())) &&
-              ::fsync(fd) == 0;
-    ::close(fd);
+    bool ok = writeKeyFile(temp, key);
+    if (ok) {
+        ok = ::link(temp.c_str(), p.c_str()) == 0 || errno == EEXIST;
+        const int err = errno;
+        ::unlink(temp.c_str());
+        if (!ok && noHardLinks(err))
+            ok = writeKeyFile(p, key) || errno == EEXIST;
+        else
+            errno = err;
+    }
     std::fill(key.begin(), key.end(), 0);
-    ok = ok && (::link(temp.c_str(), p.c_str()) == 0 || errno == EEXIST);
-    ::unlink(temp.c_str());
     return ok;
 }
 
@@ -95,15 +130,22 @@ std::optional<std::vector<unsigned char>> readKeyFile(const std::filesystem::pat
     return key;
 }
 
-// The key, made on first use; nothing when the file is refused or cannot be made.
+// The key, made on first use; nothing when the file is refused or cannot be made, errno then
+// saying why (EPERM: refused, or the folder keeps no private file).
 std::optional<std::vector<unsigned char>> loadKeyFile(const std::filesystem::path& p, std::size_t size)
 {
     int err = 0;
     if (auto key = readKeyFile(p, size, err))
         return key;
-    if (err != ENOENT || !createKeyFile(p, size))
+    if (err != ENOENT || !createKeyFile(p, size)) {
+        if (err != ENOENT)
+            errno = err;
         return std::nullopt;
-    return readKeyFile(p, size, err);
+    }
+    auto key = readKeyFile(p, size, err);
+    if (!key)
+        errno = err;
+    return key;
 }
 
 } // namespace plat

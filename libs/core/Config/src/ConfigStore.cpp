@@ -42,17 +42,20 @@ bool createParentFolder(const fs::path& file)
     return fs::is_directory(file.parent_path(), ec);
 }
 
-// Moves a file that does not load aside, so a new file does not destroy its content.
-void keepDamaged(const fs::path& file)
+// Moves a file that does not load aside, so a new file does not destroy its content; false when it
+// is there and could not be moved, and so must not be written over.
+bool keepDamaged(const fs::path& file)
 {
     std::error_code ec;
-    if (!fs::exists(file, ec))
-        return;
+    if (!fs::exists(fs::symlink_status(file, ec)))
+        return true;
     fs::path target = plat::keepAside(file);
-    if (target.empty())
+    if (target.empty()) {
         plat::tracef("\n [QVRConfig] cannot keep damaged file %s", file.c_str());
-    else
-        plat::tracef("\n [QVRConfig] damaged file kept as %s", target.c_str());
+        return false;
+    }
+    plat::tracef("\n [QVRConfig] damaged file kept as %s", target.c_str());
+    return true;
 }
 
 // The attribute of an element, empty when missing.
@@ -182,14 +185,11 @@ bool ConfigStore::LoadFile(int which)
             bool written = false;
             if (which == 1) {
                 MsXmlWrapper empty(kEmptyRoot, false);
-                keepDamaged(path);
-                written = createParentFolder(path) && empty.Save(plat::toWide(path));
+                written = createParentFolder(path) && keepDamaged(path) && empty.Save(plat::toWide(path));
             } else {
                 MsXmlWrapper def(plat::toWide(DefaultSharedFile()), true);
-                if (def.IsLoaded() && createParentFolder(path)) {
-                    keepDamaged(path);
+                if (def.IsLoaded() && createParentFolder(path) && keepDamaged(path))
                     written = def.Save(plat::toWide(path));
-                }
             }
             if (written)
                 f.doc = std::make_unique<MsXmlWrapper>(plat::toWide(path), true);

@@ -7,6 +7,8 @@
 #include "qvrtest/child.h"
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
+#include "qvrtest/required.h"
+#include "qvrtest/smallfs.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +162,22 @@ TEST_F(ConfigTest, UnInitThenGetReloadsWhatWasSaved)
 
 TEST_F(ConfigTest, DamagedUserFileIsKeptBesideTheNewOne)
 {
+    writeFile(ConfigStore::UserFile(), "<QVRConfig><section id=\"a\"><b>unfinished");
+    std::wstring v;
+    EXPECT_EQ(get(1, L"a", L"b", v), 1);
+    fs::path kept = ConfigStore::UserFile();
+    kept += ".damaged";
+    EXPECT_EQ(readFile(kept), "<QVRConfig><section id=\"a\"><b>unfinished");
+    EXPECT_NE(readFile(ConfigStore::UserFile()).find("<QVRConfig/>"), std::string::npos);
+}
+
+// On exFAT (a data folder on a memory card) no rename takes flags: the damaged file is kept all the
+// same, never written over.
+TEST_F(ConfigTest, DamagedUserFileIsKeptWhereRenamesTakeNoFlags)
+{
+    qvrtest::ExfatFolder card(ConfigStore::UserFile().parent_path());
+    if (!card.mounted())
+        QVRTEST_SKIP_UNLESS_CI("no exFAT folder: " + card.why());
     writeFile(ConfigStore::UserFile(), "<QVRConfig><section id=\"a\"><b>unfinished");
     std::wstring v;
     EXPECT_EQ(get(1, L"a", L"b", v), 1);
