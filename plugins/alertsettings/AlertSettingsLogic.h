@@ -47,8 +47,11 @@ public:
     void SetSelectedDevice();
     // The record from the settings file (defaults when it is missing) and the library's switches.
     void LoadFromConfig();
-    // The settings file from the record.
-    void SaveToConfig();
+    // The settings file from the record; false (the file as it was) when it could not be written or
+    // the password cannot be kept protected, each told in the plug-in's log.
+    bool SaveToConfig();
+    // Whether the record's password can be kept protected; when not, the user is told why.
+    bool PasswordCanBeKept();
     // The library's switches into the record; false when it cannot be read.
     bool ReadAlertSetting();
     // The library's record of the record's switches and polling values.

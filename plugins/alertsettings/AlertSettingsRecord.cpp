@@ -146,10 +146,10 @@ bool AlertSettingsRecord::ReadSmtpCredentials(const std::wstring& xml)
 }
 
 // "<smtp><userid>..</userid><password>..</password></smtp>", escaped.
-std::wstring AlertSettingsRecord::BuildSmtpBlock() const
+std::wstring AlertSettingsRecord::BuildSmtpBlock(const std::wstring& storedPassword) const
 {
     return L"<smtp><userid>" + EscapeXmlText(smtpUserId) + L"</userid><password>" +
-           EscapeXmlText(StoredPassword()) + L"</password></smtp>";
+           EscapeXmlText(storedPassword) + L"</password></smtp>";
 }
 
 // The three product texts, each empty when the property is missing.
@@ -164,11 +164,11 @@ void AlertSettingsRecord::LoadProductProperties()
 }
 
 // The password sealed under the settings file's binding.
-std::wstring AlertSettingsRecord::StoredPassword() const
+std::optional<std::wstring> AlertSettingsRecord::StoredPassword() const
 {
     if (smtpPassword.empty())
-        return {};
-    return plat::protectSecret(smtpPassword, SmtpSecret::kPasswordBinding).value_or(L"");
+        return std::wstring();
+    return plat::protectSecret(smtpPassword, SmtpSecret::kPasswordBinding);
 }
 
 // A protected text opened, a plain one as it is.

@@ -33,13 +33,14 @@ public:
     // Reads the trailing credentials block ("smtp" with "userid" and "password"); absent elements
     // leave their field. Always true.
     bool ReadSmtpCredentials(const std::wstring& xml);
-    // The credentials block with the password in its stored (protected) form.
-    std::wstring BuildSmtpBlock() const;
+    // The credentials block with the password in its stored (protected) form, StoredPassword's.
+    std::wstring BuildSmtpBlock(const std::wstring& storedPassword) const;
     // Reads the product code, name and title of the OEM description.
     void LoadProductProperties();
 
-    // The stored form of the password: protected, or empty when it is empty or no key can be made.
-    std::wstring StoredPassword() const;
+    // The stored form of the password: protected, empty when it is empty; nothing when it cannot be
+    // kept protected (no key can be made or read, as in a configuration folder on FAT or exFAT).
+    std::optional<std::wstring> StoredPassword() const;
     // The password behind a stored text (a plain text of an older version as it is).
     static std::wstring DecodePassword(const std::wstring& stored);
 

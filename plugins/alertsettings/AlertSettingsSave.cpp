@@ -8,6 +8,8 @@
 #include "common/FileUtil.h"
 #include "common/FunctionTrace.h"
 #include "common/XmlText.h"
+#include "plat/folders.h"
+#include "plat/path.h"
 #include "plat/secret.h"
 #include "pluginframe/PluginModule.h"
 
@@ -46,29 +48,54 @@ void AlertSettingsLogic::LoadFromConfig()
     record_->SetDefaults();
     ReadAlertSetting();
     SetSelectedDevice();
-    MsXmlWrapper fresh(std::wstring(kDeclaration) + BuildAlertSettingsXml(*record_, true), false);
+    MsXmlWrapper fresh(std::wstring(kDeclaration) + BuildAlertSettingsXml(*record_, true, L""), false);
     if (!configFilePath_.empty() && fresh.IsLoaded() && FileUtil::CreateParentFolder(configFilePath_))
         fresh.Save(configFilePath_);
 }
 
-// The file's document with the credentials block last.
-void AlertSettingsLogic::SaveToConfig()
+// The file's document with the credentials block last. A password that cannot be kept protected
+// is never written as nothing: the file stays as it was.
+bool AlertSettingsLogic::SaveToConfig()
 {
     FunctionTrace t = trace(L"AlertSettingsLogic::SaveToConfig");
+    std::optional<std::wstring> stored = record_->StoredPassword();
+    if (!stored) {
+        t.Log(L"Alert setting config file not saved: the password cannot be kept protected.");
+        return false;
+    }
     SetSelectedDevice();
-    const std::wstring text = std::wstring(kDeclaration) + BuildAlertSettingsXml(*record_, true);
-    const std::wstring block = record_->BuildSmtpBlock();
+    const std::wstring text = std::wstring(kDeclaration) + BuildAlertSettingsXml(*record_, true, *stored);
+    const std::wstring block = record_->BuildSmtpBlock(*stored);
+    plat::wipeSecret(*stored);
     MsXmlWrapper doc(text, false);
     if (!doc.IsLoaded() || configFilePath_.empty()) {
         t.Log(L"Alert setting config file not saved.");
-        return;
+        return false;
     }
     if (xmlNode* root = AlertXml::Select(doc, L"/alertsettings"))
         AlertXml::ReplaceElementContent(root, AlertXml::ChildrenXml(root) + block);
-    if (FileUtil::CreateParentFolder(configFilePath_) && doc.Save(configFilePath_))
+    if (FileUtil::CreateParentFolder(configFilePath_) && doc.Save(configFilePath_)) {
         t.Log(L"Alert setting config file saved.");
-    else
-        t.Log(L"Alert setting config file not saved.");
+        return true;
+    }
+    t.Log(L"Alert setting config file not saved.");
+    return false;
+}
+
+// A password is kept only protected, under this user's key in the configuration folder, which a
+// folder on FAT or exFAT (no private files) cannot hold.
+bool AlertSettingsLogic::PasswordCanBeKept()
+{
+    std::optional<std::wstring> stored = record_->StoredPassword();
+    if (stored) {
+        plat::wipeSecret(*stored);
+        return true;
+    }
+    Message(Localized(L"The SMTP password cannot be saved: the configuration folder cannot keep a private "
+                      L"file (a FAT or exFAT drive?). No setting was changed.") +
+                L"\n" + plat::toWide(plat::userConfigDir()),
+            48);
+    return false;
 }
 
 // The four switches from the library. The library keeps no alert type (it stores 0), so the
@@ -180,6 +207,11 @@ void AlertSettingsLogic::OnSaveBtnClick(std::wstring data, std::wstring& answer)
         answer = L"ENABLE";
         return;
     }
+    if (!PasswordCanBeKept()) {
+        t.Log(L"result = FALSE");
+        answer = L"ENABLE";
+        return;
+    }
     AlertTimerInfo::Previous before;
     const bool timerWritten = WriteAlertTimerInfo(&before);
     if (!ApplyAlertSetting(s)) {
@@ -192,12 +224,17 @@ void AlertSettingsLogic::OnSaveBtnClick(std::wstring data, std::wstring& answer)
         answer = L"ENABLE";
         return;
     }
-    SaveToConfig();
+    const bool saved = SaveToConfig();
     t.Log(L"result = FALSE");
     answer = L"FALSE";
     if (!r.alertOnWarning && !r.alertOnError)
         ClearAlertListStates(GetAlertListPath());
-    if (m_uiManager != nullptr)
+    if (!saved)
+        Message(Localized(L"The alert settings took effect but could not be saved: they are lost when the "
+                          L"program ends.") +
+                    L"\n" + configFilePath_,
+                48);
+    else if (m_uiManager != nullptr)
         m_uiManager->ShowMessageBoxLocalised(L"Changed settings are saved successfully", 64, nullptr);
 }
 
@@ -213,7 +250,8 @@ void AlertSettingsLogic::OnSmtpSet(std::wstring data, std::wstring& answer)
         plat::wipeSecret(value);
     }
     plat::wipeSecret(data);
-    SaveToConfig();
+    if (PasswordCanBeKept() && !SaveToConfig())
+        Message(Localized(L"The SMTP log-in could not be saved.") + L"\n" + configFilePath_, 48);
     answer.clear();
 }
 

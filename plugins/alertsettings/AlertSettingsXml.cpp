@@ -51,7 +51,7 @@ AlertSettingsRecord::DeviceMap historyDevices(const AlertSettingsRecord& r)
 } // namespace
 
 // The template with every value of the record set by path.
-std::wstring BuildAlertSettingsXml(AlertSettingsRecord& r, bool forSaving)
+std::wstring BuildAlertSettingsXml(AlertSettingsRecord& r, bool forSaving, const std::wstring& storedPassword)
 {
     MsXmlWrapper doc(r.templateXml, false);
     if (r.templateXml.empty() || !doc.IsLoaded())
@@ -77,7 +77,7 @@ std::wstring BuildAlertSettingsXml(AlertSettingsRecord& r, bool forSaving)
     set(L"emailalert/smtpconfig/server", r.smtpServer);
     set(L"emailalert/smtpconfig/smtpauthrequired", flag(r.smtpAuthRequired));
     set(L"emailalert/smtpconfig/userid", r.smtpUserId);
-    set(L"emailalert/smtpconfig/password", forSaving ? r.StoredPassword() : r.smtpPassword);
+    set(L"emailalert/smtpconfig/password", forSaving ? storedPassword : r.smtpPassword);
     set(L"emailalert/smtpconfig/email1/id", r.email1Address);
     set(L"emailalert/smtpconfig/email1/enabled", flag(r.email1Enabled));
     set(L"emailalert/smtpconfig/email2/id", r.email2Address);

@@ -11,8 +11,10 @@
 class AlertSettingsRecord;
 class DeviceData;
 
-// The record's template filled in; empty when the template does not parse.
-std::wstring BuildAlertSettingsXml(AlertSettingsRecord& record, bool forSaving);
+// The record's template filled in; empty when the template does not parse. For saving, the password
+// is its stored form (the record's StoredPassword), else the record's own for the page.
+std::wstring BuildAlertSettingsXml(AlertSettingsRecord& record, bool forSaving,
+                                   const std::wstring& storedPassword = {});
 // Sets an attribute on the element of the document, replacing one of the same name; nothing for
 // a missing document or element.
 void SetNodeAttribute(MsXmlWrapper* doc, xmlNode* element, const std::wstring& name,

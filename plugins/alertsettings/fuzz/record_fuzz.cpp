@@ -21,6 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::wstring text = plat::fromUtf8(std::string(reinterpret_cast<const char*>(data), size));
     record.ReadFromXml(text);
     record.ReadSmtpCredentials(text);
-    record.BuildSmtpBlock();
+    record.BuildSmtpBlock(L"qvrenc1:x");
     return 0;
 }

@@ -78,7 +78,7 @@ TEST(AlertSettingsRecord, IntervalChoices)
         r.ReadFromXml(intervals(c.printer, c.printerCustom, c.email, c.emailCustom));
         EXPECT_EQ(r.printerInterval, c.printerInterval) << c.printer;
         EXPECT_EQ(r.emailIntervalMinutes, c.emailMinutes) << c.email;
-        const std::wstring built = BuildAlertSettingsXml(r, true);
+        const std::wstring built = BuildAlertSettingsXml(r, true, L"");
         EXPECT_EQ(at(built, L"/alertsettings/printeralert/when/interval/custom"), c.writtenPrinterCustom);
         EXPECT_EQ(attr(built, L"/alertsettings/printeralert/when/interval/customprinter", L"CURRENT"),
                   c.writtenPrinterCustom);
@@ -122,8 +122,10 @@ TEST(AlertSettingsRecord, PasswordsAreStoredProtected)
     EXPECT_EQ(r.smtpUserId, L"me2");
     EXPECT_EQ(r.smtpPassword, L"old plain");
     // Saved, both password elements hold the protected form only.
-    const std::wstring file = BuildAlertSettingsXml(r, true);
-    const std::wstring block = r.BuildSmtpBlock();
+    const std::optional<std::wstring> sealed = r.StoredPassword();
+    ASSERT_TRUE(sealed);
+    const std::wstring file = BuildAlertSettingsXml(r, true, *sealed);
+    const std::wstring block = r.BuildSmtpBlock(*sealed);
     const std::wstring stored = at(file, L"/alertsettings/emailalert/smtpconfig/password");
     EXPECT_TRUE(plat::isProtectedSecret(stored)) << stored;
     EXPECT_EQ(file.find(L"old plain"), std::wstring::npos);

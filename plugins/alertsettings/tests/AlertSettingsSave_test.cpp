@@ -8,8 +8,12 @@
 #include "common/FileUtil.h"
 #include "common/MsXmlWrapper.h"
 #include "plat/com.h"
+#include "plat/folders.h"
 #include "plat/library.h"
 #include "pluginframe/PluginModule.h"
+#include "qvrtest/home.h"
+#include "qvrtest/required.h"
+#include "qvrtest/smallfs.h"
 
 #include <gtest/gtest.h>
 
@@ -138,4 +142,28 @@ TEST_F(AlertRefusedSaveTest, ARefusedChangeRestoresTheSwitches)
     EXPECT_EQ(timerAttribute(L"DeviceAlert", L"mergemontask", L"taskid"), L"8");
     EXPECT_EQ(timerAttribute(L"EmailAlert", L"mergemontask", L"pollinginterval"), L"10800000");
     EXPECT_EQ(alerttest::readFile(plat::toUtf8(logic.ConfigFilePath())), before);
+}
+
+// The configuration folder on exFAT, as on a memory card: no file there stays private, so no key
+// can protect the password. The save says so and changes nothing; the password is never saved as
+// nothing.
+TEST_F(AlertSaveTest, APasswordThatCannotBeKeptProtectedIsToldAndNothingChanges)
+{
+    const fs::path folder = plat::userConfigDir() / "qvr";
+    const fs::path held = qvrtest::currentHome().root() / "config-before";
+    fs::copy(folder, held, fs::copy_options::recursive);
+    qvrtest::ExfatFolder card(folder);
+    if (!card.mounted())
+        QVRTEST_SKIP_UNLESS_CI("no exFAT folder: " + card.why());
+    fs::copy(held, folder, fs::copy_options::recursive);
+    const std::string before = alerttest::readFile(plat::toUtf8(logic.ConfigFilePath()));
+    const std::wstring timer = timerAttribute(L"DeviceAlert", L"mergemontask", L"pollinginterval");
+
+    EXPECT_EQ(event(L"alertsettings.save", L"onclick", page(true, 4, 3)), L"ENABLE");
+    ASSERT_EQ(ui.texts().size(), 1u);
+    EXPECT_EQ(ui.texts()[0].rfind(L"The SMTP password cannot be saved", 0), 0u)
+        << plat::toUtf8(ui.texts()[0]);
+    EXPECT_EQ(alerttest::readFile(plat::toUtf8(logic.ConfigFilePath())), before);
+    EXPECT_EQ(timerAttribute(L"DeviceAlert", L"mergemontask", L"pollinginterval"), timer);
+    EXPECT_FALSE(fs::exists(folder / "secret.key"));
 }
