@@ -64,6 +64,9 @@ public:
     void SetProgramFolder(const std::filesystem::path& folder);
     // The program folder in use.
     std::filesystem::path ProgramFolder() override;
+    // Why the last Initialize found no pages to show (the folder and the system's word); empty when
+    // it did.
+    const std::wstring& InitializeFailure() const { return m_initializeFailure; }
 
     // IUIManager.
     int Initialize(int mode) override;
@@ -314,7 +317,8 @@ private:
     bool AnotherDeviceAnswers(const DeviceData& device, bool tell);
     // The logic class registered under the key, or null.
     ILogicClass* FindLogicClass(const std::wstring& key);
-    // Prepares the page folder and langinfo.xml; false when the program has no pages to show.
+    // Prepares the page folder and langinfo.xml; false when the program has no pages to show, and
+    // m_initializeFailure says why.
     bool PreparePageFolder(int mode);
     // Loads the configured plug-ins, then sets up the built-in classes.
     void LoadLogicClasses();
@@ -355,6 +359,7 @@ private:
     std::unique_ptr<Dispatch> homeDispatch_;
     bool m_comInitialized = false;
     std::wstring m_helpFilePath;
+    std::wstring m_initializeFailure;
     std::atomic<int> modalDlgShown_{0};
     OemDescription oem_;
     std::wstring requestedDevices_;

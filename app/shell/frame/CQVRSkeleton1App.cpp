@@ -39,6 +39,9 @@ namespace {
 constexpr int kLockTimeoutMs = 50;
 constexpr int kBusyRetries = 30;
 constexpr auto kBusyRetryDelay = std::chrono::milliseconds(100);
+// What to do when the private runtime folder or the lock in it cannot be had.
+constexpr const wchar_t* kRuntimeRemedy =
+    L"Start it from a desktop session, which gives it a private runtime folder (XDG_RUNTIME_DIR).";
 
 // The settings screens' managers join the UI manager's built-in classes, after the shell's own; the
 // device settings manager fetches the document the interface-version check reads.
@@ -106,11 +109,9 @@ CQVRSkeleton1App::~CQVRSkeleton1App()
 
 // Tells the user why the program cannot start: on its error output, and in a message box unless
 // the start is silent.
-void CQVRSkeleton1App::CannotStart(const std::string& why)
+void CQVRSkeleton1App::CannotStart(const std::wstring& why, const std::wstring& remedy)
 {
-    m_startFailure = L"Calder.Application cannot start: " + plat::fromUtf8(why) +
-                     L".\nStart it from a desktop session, which gives it a private runtime folder "
-                     L"(XDG_RUNTIME_DIR).";
+    m_startFailure = L"Calder.Application cannot start: " + why + L".\n" + remedy;
     std::fprintf(stderr, "%s\n", plat::toUtf8(m_startFailure).c_str());
     if (m_silent)
         return;
@@ -160,7 +161,7 @@ bool CQVRSkeleton1App::InitInstance(const std::vector<std::wstring>& arguments)
         plat::userPrivateDir();
         plat::runtimeDir();
     } catch (const std::exception& e) {
-        CannotStart(e.what());
+        CannotStart(plat::fromUtf8(e.what()), kRuntimeRemedy);
         debugText(L"InitInstance() - End: no runtime folder");
         return false;
     }
@@ -187,7 +188,7 @@ bool CQVRSkeleton1App::InitInstance(const std::vector<std::wstring>& arguments)
     if (!m_mutex.Acquire(g_mutexName, kLockTimeoutMs)) {
         if (!m_mutex.Failure().empty()) {
             // A lock that could not be made says nothing of another instance.
-            CannotStart(m_mutex.Failure());
+            CannotStart(plat::fromUtf8(m_mutex.Failure()), kRuntimeRemedy);
             if (!m_hooks.loadRequirements)
                 UIConfigMgr::DeleteInstance();
             debugText(L"InitInstance() - End: the single-instance lock cannot be made");
@@ -214,6 +215,10 @@ bool CQVRSkeleton1App::InitInstance(const std::vector<std::wstring>& arguments)
         up = UIManager::Instance()->Initialize(mode);
     }
     if (up == 0) {
+        const std::wstring why =
+            m_hooks.initUIManager ? std::wstring() : UIManager::Instance()->InitializeFailure();
+        CannotStart(why.empty() ? std::wstring(L"its pages could not be prepared") : why,
+                    L"Make room on the disk of your home folder, or make it writable, then start it again.");
         debugText(L"InitInstance() - End: Unable to Initialize UIManager.");
         return false;
     }

@@ -73,8 +73,9 @@ public:
     bool m_secondInstance = false;
 
 private:
-    // Tells the user why the program cannot start and keeps it as the start's failure.
-    void CannotStart(const std::string& why);
+    // Tells the user why the program cannot start, and what to do, and keeps it as the start's
+    // failure.
+    void CannotStart(const std::wstring& why, const std::wstring& remedy);
     // Hands the command line to the running instance, retrying while it is busy with another.
     void HandOver();
     // Shows the frame as the main command asks and runs the command-line processing.

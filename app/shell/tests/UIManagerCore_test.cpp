@@ -13,11 +13,15 @@
 #include "Config/IConfigMgr.h"
 #include "ConfigStore.h"
 #include "DeviceIO/DeviceFetch.h"
-#include "devsim/device.h"
 #include "common/FileUtil.h"
 #include "common/MsXmlWrapper.h"
+#include "devsim/device.h"
+#include "plat/path.h"
+#include "plat/text.h"
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
+#include "qvrtest/required.h"
+#include "qvrtest/smallfs.h"
 #include "uimanager/Dispatch.h"
 #include "uimanager/ILogicClass.h"
 
@@ -55,7 +59,7 @@ struct Program {
                   "<QVRConfig><section id=\"UI\">" + uiEntries + "</section></QVRConfig>");
         ConfigStore::SetProgramFolder(folder);
         IConfigMgr::IUnInitConfigMgr();
-        pages = fs::path(FileUtil::GetAllUsersFolder()) / "UIScripts";
+        pages = plat::toPath(FileUtil::GetAllUsersFolder()) / "UIScripts";
         ::setenv("QVR_TEST_PLUGIN_LOG", (qvrtest::currentHome().root() / "plugin.log").c_str(), 1);
     }
     ~Program()
@@ -284,6 +288,22 @@ TEST(UIManagerPages, NoLayoutToCopyFailsAndKeepsWhatWasThere)
     EXPECT_EQ(readFile(p.pages / "cred.xml"), "<cred/>");
     EXPECT_EQ(p.recordedLayout(), L"");
     ui.UnInitialize(0);
+}
+
+// A data folder on a full disk: no pages, and the failure names the folder and the system's word.
+TEST(UIManagerPages, APageFolderThatCannotBeMadeIsSaidWhy)
+{
+    Program p("<Localize><locale>en</locale></Localize>");
+    qvrtest::SmallFolder full(p.pages.parent_path(), 64 * 1024);
+    if (!full.mounted())
+        QVRTEST_SKIP_UNLESS_CI("no small folder: " + full.why());
+    ASSERT_TRUE(full.fill());
+    UIManager ui;
+    ui.SetProgramFolder(p.folder);
+    EXPECT_EQ(ui.Initialize(0), 0);
+    const std::wstring why = ui.InitializeFailure();
+    EXPECT_NE(why.find(plat::fromUtf8(p.pages.string())), std::wstring::npos) << plat::toUtf8(why);
+    EXPECT_NE(why.find(L"space"), std::wstring::npos) << plat::toUtf8(why);
 }
 
 TEST(UIManagerPages, ShippedConfigurationHoldsTheEntries)

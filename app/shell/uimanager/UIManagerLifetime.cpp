@@ -22,6 +22,7 @@
 #include "devicelist/Updrun.h"
 #include "localization/Localize.h"
 #include "plat/com.h"
+#include "plat/folders.h"
 #include "plat/library.h"
 #include "plat/path.h"
 #include "plat/trace.h"
@@ -116,6 +117,7 @@ int UIManager::Initialize(int mode)
 {
     plat::trace(L"UIManager::Initialize: Initializing... check if copying is happening...");
     oem_.Reload();
+    m_initializeFailure.clear();
     if (!PreparePageFolder(mode)) {
         plat::trace(L"UIManager::Initialize: the page folder could not be prepared");
         return 0;
@@ -130,8 +132,11 @@ int UIManager::Initialize(int mode)
 bool UIManager::PreparePageFolder(int mode)
 {
     std::wstring data = FileUtil::GetAllUsersFolder();
-    if (data.empty())
+    if (data.empty()) {
+        m_initializeFailure =
+            L"its data folder in " + plat::toWide(plat::userDataDir()) + L" could not be made";
         return false;
+    }
     LayoutLanguage language = LayoutLanguage::Current();
     PageFolder folder(plat::toPath(data) / "UIScripts", ProgramFolder());
     std::wstring layout = language.rightToLeft ? L"HTML Layouts_RTL" : L"HTML Layouts";
@@ -153,8 +158,11 @@ bool UIManager::PreparePageFolder(int mode)
         } else {
             // The old pages, when there are any, still serve; the next start tries again.
             plat::trace(L"UIManager::Initialize: copying UIScripts files... failed");
-            if (!folder.Exists())
+            if (!folder.Exists()) {
+                m_initializeFailure = L"its page folder " + plat::toWide(folder.Path()) +
+                                      L" could not be made (" + folder.Failure() + L")";
                 return false;
+            }
             record = false;
         }
     }

@@ -52,7 +52,8 @@ bool PageFolder::CopyLayout(const std::wstring& layout, const std::wstring& prev
     std::error_code ec;
     fs::path source = programFolder_ / plat::toPath(layout);
     if (!fs::is_directory(source, ec)) {
-        plat::trace(L"PageFolder::CopyLayout: no layout folder " + plat::toWide(source));
+        failure_ = L"no layout folder " + plat::toWide(source);
+        plat::trace(L"PageFolder::CopyLayout: " + failure_);
         return false;
     }
     fs::path staging = folder_;
@@ -61,6 +62,7 @@ bool PageFolder::CopyLayout(const std::wstring& layout, const std::wstring& prev
     fs::create_directories(folder_.parent_path(), ec);
     fs::copy(source, staging, fs::copy_options::recursive, ec);
     if (ec) {
+        failure_ = plat::fromUtf8(ec.message());
         plat::tracef("PageFolder::CopyLayout: copy failed: %s", ec.message().c_str());
         fs::remove_all(staging, ec);
         return false;

@@ -23,8 +23,11 @@ public:
     bool WriteLangInfo(const std::wstring& locale, const std::wstring& longString);
 
     const std::filesystem::path& Path() const { return folder_; }
+    // Why the last CopyLayout failed: a missing layout, or the system's word on the copy.
+    const std::wstring& Failure() const { return failure_; }
 
 private:
     std::filesystem::path folder_;
     std::filesystem::path programFolder_;
+    std::wstring failure_;
 };

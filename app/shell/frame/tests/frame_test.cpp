@@ -599,6 +599,24 @@ TEST(Startup, BrokenInstallationEndsStartUp)
     EXPECT_FALSE(app.m_mutexOwned);
 }
 
+// Pages that cannot be prepared (a full home, a home on a file system that takes no such folder)
+// end the start with a word to the user and a failure, not as a start that had nothing to do.
+TEST(Startup, PagesThatCannotBePreparedAreToldAndFailTheStart)
+{
+    ensureQt();
+    Seen seen;
+    auto hooks = testHooks(seen);
+    std::wstring told;
+    hooks.initUIManager = [](int) { return 0; };
+    hooks.messageBox = [&](const std::wstring& text, const std::wstring&) { told += text; };
+    CQVRSkeleton1App app(hooks);
+    EXPECT_FALSE(app.InitInstance({}));
+    EXPECT_FALSE(app.StartFailure().empty());
+    EXPECT_EQ(told, app.StartFailure());
+    EXPECT_NE(told.find(L"cannot start"), std::wstring::npos) << plat::toUtf8(told);
+    EXPECT_EQ(app.MainWindow(), nullptr);
+}
+
 // The child that sends the shut-down signal on the session bus.
 TEST(StartupChild, DISABLED_PostSignal)
 {
