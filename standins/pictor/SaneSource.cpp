@@ -6,6 +6,7 @@
 #include "ScannedPage.h"
 #include "StepReport.h"
 
+#include "plat/cnumbers.h"
 #include "plat/registry.h"
 #include "plat/text.h"
 
@@ -118,6 +119,7 @@ bool setOption(SANE_Handle h, const char* name, const std::string& text)
         return false;
     SANE_Int info = 0;
     SANE_Status st = SANE_STATUS_INVAL;
+    plat::CNumbers c; // the option's text is in C conventions
     if (d->type == SANE_TYPE_STRING) {
         std::vector<char> buf(std::max<std::size_t>(d->size, text.size() + 1), 0);
         std::memcpy(buf.data(), text.c_str(), text.size());
@@ -320,6 +322,7 @@ bool applyJobSettings(SaneState& s, std::string& why)
     }
     auto inches = [&record](const wchar_t* name) {
         auto text = record.getString(name);
+        plat::CNumbers c; // the session writes the size in C conventions
         return text ? std::atof(plat::toUtf8(*text).c_str()) : 0.0;
     };
     const double width = inches(L"ScanWidth"), height = inches(L"ScanHeight");

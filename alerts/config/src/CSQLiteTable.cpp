@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "CSQLiteException.h"
+#include "plat/cnumbers.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ int CSQLiteTable::getIntField(const std::string& name, int nullValue) const
 double CSQLiteTable::getFloatField(int column, double nullValue) const
 {
     const char* v = fieldValue(column);
+    plat::CNumbers c; // SQLite writes C conventions
     return v ? std::atof(v) : nullValue;
 }
 

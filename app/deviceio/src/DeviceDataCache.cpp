@@ -15,6 +15,7 @@
 
 #include "uimanager/IUIManagerServices.h"
 
+#include <plat/cnumbers.h>
 #include <plat/replacefile.h>
 #include <plat/text.h>
 #include <plat/trace.h>
@@ -457,6 +458,7 @@ std::uint32_t DeviceDataCache::ParseTimeTicksText(const std::wstring& text)
         if (it->empty())
             continue;
         if (position == 0) {
+            plat::CNumbers c; // the device writes C conventions
             double v = std::trunc(std::wcstod(it->c_str(), nullptr) * 100.0);
             if (!(v > 0)) // negative or not a number
                 continue;

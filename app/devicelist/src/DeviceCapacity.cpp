@@ -6,6 +6,7 @@
 #include "common/FileUtil.h"
 #include "deviceio/DeviceDataCache.h"
 #include "devicelist/DeviceRecord.h"
+#include "plat/cnumbers.h"
 #include "plat/text.h"
 #include "plat/xml.h"
 #include "uimanager/IUIManagerServices.h"
@@ -30,6 +31,7 @@ long long leadingNumber(std::string_view text)
 // Whether a version text reads as 2.0 or more.
 bool versionTwoOrMore(const std::string& text)
 {
+    plat::CNumbers c; // the device writes C conventions
     return !text.empty() && std::strtod(text.c_str(), nullptr) >= 2.0;
 }
 

@@ -8,6 +8,7 @@
 #include "common/DeviceData.h"
 #include "common/MsXmlWrapper.h"
 #include "common/StringUtil.h"
+#include "plat/cnumbers.h"
 #include "uimanager/IUIManagerServices.h"
 
 namespace {
@@ -32,6 +33,7 @@ std::wstring fetchDocument()
 // The number a text starts with (blanks, sign, digits, decimal point); 0 when it is none.
 double numberOf(const std::wstring& text)
 {
+    plat::CNumbers c; // the device writes C conventions
     return std::wcstod(text.c_str(), nullptr);
 }
 

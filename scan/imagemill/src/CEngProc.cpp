@@ -5,6 +5,7 @@
 #include "CPropertyBag.h"
 #include "Kiln.h"
 #include "ParamValues.h"
+#include "plat/cnumbers.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -40,8 +41,10 @@ VARIANT valueOf(IPropertyBag* bag, const wchar_t* name)
     return v;
 }
 
+// The value as the engine's script reads it: numbers in C conventions, whatever the user's locale.
 std::wstring formatted(const wchar_t* format, auto value)
 {
+    plat::CNumbers c;
     wchar_t text[64];
     int n = std::swprintf(text, 64, format, value);
     return n > 0 ? std::wstring(text, static_cast<std::size_t>(n)) : std::wstring(L"0");

@@ -3,6 +3,7 @@
 
 #include "VariantCopy.h"
 
+#include "plat/cnumbers.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 
@@ -90,6 +91,7 @@ bool ParamTextToDouble(double& value, const VARIANT& var)
     if (!text)
         return false;
     double read = 0;
+    plat::CNumbers c; // a stored number is in C conventions
     if (std::swscanf(text->c_str(), L"%lf", &read) != 1)
         return false;
     value = read;
@@ -160,9 +162,11 @@ bool ParamToText(std::wstring& text, const VARIANT& var)
         n = std::swprintf(buf, 32, L"%u", static_cast<unsigned>(plain.ulVal));
         break;
     case VT_R4:
-    case VT_R8:
+    case VT_R8: {
+        plat::CNumbers c; // the engine reads C conventions
         n = std::swprintf(buf, 32, L"%lf", plain.dblVal);
         break;
+    }
     default:
         return false;
     }

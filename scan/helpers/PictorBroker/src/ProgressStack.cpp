@@ -1,5 +1,6 @@
 // The progress model's markers and percentages.
 #include "ProgressStack.h"
+#include "plat/cnumbers.h"
 
 #include <cmath>
 #include <cwchar>
@@ -10,6 +11,7 @@ namespace {
 double numberArg(const std::wstring& token)
 {
     wchar_t* end = nullptr;
+    plat::CNumbers c; // the engine writes C conventions
     double v = std::wcstod(token.c_str(), &end);
     return end == token.c_str() ? -1 : v;
 }
