@@ -3,6 +3,7 @@
 #include "plat/folders.h"
 
 #include "envguard.h"
+#include "plat/path.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ TEST(Env, AppDataFallsBackToTheUserDataFolderAndResultsAreCut)
 {
     {
         EnvGuard unset("APPDATA", nullptr);
-        EXPECT_EQ(plat::expandEnvironment(L"%AppData%\\Logs"), plat::userDataDir().wstring() + L"\\Logs");
+        EXPECT_EQ(plat::expandEnvironment(L"%AppData%\\Logs"), plat::toWide(plat::userDataDir()) + L"\\Logs");
     }
     EnvGuard set("APPDATA", "/somewhere");
     EXPECT_EQ(plat::expandEnvironment(L"%APPDATA%\\Logs"), L"/somewhere\\Logs");

@@ -215,7 +215,7 @@ int AlertListLogicClass::initializeScreen(const wchar_t*, wchar_t* page)
 {
     {
         std::lock_guard<std::mutex> file(SortedAlertList::FileLock());
-        SortedAlertList::EnsureFile(fs::path(page_));
+        SortedAlertList::EnsureFile(plat::toPath(page_));
     }
     if (page != nullptr) {
         const std::size_t n = std::min<std::size_t>(page_.size(), 259);

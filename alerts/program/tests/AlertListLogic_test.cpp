@@ -9,6 +9,7 @@
 #include "AlertConfigHome.h"
 #include "devsim/device.h"
 #include "devsim/snmp_agent.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "plat/xml.h"
 #include "qvrtest/home.h"
@@ -63,7 +64,7 @@ TEST(AlertListLogic, EventsAreMatchedExactly)
     EXPECT_EQ(std::wstring(result), L"Show Done");
     wchar_t page[260] = {};
     EXPECT_EQ(logic.initializeScreen(L"AlertListLogicClass", page), 1);
-    EXPECT_EQ(fs::path(page), SortedAlertList::DefaultFile());
+    EXPECT_EQ(plat::toPath(page), SortedAlertList::DefaultFile());
     // Nothing to order from and no settings program outside the program folder.
     result[0] = 0;
     EXPECT_EQ(logic.OnEvent(L"", L"OnOrderSupply", L"", result), 1);
@@ -79,7 +80,7 @@ TEST(AlertListLogic, SavedNetworkDeviceIsReadByItsAddress)
                              address.ip() + "\" portname=\"IP_" + address.ip() +
                              "\" isusb=\"0\"/></devicelist>";
     AlertConfigHome home(qvrtest::uiSection(list));
-    const fs::path user = fs::path(FileUtil::GetAllUsersFolder()) / "Config.xml";
+    const fs::path user = plat::toPath(FileUtil::GetAllUsersFolder()) / "Config.xml";
     fs::create_directories(user.parent_path());
     std::ofstream(user) << "<QVRConfig>" << qvrtest::uiSection(list) << "</QVRConfig>";
     unsigned char none[8] = {};
@@ -148,7 +149,7 @@ TEST(AlertListLogic, SilentSavedDevicesAreListedAndNoPageCallWaits)
     const std::string list =
         "<devicelist>" + saved("silent", quiet.ip()) + saved("jammed", address.ip()) + "</devicelist>";
     AlertConfigHome home(qvrtest::uiSection(list));
-    const fs::path user = fs::path(FileUtil::GetAllUsersFolder()) / "Config.xml";
+    const fs::path user = plat::toPath(FileUtil::GetAllUsersFolder()) / "Config.xml";
     fs::create_directories(user.parent_path());
     std::ofstream(user) << "<QVRConfig>" << qvrtest::uiSection(list) << "</QVRConfig>";
 
@@ -187,8 +188,8 @@ TEST(AlertListLogic, SilentSavedDevicesAreListedAndNoPageCallWaits)
 
 TEST(AlertListLogic, PagesStartOnlyProgramsOfTheProgramFolder)
 {
-    const std::wstring self = fs::read_symlink("/proc/self/exe").filename().wstring();
-    EXPECT_EQ(PageProgramPath(self), fs::path(FileUtil::GetModuleFolder()) / self);
+    const std::wstring self = plat::toWide(fs::read_symlink("/proc/self/exe").filename());
+    EXPECT_EQ(PageProgramPath(self), plat::toPath(FileUtil::GetModuleFolder()) / self);
     for (const wchar_t* name : {L"", L".", L"..", L"../bin/sh", L"/bin/sh", L"$HOME/x", L"%WINDIR%\\notepad.exe",
                                 L"no-such-program"}) {
         SCOPED_TRACE(plat::toUtf8(name));

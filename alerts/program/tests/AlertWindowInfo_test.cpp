@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "plat/path.h"
 #include "plat/text.h"
 #include "plat/xml.h"
 
@@ -88,8 +89,8 @@ TEST(AlertWindowDocument, PageFileFromTheTemplate)
     net.modelName = L"QVR T100";
     AlertWindowInfo info;
     info.Fill(net, true, status, L"Warning", L"Toner low", L"/data/IMG_DB/x.gif");
-    const fs::path page = dir / AlertWindowInfo::PageFileName(net.printerName);
-    EXPECT_EQ(info.WriteDocument(templ.wstring(), page.wstring()), 0);
+    const fs::path page = dir / plat::toPath(AlertWindowInfo::PageFileName(net.printerName));
+    EXPECT_EQ(info.WriteDocument(plat::toWide(templ), plat::toWide(page)), 0);
     EXPECT_EQ(attributeOf(page, "//AlertWindow/printer", "title"), "Alert - Toner low");
     EXPECT_EQ(attributeOf(page, "//AlertWindow/printer", "port"), "");
     EXPECT_EQ(attributeOf(page, "//AlertWindow/printer", "ip"), "10.0.0.5");
@@ -104,13 +105,13 @@ TEST(AlertWindowDocument, PageFileFromTheTemplate)
     usb.connectionType = 1;
     usb.portName = L"USB001";
     info.Fill(usb, true, status, L"Error", L"Jam", L"");
-    info.WriteDocument(templ.wstring(), page.wstring());
+    info.WriteDocument(plat::toWide(templ), plat::toWide(page));
     EXPECT_EQ(attributeOf(page, "//AlertWindow/printer", "port"), "USB001");
     EXPECT_EQ(attributeOf(page, "//AlertWindow/printer/error/info", "name"), "Jam");
 
     // A missing template leaves the page as it was.
     info.Fill(usb, true, status, L"Warning", L"Other", L"");
-    EXPECT_EQ(info.WriteDocument((dir / "none.xml").wstring(), page.wstring()), 0);
+    EXPECT_EQ(info.WriteDocument(plat::toWide(dir / "none.xml"), plat::toWide(page)), 0);
     EXPECT_EQ(attributeOf(page, "//AlertWindow/printer/error/info", "name"), "Jam");
 }
 

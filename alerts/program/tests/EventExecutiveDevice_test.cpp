@@ -8,6 +8,7 @@
 #include "FakeTask.h"
 #include "devsim/device.h"
 #include "devsim/snmp_agent.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
@@ -237,7 +238,7 @@ TEST_F(AlertExecutiveDevice, UnreadUsbStatusIsAFailure)
 
 TEST(AlertExecutiveConfig, FullModelNameFromTheSavedList)
 {
-    const fs::path config = fs::path(FileUtil::GetAllUsersFolder()) / "Config.xml";
+    const fs::path config = plat::toPath(FileUtil::GetAllUsersFolder()) / "Config.xml";
     fs::create_directories(config.parent_path());
     std::ofstream(config) << "<QVRConfig><section id=\"UI\"><devicelist>"
                              "<printerinfo ipaddress=\"127.0.0.9\" modelname=\"QVR T100\" "

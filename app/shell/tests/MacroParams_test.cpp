@@ -1,6 +1,7 @@
 #include "commands/MacroParams.h"
 
 #include "UIManager.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "qvrtest/home.h"
 
@@ -77,7 +78,7 @@ TEST(MacroParams, OemPropertiesExpandTheirMacros)
       <manufacturers><manufacturer name="Calder"><properties><property name="model_postfix" value="Series"/>
       </properties></manufacturer></manufacturers></oem>)";
     UIManager* ui = UIManager::Instance();
-    ui->UseOemDescription(file.wstring());
+    ui->UseOemDescription(plat::toWide(file));
     DeviceData device;
     device.uniqueid = 10;
     device.printername = L"Desk";

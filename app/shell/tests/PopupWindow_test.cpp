@@ -16,6 +16,7 @@
 #include "controls/DialogHook.h"
 #include "localization/Localize.h"
 #include "localization/TranslatorFactory.h"
+#include "plat/path.h"
 #include "qvrtest/home.h"
 #include "uimanager/CQVRPopupWindow.h"
 #include "uimanager/ILogicClass.h"
@@ -136,7 +137,7 @@ TEST_F(Popups, RegisteredWhileOpenEndedByThePageWithItsTexts)
 
 TEST_F(Popups, CaptionSizeAndPopupLoad)
 {
-    std::wstring oem = (home.root() / "oem.xml").wstring();
+    std::wstring oem = plat::toWide(home.root() / "oem.xml");
     std::ofstream(home.root() / "oem.xml")
         << R"(<oem><properties><property name="title" value="Calder Scan"/></properties></oem>)";
     ui.UseOemDescription(oem);

@@ -23,6 +23,7 @@
 #include "localization/Localize.h"
 #include "localization/TranslatorFactory.h"
 #include "plat/clock.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
@@ -365,7 +366,7 @@ TEST_F(Dialogs, SmallServices)
     EXPECT_EQ(ScalePercentOf(96), 100);
     EXPECT_EQ(IsImeOpen(nullptr), 0);
 
-    fs::path cache = fs::path(FileUtil::GetAllUsersFolder()) / "IMG_DB";
+    fs::path cache = plat::toPath(FileUtil::GetAllUsersFolder()) / "IMG_DB";
     fs::create_directories(cache);
     std::ofstream(cache / "USB001.png") << "x";
     std::ofstream(cache / "net.png") << "x";

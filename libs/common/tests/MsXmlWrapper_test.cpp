@@ -1,4 +1,5 @@
 #include "common/MsXmlWrapper.h"
+#include "plat/path.h"
 
 #include <gtest/gtest.h>
 #include <plat/folders.h>
@@ -92,14 +93,14 @@ TEST(MsXmlWrapper, NotLoadedCases)
     EXPECT_FALSE(entity.IsLoaded());
 
     trace.clear();
-    MsXmlWrapper missing((plat::tempDir() / "absent.xml").wstring(), true);
+    MsXmlWrapper missing(plat::toWide(plat::tempDir() / "absent.xml"), true);
     EXPECT_FALSE(missing.IsLoaded());
     EXPECT_TRUE(trace.contains("[Context=MSXML File Load Failed]"));
 
     // A folder in place of the file is a file that cannot be read, never an exception.
     trace.clear();
     std::filesystem::create_directory(plat::tempDir() / "folder.xml");
-    MsXmlWrapper folder((plat::tempDir() / "folder.xml").wstring(), true);
+    MsXmlWrapper folder(plat::toWide(plat::tempDir() / "folder.xml"), true);
     EXPECT_FALSE(folder.IsLoaded());
     EXPECT_TRUE(trace.contains("[Context=MSXML File Load Failed]"));
 }
@@ -191,13 +192,13 @@ TEST(MsXmlWrapper, SaveCases)
         std::ofstream(file) << "<?xml version=\"1.0\"?>\n<r><a>1</a></r>\n";
     }
     {
-        MsXmlWrapper w(file.wstring(), true);
+        MsXmlWrapper w(plat::toWide(file), true);
         ASSERT_TRUE(w.IsLoaded());
         xmlNode* a = plat::xml::selectSingle(w.GetDocument().get(), "/r/a");
         MsXmlWrapper::SetAttribute(a, L"x", L"y");
         EXPECT_TRUE(w.Save(L""));
     }
-    MsXmlWrapper again(file.wstring(), true);
+    MsXmlWrapper again(plat::toWide(file), true);
     std::wstring v;
     EXPECT_EQ(again.SelectAttribute(L"/r/a", L"x", v), 0);
     EXPECT_EQ(v, L"y");
@@ -205,7 +206,7 @@ TEST(MsXmlWrapper, SaveCases)
     fs::path other = plat::tempDir() / "copy.xml";
     MsXmlWrapper text(L"<r/>", false);
     EXPECT_FALSE(text.Save(L""));
-    EXPECT_TRUE(text.Save(other.wstring()));
+    EXPECT_TRUE(text.Save(plat::toWide(other)));
     EXPECT_TRUE(fs::exists(other));
 
     // A file that did not load is never overwritten by the empty document.
@@ -214,12 +215,12 @@ TEST(MsXmlWrapper, SaveCases)
         std::ofstream(bad) << "<r><unclosed></r>";
     }
     plat::TraceCapture trace;
-    MsXmlWrapper broken(bad.wstring(), true);
+    MsXmlWrapper broken(plat::toWide(bad), true);
     EXPECT_FALSE(broken.IsLoaded());
     EXPECT_FALSE(broken.Save(L""));
     EXPECT_EQ(readFile(bad), "<r><unclosed></r>");
     EXPECT_TRUE(trace.contains("MsXmlWrapper::Save:xmlFile_: save FAILED: "));
-    EXPECT_FALSE(text.Save((plat::tempDir() / "no-such-dir" / "x.xml").wstring()));
+    EXPECT_FALSE(text.Save(plat::toWide(plat::tempDir() / "no-such-dir" / "x.xml")));
     EXPECT_TRUE(trace.contains("MsXmlWrapper::Save:fileName: save FAILED: "));
 }
 
@@ -231,7 +232,7 @@ TEST(MsXmlWrapper, TextDeclaringAnotherEncodingKeepsIt)
     w.SelectText(L"/r", t);
     EXPECT_EQ(t, L"\u00e9");
     fs::path file = plat::tempDir() / "latin.xml";
-    ASSERT_TRUE(w.Save(file.wstring()));
+    ASSERT_TRUE(w.Save(plat::toWide(file)));
     EXPECT_NE(readFile(file).find("<r>\xe9</r>"), std::string::npos);
 }
 

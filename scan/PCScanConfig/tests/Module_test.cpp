@@ -4,6 +4,7 @@
 #include "PCScanConfig/IWexConfig_CALDER.h"
 
 #include "plat/library.h"
+#include "plat/path.h"
 #include "plat/registry.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ TEST(PCScanConfigModule, UserAndMachineRegistrationWriteTheirOwnClasses)
         ASSERT_EQ(server.open(HKEY_CURRENT_USER, L"Software\\Classes\\CLSID\\" + clsid + L"\\InprocServer32"),
                   0);
         EXPECT_EQ(server.getString(L"ThreadingModel").value_or(L""), L"Free");
-        EXPECT_EQ(fs::path(server.getString(L"").value_or(L"")).filename(), "QVRPCScanConfig.so");
+        EXPECT_EQ(plat::toPath(server.getString(L"").value_or(L"")).filename(), "QVRPCScanConfig.so");
         plat::RegKey typeLib;
         ASSERT_EQ(typeLib.open(HKEY_CURRENT_USER, L"Software\\Classes\\CLSID\\" + clsid + L"\\TypeLib"), 0);
         EXPECT_EQ(typeLib.getString(L"").value_or(L""), L"{3A18ABE9-6DAE-49DE-9F4F-9BDD1F67FF9D}");

@@ -6,6 +6,7 @@
 
 #include "imagemill/ImageMillLib.h"
 #include "plat/library.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "qvrtest/home.h"
@@ -113,7 +114,7 @@ struct EngineFixture : ::testing::Test {
 
 std::wstring path(const fs::path& p)
 {
-    return p.wstring();
+    return plat::toWide(p);
 }
 
 } // namespace

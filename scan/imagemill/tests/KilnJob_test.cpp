@@ -10,6 +10,7 @@
 #include "EventSink.h"
 
 #include "plat/library.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "qvrtest/home.h"
@@ -102,7 +103,7 @@ struct KilnFixture : ::testing::Test {
     {
         fs::path p = qvrtest::currentHome().root() / name;
         std::ofstream(p) << "page";
-        return p.wstring();
+        return plat::toWide(p);
     }
     // A template that reports the given page files.
     static std::wstring pagesStep(const std::vector<std::wstring>& pages)
@@ -268,7 +269,7 @@ TEST_F(KilnFixture, ScanThenProcHandsThePagesOnAndDeletesThem)
         EXPECT_EQ(done[i].args[2].lVal, Kiln::Action_Scan);
         EXPECT_EQ(done[i].args[1].lVal, static_cast<LONG>(i + 1));
         EXPECT_EQ(done[i].args[0].bstrVal.str(), pages[i]);
-        EXPECT_FALSE(fs::exists(pages[i])) << "intermediate files are deleted at the end";
+        EXPECT_FALSE(fs::exists(plat::toPath(pages[i]))) << "intermediate files are deleted at the end";
     }
     auto completed = events(Kiln::DISPID_COMPLETED);
     ASSERT_EQ(completed.size(), 1u);
@@ -453,21 +454,21 @@ TEST_F(KilnFixture, SaveEnginePlaceholdersStartAndFinalNames)
     const fs::path root = qvrtest::currentHome().root();
     fs::create_directories(root / "out");
     std::ofstream(root / "out" / "Scan.jpg") << "earlier";
-    ASSERT_EQ(save.SetParams(nullptr, (root / "out").wstring(), L"Scan", Kiln::FileFormat_JPEG, nullptr),
+    ASSERT_EQ(save.SetParams(nullptr, plat::toWide(root / "out"), L"Scan", Kiln::FileFormat_JPEG, nullptr),
               S_OK);
     auto saved = [&](const std::wstring& message) {
         save.HandleEvent(DISPID_MESSAGE, {VARIANT(message), VARIANT(L"SavePage")});
     };
     std::ofstream(root / "page1") << "first";
-    saved(L"\"" + (root / "page1").wstring() + L"\"");
+    saved(L"\"" + plat::toWide(root / "page1") + L"\"");
     std::ofstream(root / "page2.png") << "second";
-    saved((root / "page2.png").wstring());
-    saved((root / "missing.png").wstring());
+    saved(plat::toWide(root / "page2.png"));
+    saved(plat::toWide(root / "missing.png"));
     saved(L"");
-    save.HandleEvent(DISPID_MESSAGE, {VARIANT((root / "page2.png").wstring()), VARIANT(L"Other")});
+    save.HandleEvent(DISPID_MESSAGE, {VARIANT(plat::toWide(root / "page2.png")), VARIANT(L"Other")});
     // The earlier job's Scan.jpg stays: the first result takes the next free number.
-    EXPECT_EQ(save.AllOutputFiles(), (std::vector<std::wstring>{(root / "out" / "Scan(2).jpg").wstring(),
-                                                                (root / "out" / "Scan(2).png").wstring()}));
+    EXPECT_EQ(save.AllOutputFiles(), (std::vector<std::wstring>{plat::toWide(root / "out" / "Scan(2).jpg"),
+                                                                plat::toWide(root / "out" / "Scan(2).png")}));
     auto textOf = [](const fs::path& file) {
         std::ifstream in(file);
         std::string text;
@@ -479,9 +480,9 @@ TEST_F(KilnFixture, SaveEnginePlaceholdersStartAndFinalNames)
     EXPECT_FALSE(fs::exists(root / "page1"));
     // The third result already lies at its target name, written in other letter case.
     std::ofstream(root / "out" / "SCAN(3).JPG") << "third";
-    saved((root / "out" / "SCAN(3).JPG").wstring());
+    saved(plat::toWide(root / "out" / "SCAN(3).JPG"));
     ASSERT_EQ(save.AllOutputFiles().size(), 3u);
-    EXPECT_EQ(save.AllOutputFiles()[2], (root / "out" / "Scan(3).JPG").wstring());
+    EXPECT_EQ(save.AllOutputFiles()[2], plat::toWide(root / "out" / "Scan(3).JPG"));
     EXPECT_TRUE(fs::exists(root / "out" / "SCAN(3).JPG"));
     EXPECT_EQ(save.SaveError(), S_OK);
 }
@@ -494,7 +495,7 @@ TEST_F(KilnFixture, AMultiPageSaveAfterOtherStepsStartsWhenTheyAreDone)
     const fs::path out = qvrtest::currentHome().root() / "out";
     fs::create_directories(out);
     SAFEARRAY none(VT_BSTR);
-    ASSERT_EQ(kiln->SetSaveParamsSpec(&none, out.wstring(), L"Doc", Kiln::FileFormat_PDF), S_OK);
+    ASSERT_EQ(kiln->SetSaveParamsSpec(&none, plat::toWide(out), L"Doc", Kiln::FileFormat_PDF), S_OK);
     ASSERT_TRUE(engine(EngID_Scan).LoadScriptText(pagesStep(pages)));
     const std::wstring result = page("result.pdf");
     ASSERT_TRUE(engine(EngID_Save)
@@ -512,7 +513,7 @@ TEST_F(KilnFixture, AMultiPageSaveAfterOtherStepsStartsWhenTheyAreDone)
     auto saveDone = events(Kiln::DISPID_PAGE_DONE);
     ASSERT_EQ(saveDone.size(), 3u);
     EXPECT_EQ(saveDone[2].args[2].lVal, Kiln::Action_Save);
-    EXPECT_EQ(saveDone[2].args[0].bstrVal.str(), (out / "Doc.pdf").wstring());
+    EXPECT_EQ(saveDone[2].args[0].bstrVal.str(), plat::toWide(out / "Doc.pdf"));
     for (const std::wstring& p : pages)
         EXPECT_FALSE(fs::exists(p));
 }
@@ -577,7 +578,7 @@ TEST_F(KilnFixture, ScanParameters)
     auto& scan = static_cast<CEngScan&>(engine(EngID_Scan));
     const fs::path prev = qvrtest::currentHome().root() / "prev";
     fs::create_directories(prev);
-    const std::wstring p = prev.wstring();
+    const std::wstring p = plat::toWide(prev);
     struct Case {
         std::vector<std::pair<std::wstring, std::wstring>> changes;
         HRESULT hr;
@@ -643,15 +644,16 @@ TEST_F(KilnFixture, ScanParameters)
     // A name outside ASCII, whatever the locale.
     const fs::path accented = qvrtest::currentHome().root() / "se\xc3\xa1n.tif";
     std::ofstream(accented) << "page";
-    scan.HandleEvent(DISPID_MESSAGE, {VARIANT(qvrtest::currentHome().root().wstring() + L"/se\u00e1n.tif"),
-                                      VARIANT(L"ScanPage")});
+    scan.HandleEvent(
+        DISPID_MESSAGE,
+        {VARIANT(plat::toWide(qvrtest::currentHome().root()) + L"/se\u00e1n.tif"), VARIANT(L"ScanPage")});
     EXPECT_EQ(scan.NewOutputFiles().size(), 2u);
 }
 
 TEST_F(KilnFixture, ScanParametersThroughTheObject)
 {
     plat::TraceCapture capture;
-    const std::wstring dest = qvrtest::currentHome().root().wstring();
+    const std::wstring dest = plat::toWide(qvrtest::currentHome().root());
     auto spec = [&](LONG preview, const BSTR& previewFolder, const BSTR& destFolder, LONG source,
                     LONG color) {
         return kiln->SetScanParamsSpec(preview, previewFolder, destFolder, L"Scan", source, 300, color, 0.5,
@@ -870,10 +872,10 @@ TEST_F(KilnFixture, AfterASaveErrorLaterFilesAreReportedWhereTheyWent)
     auto& save = static_cast<CEngSave&>(engine(EngID_Save));
     const fs::path root = qvrtest::currentHome().root();
     const fs::path dest = root / "later";
-    ASSERT_EQ(save.SetParams(nullptr, dest.wstring(), L"Scan", Kiln::FileFormat_JPEG, nullptr), S_OK);
+    ASSERT_EQ(save.SetParams(nullptr, plat::toWide(dest), L"Scan", Kiln::FileFormat_JPEG, nullptr), S_OK);
     auto saved = [&](const fs::path& file) {
         std::ofstream(file) << "page";
-        save.HandleEvent(DISPID_MESSAGE, {VARIANT(file.wstring()), VARIANT(L"SavePage")});
+        save.HandleEvent(DISPID_MESSAGE, {VARIANT(plat::toWide(file)), VARIANT(L"SavePage")});
     };
     // The destination is missing: the first move fails, the page stays and is not reported.
     saved(root / "first.jpg");
@@ -883,7 +885,7 @@ TEST_F(KilnFixture, AfterASaveErrorLaterFilesAreReportedWhereTheyWent)
     const HRESULT first = save.SaveError();
     fs::create_directories(dest);
     saved(root / "second.jpg");
-    EXPECT_EQ(save.AllOutputFiles(), std::vector<std::wstring>{(dest / "Scan.jpg").wstring()});
+    EXPECT_EQ(save.AllOutputFiles(), std::vector<std::wstring>{plat::toWide(dest / "Scan.jpg")});
     EXPECT_TRUE(fs::exists(dest / "Scan.jpg"));
     EXPECT_EQ(save.SaveError(), first) << "the first failure is kept";
 }

@@ -7,6 +7,7 @@
 
 #include "plat/com_registration.h"
 #include "plat/library.h"
+#include "plat/path.h"
 #include "plat/registry.h"
 #include "plat/text.h"
 #include "plat/trace.h"
@@ -212,7 +213,7 @@ TEST(Kiln, InstallFormsAndCreationFromTheStore)
         EXPECT_EQ(value(perUser, kClassKey), L"Calder ImageMill Quorpie Class");
         EXPECT_EQ(value(perUser, kClassKey + L"\\ProgID"), L"Calder.Quorpie.1");
         EXPECT_EQ(value(perUser, kClassKey + L"\\VersionIndependentProgID"), L"Calder.Quorpie");
-        EXPECT_EQ(value(perUser, kClassKey + L"\\InprocServer32"), fs::path(QVR_IMAGEMILL).wstring());
+        EXPECT_EQ(value(perUser, kClassKey + L"\\InprocServer32"), plat::toWide(fs::path(QVR_IMAGEMILL)));
         EXPECT_EQ(value(perUser, kClassKey + L"\\InprocServer32", L"ThreadingModel"), L"Apartment");
         EXPECT_EQ(value(perUser, kClassKey + L"\\TypeLib"), plat::com::formatGuid(TLBID_KilnLib));
         EXPECT_EQ(value(perUser, L"AppID\\{672C9759-A57C-4212-B8F3-CD0EC69E8324}"), L"ImageMill");

@@ -2,6 +2,7 @@
 #include "CScriptTemplate.h"
 
 #include "LibraryFiles.h"
+#include "plat/path.h"
 #include "plat/text.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ CScriptTemplate fromText(const std::wstring& text)
 // A file beside this program, named for this process, removed at the end.
 struct FileBeside {
     std::wstring name = L"template_" + std::to_wstring(::getpid()) + L".lua";
-    std::filesystem::path path = imagemill::LibraryPath().parent_path() / name;
+    std::filesystem::path path = imagemill::LibraryPath().parent_path() / plat::toPath(name);
     explicit FileBeside(const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
     ~FileBeside() { std::filesystem::remove(path); }
 };

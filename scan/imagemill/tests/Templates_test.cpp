@@ -6,6 +6,7 @@
 
 #include "plat/com_connection.h"
 #include "plat/library.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "qvrtest/sanelab.h"
 
@@ -183,8 +184,8 @@ struct TemplateJob {
             return hr;
         const std::pair<const wchar_t*, VARIANT> values[] = {
             {L"Preview", VARIANT(LONG(preview ? 1 : 0))},
-            {L"PreviewFolder", VARIANT((root / "prev").wstring())},
-            {L"DestFolder", VARIANT((root / "scan").wstring())},
+            {L"PreviewFolder", VARIANT(plat::toWide(root / "prev"))},
+            {L"DestFolder", VARIANT(plat::toWide(root / "scan"))},
             {L"FileNamePrefix", VARIANT(L"S")},
             {L"PaperSource", VARIANT(L"ADF")},
             {L"ColorMode", VARIANT(L"TWPT_GRAY")},
@@ -236,7 +237,7 @@ TEST(Templates, ScanThenProcessThreeSheetsOnTheTestBackend)
     ASSERT_EQ(job.setScan(), S_OK);
     ComPtr<IPropertyBag> proc, rotate, blank;
     ASSERT_EQ(job.kiln->CreatePropertyBag(proc.put()), S_OK);
-    VARIANT dest((job.root / "proc").wstring()), prefix(L"P");
+    VARIANT dest(plat::toWide(job.root / "proc")), prefix(L"P");
     proc->Write(L"DestFolder", &dest);
     proc->Write(L"FileNamePrefix", &prefix);
     ASSERT_EQ(job.kiln->GetDefEnhParams(L"AutoRotate", rotate.put()), S_OK);
@@ -282,7 +283,7 @@ TEST(Templates, APreviewOfTheWholeArea)
     ASSERT_EQ(previews.size(), 1u);
     EXPECT_EQ(previews[0].args[1].lVal, 100);
     const std::wstring path = previews[0].args[0].bstrVal.str();
-    EXPECT_EQ(path, (job.root / "prev").wstring() + L"/prev_100.jpg");
+    EXPECT_EQ(path, plat::toWide(job.root / "prev") + L"/prev_100.jpg");
     EXPECT_TRUE(startsWith(job.root / "prev" / "prev_100.jpg", "\xFF\xD8"));
     EXPECT_TRUE(job.sink->calls(Kiln::DISPID_PAGE_DONE).empty());
 }
@@ -323,7 +324,7 @@ TEST(Templates, SaveFormatsAfterAScan)
         ASSERT_EQ(job.setScan(), S_OK);
         ComPtr<IPropertyBag> save;
         ASSERT_EQ(job.kiln->CreatePropertyBag(save.put()), S_OK);
-        VARIANT dest((job.root / "out").wstring()), prefix(L"Out"), format(c.format), quality(LONG(75));
+        VARIANT dest(plat::toWide(job.root / "out")), prefix(L"Out"), format(c.format), quality(LONG(75));
         save->Write(L"DestFolder", &dest);
         save->Write(L"FileNamePrefix", &prefix);
         save->Write(L"FileFormat", &format);
@@ -357,7 +358,7 @@ TEST(Templates, StitchPutsTheScannedPagesOneUnderAnother)
     const SAFEARRAY none(VT_BSTR);
     ComPtr<IPropertyBag> stitch;
     ASSERT_EQ(job.kiln->CreatePropertyBag(stitch.put()), S_OK);
-    VARIANT dest((job.root / "out").wstring()), prefix(L"Long");
+    VARIANT dest(plat::toWide(job.root / "out")), prefix(L"Long");
     stitch->Write(L"DestFolder", &dest);
     stitch->Write(L"FileNamePrefix", &prefix);
     ASSERT_EQ(job.kiln->SetStitchParams(&none, stitch.get()), S_OK);

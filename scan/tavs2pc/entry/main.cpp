@@ -14,6 +14,7 @@
 #include "S2PCScanProcessor.h"
 #include "ScanEvents.h"
 #include "TavTaskNotifyCallback.h"
+#include "plat/path.h"
 
 #include <ZeloSkin/ZeloSkinLib.h>
 #include <orvellog/orvellog.h>
@@ -75,7 +76,8 @@ void TellWhatEarlierRunsLeft()
         plat::Process notice;
         const std::string text = plat::toUtf8(
             s2pc::LocalizedText(L"FaxToPC", L"FXFAIL", L"The received fax could not be stored.") + L"\n" +
-            s2pc::LocalizedText(L"FaxToPC", L"FXKEPT", L"The pages received are kept in ") + fax.wstring());
+            s2pc::LocalizedText(L"FaxToPC", L"FXKEPT", L"The pages received are kept in ") +
+            plat::toWide(fax));
         if (!notice.start(s2pc::ProgramFolder() / "Pingback.exe",
                           {"/f", fax.string(), "/m", text, "/w", "0"}))
             plat::trace("[TavS2PC] the notice of the fax pages kept was not shown");

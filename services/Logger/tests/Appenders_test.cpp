@@ -3,6 +3,7 @@
 #include "SimpleFileAppender.h"
 
 #include "plat/folders.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "qvrtest/home.h"
@@ -39,7 +40,7 @@ void writeBytes(const fs::path& p, const std::string& bytes)
 
 std::wstring settings(const wchar_t* kind, const fs::path& dir, const std::wstring& extra)
 {
-    return std::wstring(L"<") + kind + L"><path>" + dir.wstring() + L"</path><format>^[MSG]^</format>" +
+    return std::wstring(L"<") + kind + L"><path>" + plat::toWide(dir) + L"</path><format>^[MSG]^</format>" +
            extra + L"</" + kind + L">";
 }
 
@@ -142,7 +143,7 @@ TEST(RollingFileAppender, DateModeNamesTheFileOnceAndKeepsItPastMidnight)
 TEST(RollingFileAppender, FolderEndingInBackslashAndDefaultFolder)
 {
     RollingFileAppender a;
-    ASSERT_TRUE(a.Configure(L"<RollingFileAppender><path>" + logDir().wstring() +
+    ASSERT_TRUE(a.Configure(L"<RollingFileAppender><path>" + plat::toWide(logDir()) +
                             L"\\</path></RollingFileAppender>"));
     EXPECT_EQ(a.CurrentFile(), logDir() / "CommonLog.log");
 

@@ -1,5 +1,6 @@
 #include "BasicLogger.h"
 
+#include "plat/path.h"
 #include "plat/text.h"
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
@@ -55,7 +56,7 @@ TEST(BasicLogger, ComponentLevelsFilterAndCaseIsIgnored)
                             "<component name=\"three\" level=\"3x\"/><component name=\"none\" level=\"x3\"/>"
                             "<component name=\"high\" level=\"7\"/>",
                             fileAppender("RollingFileAppender", home() / "out")));
-    BasicLogger log(cfg.wstring(), 10000);
+    BasicLogger log(plat::toWide(cfg), 10000);
     EXPECT_FALSE(log.Log(L"UIManager", 3, L"filtered"));
     EXPECT_TRUE(log.Log(L"uimanager", 2, L"kept"));
     EXPECT_TRUE(log.Log(L"UIMANAGER", -5, L"negative"));
@@ -75,7 +76,7 @@ TEST(BasicLogger, AllInAnyCaseSetsTheDefaultLevel)
     for (const char* name : {"All", "ALL"}) {
         fs::path cfg = home() / (std::string(name) + ".xml");
         writeText(cfg, document("1", std::string("<component name=\"") + name + "\" level=\"4\"/>", ""));
-        BasicLogger log(cfg.wstring(), 10000);
+        BasicLogger log(plat::toWide(cfg), 10000);
         EXPECT_TRUE(log.Log(L"anything", 4, L"m")) << name;
     }
 }
@@ -85,13 +86,13 @@ TEST(BasicLogger, SwitchOffOrMissingDocumentWritesNothing)
     fs::path off = home() / "off.xml";
     writeText(off, document("true", "<component name=\"all\" level=\"4\"/>",
                             fileAppender("RollingFileAppender", home() / "off")));
-    BasicLogger a(off.wstring(), 10000);
+    BasicLogger a(plat::toWide(off), 10000);
     EXPECT_FALSE(a.Log(L"c", 0, L"m"));
     EXPECT_FALSE(fs::exists(home() / "off" / "CommonLog.log"));
 
     qvrtest::ScopedFakeClock clock;
     fs::path later = home() / "later.xml";
-    BasicLogger b(later.wstring(), 10000);
+    BasicLogger b(plat::toWide(later), 10000);
     EXPECT_FALSE(b.Log(L"c", 0, L"before the document exists"));
     writeText(later, document("1", "<component name=\"all\" level=\"4\"/>",
                               fileAppender("RollingFileAppender", home() / "later")));
@@ -107,7 +108,7 @@ TEST(BasicLogger, RefreshReadsTheSwitchAfterTheIntervalButNeverNewAppenders)
     fs::path cfg = home() / "refresh.xml";
     writeText(cfg, document("1", "<component name=\"all\" level=\"4\"/>",
                             fileAppender("RollingFileAppender", home() / "r1")));
-    BasicLogger log(cfg.wstring(), 10000);
+    BasicLogger log(plat::toWide(cfg), 10000);
     EXPECT_TRUE(log.Log(L"c", 4, L"one"));
     writeText(cfg, document("0", "<component name=\"all\" level=\"4\"/>",
                             fileAppender("RollingFileAppender", home() / "r1") +
@@ -138,7 +139,7 @@ TEST(BasicLogger, AppenderKindsAreMatchedWithoutCaseButSettingsWithCase)
                             fileAppender("RollingFileAppender", home() / "a") + "<!-- c -->text<Other/>" +
                                 fileAppender("RollingFileAppender", home() / "b") +
                                 fileAppender("rollingfileappender", home() / "ignored")));
-    BasicLogger log(cfg.wstring(), 10000);
+    BasicLogger log(plat::toWide(cfg), 10000);
     EXPECT_TRUE(log.Log(L"c", 4, L"both"));
     EXPECT_EQ(log.Appenders().size(), 3u);
     EXPECT_NE(readLog(home() / "a" / "CommonLog.log").find(L"both"), std::wstring::npos);
@@ -150,7 +151,7 @@ TEST(BasicLogger, ConfigurationPathExpandsEnvironmentReferences)
 {
     setenv("QVR_LOGGER_TEST_DIR", home().c_str(), 1);
     BasicLogger log(L"%QVR_LOGGER_TEST_DIR%\\cfg\\log.xml", 10000);
-    EXPECT_EQ(log.ConfigPath(), home().wstring() + L"\\cfg\\log.xml");
+    EXPECT_EQ(log.ConfigPath(), plat::toWide(home()) + L"\\cfg\\log.xml");
     writeText(home() / "cfg" / "log.xml", document("1", "", ""));
     EXPECT_TRUE(log.Log(L"c", 0, L"m"));
     unsetenv("QVR_LOGGER_TEST_DIR");

@@ -2,6 +2,7 @@
 #include "Logger/IQVRLogger_CALDER.h"
 
 #include "plat/library.h"
+#include "plat/path.h"
 #include "plat/registry.h"
 #include "plat/text.h"
 #include "qvrtest/home.h"
@@ -45,7 +46,7 @@ TEST(QVRLogger, RegisteredForTheUserWithProgIdAndThreadingModel)
     plat::RegKey key;
     ASSERT_EQ(key.open(HKEY_CURRENT_USER, L"Software\\Classes\\CLSID\\" + clsid + L"\\InprocServer32"), 0);
     EXPECT_EQ(key.getString(L"ThreadingModel").value_or(L""), L"Free");
-    EXPECT_EQ(fs::path(key.getString(L"").value_or(L"")).filename(), "QVR.Logger.so");
+    EXPECT_EQ(plat::toPath(key.getString(L"").value_or(L"")).filename(), "QVR.Logger.so");
     plat::RegKey prog;
     ASSERT_EQ(prog.open(HKEY_CURRENT_USER, L"Software\\Classes\\QVRLogger.QVRLogger_CALDER\\CurVer"), 0);
     EXPECT_EQ(prog.getString(L"").value_or(L""), L"QVRLogger.QVRLogger_CALDER.1");
@@ -70,7 +71,7 @@ TEST(QVRLogger, InitOnceThenLogThroughTheConfiguredLevels)
         << (home / "logs").string()
         << "</path><format>^[COMP]^|^[LEVEL]^|^[MSG]^</format></RollingFileAppender></appender></logger>";
     EXPECT_EQ(logger->Log(L"qvr.devio", LL_CRITICAL, L"before init"), E_FAIL);
-    ASSERT_EQ(logger->Init(cfg.wstring(), 10000, 1), S_OK);
+    ASSERT_EQ(logger->Init(plat::toWide(cfg), 10000, 1), S_OK);
     EXPECT_EQ(logger->Init(L"/elsewhere.xml", 10000, 1), E_FAIL);
     EXPECT_EQ(logger->Log(L"QVR.DevIO", LL_API, L"filtered"), E_FAIL);
     EXPECT_EQ(logger->Log(L"QVR.DevIO", LL_WARNING, L"written"), S_OK);

@@ -3,6 +3,7 @@
 
 #include "common/TavRecordWriter.h"
 #include "plat/library.h"
+#include "plat/path.h"
 #include "plat/registry.h"
 
 #include <gtest/gtest.h>
@@ -167,7 +168,7 @@ TEST(CTimerMonitor, LibraryRegistersTheClassWithItsSurrogateKey)
     plat::RegKey server;
     ASSERT_EQ(server.open(HKEY_LOCAL_MACHINE, classes + L"CLSID\\" + clsid + L"\\InprocServer32"), 0);
     EXPECT_EQ(server.getString(L"ThreadingModel"), L"Apartment");
-    EXPECT_EQ(std::filesystem::path(server.getString(L"").value_or(L"")).filename(), "Tickwell.so");
+    EXPECT_EQ(plat::toPath(server.getString(L"").value_or(L"")).filename(), "Tickwell.so");
     plat::RegKey typeLib;
     ASSERT_EQ(typeLib.open(HKEY_LOCAL_MACHINE, classes + L"CLSID\\" + clsid + L"\\TypeLib"), 0);
     EXPECT_EQ(typeLib.getString(L""), L"{D1C1E143-53A4-495D-B2FD-38BD75363012}");

@@ -3,6 +3,7 @@
 // DeviceAlert tick, which starts the tray configurator with "/show_ballon" "/i".
 #include "AlertAppTestSupport.h"
 #include "TavBusFixture.h"
+#include "plat/path.h"
 
 #include <common/FileUtil.h>
 #include <common/TavTaskManager.h>
@@ -47,7 +48,8 @@ TEST(AlertBalloon, DeviceAlertTickAfterAWarningStartsTheBalloon)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // The status words, the settings with warnings on, and the device.
     alertapptest::installPage("StatusInfo.xml");
-    const fs::path settings = fs::path(FileUtil::GetAllUsersFolder()) / "AlertSetting" / "alertsettings.xml";
+    const fs::path settings =
+        plat::toPath(FileUtil::GetAllUsersFolder()) / "AlertSetting" / "alertsettings.xml";
     fs::create_directories(settings.parent_path());
     std::ofstream(settings) << "<alertsettings><printeralert><when><errorcancontinue>1</errorcancontinue>"
                                "</when></printeralert></alertsettings>";

@@ -14,8 +14,9 @@
 #include "FakeTask.h"
 #include "alertcore/SortedAlertList.h"
 #include "common/FileUtil.h"
-#include "plat/xml.h"
 #include "plat/clock.h"
+#include "plat/path.h"
+#include "plat/xml.h"
 #include "tavrecords/TavRecords.h"
 
 #include <QApplication>
@@ -234,7 +235,8 @@ TEST_F(AlertProgram, EventsAndStatusesThatEndTheProgram)
 TEST_F(AlertProgram, QuitStatusSavesTheDeviceStatesWhenErrorsAreOn)
 {
     namespace fs = std::filesystem;
-    const fs::path settings = fs::path(FileUtil::GetAllUsersFolder()) / "AlertSetting" / "alertsettings.xml";
+    const fs::path settings =
+        plat::toPath(FileUtil::GetAllUsersFolder()) / "AlertSetting" / "alertsettings.xml";
     fs::create_directories(settings.parent_path());
     std::ofstream(settings) << "<alertsettings><printeralert><when><onerror><enabled>1</enabled></onerror>"
                                "</when></printeralert></alertsettings>";

@@ -12,6 +12,7 @@
 #include "devsim/device.h"
 #include "devsim/snmp_agent.h"
 #include "plat/clock.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "qvrtest/cupslab.h"
 #include "qvrtest/home.h"
@@ -37,7 +38,7 @@ namespace {
 // The three switches of the alert settings file.
 void writeSettings(bool printing, bool warnings, bool errors)
 {
-    const fs::path file = fs::path(FileUtil::GetAllUsersFolder()) / "AlertSetting" / "alertsettings.xml";
+    const fs::path file = plat::toPath(FileUtil::GetAllUsersFolder()) / "AlertSetting" / "alertsettings.xml";
     fs::create_directories(file.parent_path());
     std::ofstream(file) << "<alertsettings><printeralert><when><printing>" << (printing ? 1 : 0)
                         << "</printing><errorcancontinue>" << (warnings ? 1 : 0)

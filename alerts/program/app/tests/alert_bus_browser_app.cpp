@@ -24,6 +24,7 @@
 #include "devsim/device.h"
 #include "devsim/snmp_agent.h"
 #include "plat/library.h"
+#include "plat/path.h"
 #include "plat/process.h"
 #include "platbus/bus.h"
 #include "qvrtest/cupslab.h"
@@ -60,7 +61,7 @@ int main(int argc, char** argv)
     const char* sm = std::getenv("QVR_DEVSIM_SM_XML");
     if (pages == nullptr || sm == nullptr)
         return 2;
-    const fs::path data = fs::path(FileUtil::GetAllUsersFolder());
+    const fs::path data = plat::toPath(FileUtil::GetAllUsersFolder());
     fs::create_directories(data / "UIScripts");
     fs::copy(pages, data / "UIScripts", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::create_directories(data / "AlertSetting");

@@ -27,8 +27,8 @@
 
 #include "CQVRAlertApp.h"
 #include "Guidepost/IGuidepost2_CALDER.h"
-#include "alertbase/UIConfigMgr.h"
 #include "ViewHost.h"
+#include "alertbase/UIConfigMgr.h"
 #include "alertcore/AlertListLogicClass.h"
 #include "alertcore/QVRDeviceFileMgr.h"
 #include "alertcore/StatusInfoDecoder.h"
@@ -37,6 +37,7 @@
 #include "common/TavTaskInfo.h"
 #include "devsim/device.h"
 #include "devsim/snmp_agent.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "qvrtest/cupslab.h"
 #include "qvrtest/home.h"
@@ -130,7 +131,7 @@ int main(int argc, char** argv)
     const char* sm = std::getenv("QVR_DEVSIM_SM_XML");
     if (pages == nullptr || sm == nullptr)
         return 2;
-    const fs::path scripts = fs::path(FileUtil::GetAllUsersFolder()) / "UIScripts";
+    const fs::path scripts = plat::toPath(FileUtil::GetAllUsersFolder()) / "UIScripts";
     fs::create_directories(scripts);
     fs::copy(pages, scripts, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 
@@ -224,7 +225,7 @@ int main(int argc, char** argv)
                                  plat::fromUtf8(address.ip()) + L"\" portname=\"IP_" +
                                  plat::fromUtf8(address.ip()) + L"\" isusb=\"0\"/></devicelist>";
             // The user's configuration file as the main program leaves it, then the saved list.
-            const fs::path config = fs::path(FileUtil::GetAllUsersFolder()) / "Config.xml";
+            const fs::path config = plat::toPath(FileUtil::GetAllUsersFolder()) / "Config.xml";
             if (!fs::exists(config))
                 std::ofstream(config) << "<QVRConfig><section id=\"UI\"/></QVRConfig>";
             if (UIConfigMgr::Instance()->SetConfigData1(L"UI", L"devicelist", saved) != 0)

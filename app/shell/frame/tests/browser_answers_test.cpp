@@ -4,6 +4,7 @@
 #include "BrowserTestAnswers.h"
 #include "UIManager.h"
 
+#include "plat/path.h"
 #include "plat/text.h"
 #include "qvrtest/home.h"
 #include "qvrtest/qtapp.h"
@@ -129,9 +130,11 @@ TEST_F(Answers, ADialogTakesTheReplyTheTestNames)
         std::wstring result;
     };
     const Case cases[] = {
-        {"FOLDER_OPEN", folder.string(), L"<dlgdata><title>Select Folder</title></dlgdata>", folder.wstring()},
-        {"FILE_OPEN", file.string(), L"<dlgdata><title>Pick</title></dlgdata>", file.wstring()},
-        {"CMN_INPUT_DLG", "Receipts", L"<dlgdata><mode>1</mode></dlgdata>", L"<result><value1>Receipts</value1></result>"},
+        {"FOLDER_OPEN", folder.string(), L"<dlgdata><title>Select Folder</title></dlgdata>",
+         plat::toWide(folder)},
+        {"FILE_OPEN", file.string(), L"<dlgdata><title>Pick</title></dlgdata>", plat::toWide(file)},
+        {"CMN_INPUT_DLG", "Receipts", L"<dlgdata><mode>1</mode></dlgdata>",
+         L"<result><value1>Receipts</value1></result>"},
         {"WEX_COLOR_PICKER", "#0000ff", L"16711680", L"255"},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 #include "ViewHost.h"
 #include "controls/DialogHook.h"
 #include "controls/QVRMessageBox.h"
+#include "plat/path.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -40,7 +41,7 @@ void ensureQt()
 // The window-state file of the test's home.
 std::filesystem::path stateFile()
 {
-    return std::filesystem::path(CMainFrame::WindowStateFile());
+    return plat::toPath(CMainFrame::WindowStateFile());
 }
 
 // Writes the window-state file as given.

@@ -3,6 +3,7 @@
 #include "ConfigHome.h"
 #include "common/FileUtil.h"
 #include "localization/TranslatorFactory.h"
+#include "plat/path.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ private:
 // The folder of the cache files.
 fs::path cachedFiles()
 {
-    return fs::path(FileUtil::GetCommonAllUsersFolder()) / "CachedFiles";
+    return plat::toPath(FileUtil::GetCommonAllUsersFolder()) / "CachedFiles";
 }
 
 // The whole file as bytes.

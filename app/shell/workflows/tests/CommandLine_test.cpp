@@ -9,6 +9,7 @@
 #include "devicelist/DeviceList.h"
 #include "devicelist/PrinterInfo.h"
 #include "frame/QVRCommandLineInfo.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
@@ -152,7 +153,7 @@ TEST_F(WorkflowTest, ProcessCommandLineWindowAndScanRequests)
     usb.modelname = L"QVR M5";
     usb.status = 0;
     DeviceList::CreateInstance()->AddEntry(usb, true);
-    std::filesystem::path folder = std::filesystem::path(FileUtil::GetAllUsersFolder()) / "ScanConfig";
+    std::filesystem::path folder = plat::toPath(FileUtil::GetAllUsersFolder()) / "ScanConfig";
     std::filesystem::create_directories(folder);
     for (auto [port, model] : {std::pair{"usb002", L"QVR M5"}, std::pair{"10.9.9.9", L""}}) {
         std::ofstream(folder / "pcscan_leddevice_data.xml")
@@ -366,7 +367,7 @@ TEST_F(CleanUpTest, RemovalsTouchOnlyWhatTheyName)
             EXPECT_TRUE(exists(homes[i] / "notes.txt"));
         }
         EXPECT_FALSE(exists(std::filesystem::path(common) / "shared.xml"));
-        std::wstring list = folders[0].wstring() + L"|" + folders[1].wstring() + L"|";
+        std::wstring list = plat::toWide(folders[0]) + L"|" + plat::toWide(folders[1]) + L"|";
         if (std::wstring(c.command) == L"us") {
             EXPECT_EQ(alerts.profileRequests, (std::vector<std::pair<int, std::wstring>>{{1, list}}));
             EXPECT_TRUE(other.profileRequests.empty());

@@ -7,6 +7,7 @@
 #include "common/FileUtil.h"
 #include "common/XmlText.h"
 #include "devsim/device.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "qvrtest/devicelogin.h"
 #include "qvrtest/home.h"
@@ -93,7 +94,7 @@ TEST(ScanFaxRequests, LedDeviceFile)
     EXPECT_TRUE(reg.ReadLedDeviceUser(&port, &user));
     EXPECT_EQ(port, L"p");
     EXPECT_EQ(user, L"u");
-    std::filesystem::path file = std::filesystem::path(FileUtil::GetAllUsersFolder()) / "ScanConfig";
+    std::filesystem::path file = plat::toPath(FileUtil::GetAllUsersFolder()) / "ScanConfig";
     std::filesystem::create_directories(file);
     std::ofstream(file / "pcscan_leddevice_data.xml")
         << "<root><CurrentUser><entry userid=\"bob\" Port=\"USB001\"/><entry "

@@ -2,6 +2,7 @@
 
 #include "LoggerSystem.h"
 #include "common/FunctionTrace.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 
@@ -133,7 +134,7 @@ TEST_F(LoggerFixture, SwitchedOffNoSettingsOrUntrustedFileWritesNothing)
     SingletonLogger::DestroyInstance();
     chmod(settings.parent_path().c_str(), 0755);
     EXPECT_TRUE(SingletonLogger::Instance()->Initialize());
-    EXPECT_EQ(g_recorder.initPath, settings.wstring());
+    EXPECT_EQ(g_recorder.initPath, plat::toWide(settings));
 }
 
 TEST_F(LoggerFixture, LevelTextsAndComponentNames)

@@ -9,6 +9,7 @@
 #include "plat/folders.h"
 #include "plat/library.h"
 #include "plat/named.h"
+#include "plat/path.h"
 #include "plat/registry.h"
 #include "plat/text.h"
 #include "plat/trace.h"
@@ -99,7 +100,7 @@ TEST(ZeloImageProcessor, RegistersItsClassForTheUser)
     const std::wstring cls = L"Software\\Classes\\CLSID\\{E466319D-6611-4672-A86A-A35E72FCABD6}";
     ASSERT_EQ(key.open(HKEY_CURRENT_USER, cls + L"\\InprocServer32"), 0);
     EXPECT_EQ(key.getString(L"ThreadingModel"), L"Free");
-    EXPECT_EQ(fs::path(key.getString(L"").value_or(L"")).filename(), "ZeloPicEngine.so");
+    EXPECT_EQ(plat::toPath(key.getString(L"").value_or(L"")).filename(), "ZeloPicEngine.so");
     ASSERT_EQ(
         key.open(HKEY_CURRENT_USER, L"Software\\Classes\\ZeloPicEngine.CZeloImageProcessor_CALDER\\CurVer"),
         0);

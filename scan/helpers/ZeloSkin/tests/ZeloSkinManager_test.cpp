@@ -4,6 +4,7 @@
 #include "ZeloSkin/ZeloSkinLib.h"
 
 #include "controls/SkinFramework.h"
+#include "plat/path.h"
 #include "plat/registry.h"
 #include "qvrtest/qtapp.h"
 
@@ -98,13 +99,13 @@ TEST(ZeloSkinManager, LoadSkinChecksItsStringsAndMapsTheFrameworksAnswer)
         {BSTR(), BSTR(L""), E_INVALIDARG},
         {BSTR(L""), BSTR(), E_INVALIDARG},
         {BSTR(L""), BSTR(L""), E_FAIL},
-        {BSTR((folder / "Missing.cjstyles").wstring()), BSTR(L""), E_FAIL},
+        {BSTR(plat::toWide(folder / "Missing.cjstyles")), BSTR(L""), E_FAIL},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(manager->LoadSkin(c.path, c.ini), c.hr);
         EXPECT_EQ(app.styleSheet(), skinned); // the skin in force stays
     }
-    EXPECT_EQ(manager->LoadSkin((qvrtest::currentHome().root() / "Red.cjstyles").wstring(), L"Red.ini"),
+    EXPECT_EQ(manager->LoadSkin(plat::toWide(qvrtest::currentHome().root() / "Red.cjstyles"), L"Red.ini"),
               S_OK);
     EXPECT_TRUE(app.styleSheet().contains("#cc0000"));
     EXPECT_TRUE(app.styleSheet().contains("#00ff00"));

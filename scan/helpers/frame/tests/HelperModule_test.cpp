@@ -3,6 +3,7 @@
 
 #include "plat/com_registration.h"
 #include "plat/library.h"
+#include "plat/path.h"
 #include "plat/registry.h"
 #include "plat/text.h"
 #include "qvrtest/home.h"
@@ -64,7 +65,7 @@ TEST(HelperModule, InstallFormsChooseTheUserOrTheMachine)
         EXPECT_EQ(value(c.perUser, L"FrameTest.Agg\\CurVer"), L"FrameTest.Agg.1");
         EXPECT_EQ(value(c.perUser, L"FrameTest.Agg.1\\CLSID"), plat::com::formatGuid(CLSID_FrameTestAgg));
         EXPECT_EQ(value(c.perUser, kAggKey), L"FrameTest.Agg Class");
-        EXPECT_EQ(value(c.perUser, kAggKey + L"\\InprocServer32"), fs::path(QVR_FRAME_TESTLIB).wstring());
+        EXPECT_EQ(value(c.perUser, kAggKey + L"\\InprocServer32"), plat::toWide(fs::path(QVR_FRAME_TESTLIB)));
         EXPECT_EQ(value(c.perUser, kAggKey + L"\\InprocServer32", L"ThreadingModel"), L"Free");
         EXPECT_EQ(value(c.perUser, kAggKey + L"\\TypeLib"), plat::com::formatGuid(LIBID_FrameTestLib));
         EXPECT_FALSE(value(c.perUser, kAggKey + L"\\Stale"));

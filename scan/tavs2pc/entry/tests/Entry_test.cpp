@@ -2,6 +2,7 @@
 #include "CTavS2PCModule.h"
 #include "CommandLine.h"
 #include "Registration.h"
+#include "plat/path.h"
 
 #include <ZeloSkin/ZeloSkinLib.h>
 #include <plat/clock.h>
@@ -181,7 +182,7 @@ TEST(EntryProgram, RegistrationRunsAndTheSingleInstance)
     auto reg = qvrtest::runChild(TAVS2PC_PROGRAM, {"/RegServerPerUser"}, kEnv, 30000);
     EXPECT_EQ(reg.exitCode, 0) << reg.describe();
     EXPECT_EQ(UserClass(L"CLSID\\{508B404D-CEC6-43A8-9A97-9715A1B69FE5}\\LocalServer32"),
-              std::filesystem::path(TAVS2PC_PROGRAM).wstring());
+              plat::toWide(std::filesystem::path(TAVS2PC_PROGRAM)));
 
     // A copy that finds the instance mutex taken ends at once with 1 and its trace line.
     plat::NamedMutex held;

@@ -5,6 +5,7 @@
 #include "FaxProcessor.h"
 #include "FaxTestSupport.h"
 #include "ProgramFolder.h"
+#include "plat/path.h"
 
 #include <plat/clock.h>
 #include <plat/registry.h>
@@ -228,10 +229,10 @@ TEST_F(FaxProcessor, ThreePagesBecomeOnePdfOfCcittImages)
                       .getKey("/Filter").getName(),
                   "/CCITTFaxDecode");
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].path, pdf.wstring());
+    EXPECT_EQ(reports[0].path, plat::toWide(pdf));
     EXPECT_EQ(reports[0].pages, 3);
-    EXPECT_EQ(mailed, std::vector<std::wstring>{pdf.wstring()});
-    EXPECT_EQ(notified, std::vector<std::wstring>{save.wstring() + L"/"});
+    EXPECT_EQ(mailed, std::vector<std::wstring>{plat::toWide(pdf)});
+    EXPECT_EQ(notified, std::vector<std::wstring>{plat::toWide(save) + L"/"});
     EXPECT_FALSE(fs::exists(Work() / "fax2pc")) << "the pages go";
     EXPECT_EQ(fs::file_size(Work() / "fax2pc.dat"), 0u) << "the list is emptied";
     EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "no temporary file stays";
@@ -249,7 +250,7 @@ TEST_F(FaxProcessor, ThreePagesBecomeOneTiffInTheSendersFolder)
     const fs::path tiff = Expected("0123 456/0123 456_Fax_2013Y-04M-05D_06h_07m_08s.tiff");
     EXPECT_EQ(TiffPages(tiff), 3);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].path, tiff.wstring());
+    EXPECT_EQ(reports[0].path, plat::toWide(tiff));
 }
 
 // Settings and job texts each giving one stored document (its path below the save folder, the
@@ -307,7 +308,7 @@ TEST_F(FaxProcessor, NamesPagesAndFormats)
                                                      : TiffPages(file);
         EXPECT_EQ(pages, c.pages);
         ASSERT_EQ(reports.size(), 1u);
-        EXPECT_EQ(reports[0].path, file.wstring());
+        EXPECT_EQ(reports[0].path, plat::toWide(file));
         EXPECT_EQ(reports[0].pages, c.pages);
         if (!c.sender.empty()) {
             EXPECT_EQ(reports[0].sender, c.sender) << "the report keeps the device's text";
@@ -328,8 +329,8 @@ TEST_F(FaxProcessor, TwoFaxesOfOneSecondKeepBoth)
     Job("pages=2\n");
     ASSERT_TRUE(Run(Default()));
     ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(reports[0].path, Expected("Fax_2013Y-04M-05D_06h_07m_08s.pdf").wstring());
-    EXPECT_EQ(reports[1].path, Expected("Fax_2013Y-04M-05D_06h_07m_08s_2.pdf").wstring());
+    EXPECT_EQ(reports[0].path, plat::toWide(Expected("Fax_2013Y-04M-05D_06h_07m_08s.pdf")));
+    EXPECT_EQ(reports[1].path, plat::toWide(Expected("Fax_2013Y-04M-05D_06h_07m_08s_2.pdf")));
     QPDF first;
     first.processFile(Expected("Fax_2013Y-04M-05D_06h_07m_08s.pdf").c_str());
     EXPECT_EQ(QPDFPageDocumentHelper(first).getAllPages().size(), 1u) << "the first fax is not replaced";
@@ -455,8 +456,9 @@ TEST_F(FaxProcessor, DamagedAndOversizedPagesLeaveTheGoodOnesStored)
         if (c.notice) {
             ASSERT_EQ(notices.size(), 1u) << "told whatever the notify option";
             EXPECT_NE(notices[0].find(c.notice), std::wstring::npos) << plat::toUtf8(notices[0]);
-            EXPECT_NE(notices[0].find(L"The pages received are kept in " + Work().wstring() + L"/fax2pc-kept-"),
-                      std::wstring::npos)
+            EXPECT_NE(
+                notices[0].find(L"The pages received are kept in " + plat::toWide(Work()) + L"/fax2pc-kept-"),
+                std::wstring::npos)
                 << plat::toUtf8(notices[0]);
         } else {
             EXPECT_TRUE(notices.empty());
@@ -611,7 +613,7 @@ TEST_F(FaxProcessor, PagesLeftByAnEarlierJobAreKeptAndToldWithTheJobsEnd)
     EXPECT_EQ(KeptFiles(Work()), std::vector<std::string>{"page0001.tif"});
     EXPECT_EQ(reports.size(), 1u);
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_NE(notices[0].find(L"The pages received are kept in " + Work().wstring() + L"/fax2pc-kept-"),
+    EXPECT_NE(notices[0].find(L"The pages received are kept in " + plat::toWide(Work()) + L"/fax2pc-kept-"),
               std::wstring::npos)
         << plat::toUtf8(notices[0]);
 }
@@ -734,7 +736,7 @@ TEST_F(FaxProcessor, OpensWithTheChosenApplication)
                                  L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\MiboOCmdLauncher.exe",
                                  KEY_ALL_ACCESS, &key),
               ERROR_SUCCESS);
-    const auto bytes = plat::regStringBytes((dir / "bin" / "launcher").wstring());
+    const auto bytes = plat::regStringBytes(plat::toWide(dir / "bin" / "launcher"));
     ASSERT_EQ(plat::regSetValue(key, L"", REG_SZ, bytes.data(), static_cast<DWORD>(bytes.size())),
               ERROR_SUCCESS);
     plat::regCloseKey(key);
@@ -838,7 +840,8 @@ TEST_F(FaxProcessor, TheFaxServerHearsOfTheDocument)
         std::wstring w = plat::fromUtf16LeBytes(report.substr(at, bytes));
         return w.substr(0, w.find(L'\0'));
     };
-    EXPECT_EQ(text(16, 520), Expected("XX-XX-XXX-XXXX/XX-XX-XXX-XXXX_Fax_2013Y-04M-05D_06h_07m_08s.pdf").wstring());
+    EXPECT_EQ(text(16, 520),
+              plat::toWide(Expected("XX-XX-XXX-XXXX/XX-XX-XXX-XXXX_Fax_2013Y-04M-05D_06h_07m_08s.pdf")));
     EXPECT_EQ(text(536, 200), L"XX-XX-XXX-XXXX") << "the blank sender as the folder names it";
     EXPECT_EQ(static_cast<unsigned char>(report[1308]), 3) << "the pages found";
     ::unsetenv("QVR_MACHINE_RUNTIME_DIR");

@@ -5,6 +5,7 @@
 #include "OcrPage.h"
 #include "ProcessorFixtures.h"
 
+#include "plat/path.h"
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
 #include "qvrtest/qtapp.h"
@@ -350,13 +351,13 @@ TEST_F(OcrComponents, ThreeScriptPagesAreNamedForTheirComponent)
         ASSERT_EQ(g_seen.sources.size(), 3u);
         std::vector<std::wstring> names;
         for (const std::wstring& s : g_seen.sources)
-            names.push_back(fs::path(plat::toUtf8(s)).filename().wstring());
+            names.push_back(plat::toWide(fs::path(plat::toUtf8(s)).filename()));
         const std::wstring base = BaseOf(names);
         EXPECT_EQ(base.rfind(L"Scan_", 0), 0u) << plat::toUtf8(base);
         EXPECT_EQ(names, WithBase(base, c.tails));
         for (std::size_t i = 0; i < 3; ++i) {
             EXPECT_EQ(g_seen.sources[i], InSave(names[i]));
-            const std::string bytes = Read(save / names[i]);
+            const std::string bytes = Read(save / plat::toPath(names[i]));
             if (c.magic.empty())
                 EXPECT_EQ(bytes, Read(fs::path(plat::toUtf8(p.ProcFilesPath())) /
                                       ("page" + std::to_string(i + 1) + ".png")));
@@ -403,7 +404,7 @@ TEST_F(OcrComponents, OneBitPagesAreLeftOutAndTheOthersKeepTheirNumbers)
         p.DoOCR(out);
         std::vector<std::wstring> names;
         for (const std::wstring& s : g_seen.sources)
-            names.push_back(fs::path(plat::toUtf8(s)).filename().wstring());
+            names.push_back(plat::toWide(fs::path(plat::toUtf8(s)).filename()));
         EXPECT_EQ(names, WithBase(BaseOf(names), c.tails));
         if (c.tails.empty()) {
             EXPECT_EQ(g_seen.starts, 0);
