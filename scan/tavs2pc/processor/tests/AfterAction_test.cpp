@@ -58,14 +58,16 @@ protected:
         ::unsetenv("QVR_ORVELOLE_LOG");
     }
 
-    // Runs the actions of a profile over the two pages.
-    void Run(Profile p)
+    // Runs the actions of a profile over the two pages; the processor goes with what it returns,
+    // and with it what its actions left behind once their programs ended (the mail's list).
+    auto Run(Profile p)
     {
         p.saveTo = save.string();
         p.decoration = "0";
         auto processor = MakeProcessor(p);
-        ASSERT_EQ(processor->DestinationPath(), plat::fromUtf8(save.string()));
+        EXPECT_EQ(processor->DestinationPath(), plat::fromUtf8(save.string()));
         processor->DoAfterAction({L"Scan_1.jpg", L"Scan_1_001.jpg"});
+        return processor;
     }
     std::string OfficeCalls() const
     {
@@ -117,7 +119,8 @@ TEST_F(AfterAction, TheNoticeWinsOverTheMailAndGoesToPingbackAlone)
 
 TEST_F(AfterAction, TheMailListsEveryPageAndOpensNothing)
 {
-    Run({.actionType = "NONE", .application = "Word", .toEmail = "1", .apps = kApps});
+    // Kept while the list is read: the list goes with the run once the mail program ended.
+    const auto first = Run({.actionType = "NONE", .application = "Word", .toEmail = "1", .apps = kApps});
     std::vector<Start> starts = log.waitFor(1);
     ASSERT_EQ(starts.size(), 1u);
     const std::vector<std::string> argv = Argv(starts[0]);
@@ -142,7 +145,7 @@ TEST_F(AfterAction, TheMailListsEveryPageAndOpensNothing)
     EXPECT_EQ(OfficeCalls(), "");
 
     // A second mail has a list of its own: a file another program made first is not taken.
-    Run({.actionType = "NONE", .application = "Word", .toEmail = "1", .apps = kApps});
+    const auto second = Run({.actionType = "NONE", .application = "Word", .toEmail = "1", .apps = kApps});
     starts = log.waitFor(2);
     ASSERT_EQ(starts.size(), 2u);
     EXPECT_NE(Argv(starts[1]).back(), argv[1]);
