@@ -26,6 +26,11 @@ inline const std::string& useTemporaryHome()
     if (root == nullptr)
         std::abort();
     removeAtExit = root;
+    // Others may pass through (not list) it, as through a test's home: a scheduler a benchmark
+    // starts runs its fax backend as another user, which reaches the machine's folders below it.
+    std::filesystem::permissions(removeAtExit,
+                                 std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
+                                     std::filesystem::perms::others_exec);
     static pid_t owner = getpid();
     std::atexit([] {
         // A child forked from the benchmark that ends through exit() leaves it to its parent.
