@@ -28,6 +28,7 @@
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
 #include "uimanager/CQVRPopupDlg.h"
+#include "qvrtest/dirtypage.h"
 #include "uimanager/HtmlView.h"
 #include "uimanager/UIServices.h"
 
@@ -122,21 +123,6 @@ struct RightToLeftLocale {
         TranslatorFactory::Register(L"commonlocalize", {});
         Localize::DestroyInstance();
     }
-};
-
-// A main page view whose "IsDirtyUI" answers the value.
-struct DirtyPage : IHtmlView {
-    VARIANT answer;
-    ScriptCall CallScript(const std::wstring& method, DISPPARAMS*, VARIANT* result) override
-    {
-        if (method != L"IsDirtyUI")
-            return ScriptCall::UnknownMethod;
-        *result = answer;
-        return ScriptCall::Done;
-    }
-    void Navigate(const std::wstring&) override {}
-    void GetClientSize(int& w, int& h) override { w = h = 0; }
-    void Repaint() override {}
 };
 
 } // namespace
@@ -381,7 +367,7 @@ TEST_F(Dialogs, SmallServices)
         EXPECT_STREQ(address, L"0.0.0.0");
     }
     EXPECT_EQ(ui.IsDirtyUI(), 0); // no page view
-    DirtyPage page;
+    qvrtest::DirtyPage page;
     ui.RegisterHtmlView(&page);
     struct Case {
         VARIANT answer;

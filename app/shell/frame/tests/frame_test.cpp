@@ -14,6 +14,7 @@
 #include "plat/text.h"
 #include "platbus/window.h"
 #include "qvrtest/child.h"
+#include "qvrtest/dirtypage.h"
 #include "qvrtest/localuser.h"
 #include "qvrtest/privatebus.h"
 #include "qvrtest/pumpuntil.h"
@@ -402,24 +403,6 @@ TEST(Startup, FrameTakesRequestsAndNotificationsOnTheUiThread)
     app.ExitInstance();
 }
 
-namespace {
-
-// A main page that holds unsaved edits.
-struct EditedPage : IHtmlView {
-    ScriptCall CallScript(const std::wstring& method, DISPPARAMS*, VARIANT* result) override
-    {
-        if (method != L"IsDirtyUI")
-            return ScriptCall::UnknownMethod;
-        *result = VARIANT(L"1");
-        return ScriptCall::Done;
-    }
-    void Navigate(const std::wstring&) override {}
-    void GetClientSize(int& w, int& h) override { w = h = 0; }
-    void Repaint() override {}
-};
-
-} // namespace
-
 // The window closed over unsaved edits of its screen asks first: No keeps it open, Yes closes it.
 TEST(Startup, ClosingOverUnsavedEditsAsksFirst)
 {
@@ -432,7 +415,8 @@ TEST(Startup, ClosingOverUnsavedEditsAsksFirst)
     ASSERT_NE(frame, nullptr);
     UIManager* ui = UIManager::Instance();
     IHtmlView* before = ui->GetHtmlView();
-    EditedPage page;
+    qvrtest::DirtyPage page;
+    page.answer = VARIANT(L"1");
     ui->RegisterHtmlView(&page);
     std::vector<std::wstring> asked;
     int answer = 7; // No
