@@ -5,7 +5,9 @@
 
 #include "plat/resolve.h"
 
+#include <net/if.h>
 #include <netdb.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include "qvrtest/loopback.h"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -249,6 +252,22 @@ TEST(NetInterfaces, UpAndDown)
           {"ip", "-6", "addr", "add", "2001:db8::5/64", "dev", "up0", "nodad"},
           {"ip", "link", "set", "up0", "up"}})
         ASSERT_TRUE(lab.exec(ns, cmd, &error)) << error;
+    // A veth's carrier comes up a moment after the link is set up; until then it is not running.
+    auto running = [&] {
+        bool yes = false;
+        lab.run(ns, [&] {
+            int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            ifreq req{};
+            std::strncpy(req.ifr_name, "up0", IFNAMSIZ - 1);
+            yes = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &req) == 0 && (req.ifr_flags & IFF_RUNNING);
+            if (fd >= 0)
+                ::close(fd);
+        });
+        return yes;
+    };
+    for (int i = 0; i < 200 && !running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_TRUE(running()) << "up0 has no carrier after 5 s";
     std::vector<SLocalInterface> list;
     SNetRes result = UNKNOWN;
     ASSERT_TRUE(lab.run(ns, [&] { result = GetLocalInterfaces(list); }));
