@@ -34,8 +34,17 @@ const char* const kCreateDevice = "CREATE TABLE device(printerid INTEGER PRIMARY
                                   "TEXT,iporport TEXT,modelname TEXT,porttype TEXT);";
 const char* const kCreateErrorData =
     "CREATE TABLE errordata(printerid INTEGER NOT NULL,errordesc TEXT,severity TEXT,errortype "
-    "TEXT,datentime TIMESTAMP DEFAULT (strftime('%Y-%m-%d %H:%M:%S','now', 'localtime')),FOREIGN "
-    "KEY(printerid) REFERENCES device(printerid));";
+    "TEXT,datentime TIMESTAMP DEFAULT (strftime('%Y-%m-%d %H:%M:%S','now', 'localtime')),logid INTEGER "
+    "PRIMARY KEY AUTOINCREMENT,FOREIGN KEY(printerid) REFERENCES device(printerid));";
+// A file made before the rows had their own id: the table is made anew with each row's id its rowid,
+// so the order of events stays and no VACUUM renumbers it.
+const char* const kUpgradeErrorData =
+    "INSERT INTO errordata(printerid,errordesc,severity,errortype,datentime,logid) SELECT "
+    "printerid,errordesc,severity,errortype,datentime,rowid FROM errordata_unnumbered ORDER BY rowid;"
+    "DROP TABLE errordata_unnumbered;";
+const char* const kHasLogId = "SELECT count(*) FROM pragma_table_info('errordata') WHERE name='logid';";
+// The greatest row id ever given (AUTOINCREMENT never gives one again).
+const char* const kLastLogId = "SELECT COALESCE((SELECT seq FROM sqlite_sequence WHERE name='errordata'),0);";
 const char* const kFindDevice = "SELECT printerid FROM device WHERE modelname=? AND iporport=? LIMIT 1;";
 const char* const kAddDevice =
     "INSERT INTO device('serialno','iporport','modelname','porttype') VALUES (?,?,?,?)";
@@ -217,6 +226,8 @@ void AlertHistoryDatabase::open()
                     damaged_ = damaged_ || (e.errorCode() & 0xff) == SQLITE_ERROR;
                 }
             }
+            if (!damaged_)
+                numberRows();
             open_ = !damaged_;
         } catch (const CSQLiteException& e) {
             report(e);
@@ -268,6 +279,21 @@ void AlertHistoryDatabase::createTables(std::optional<int> resetDay)
     if (resetDay)
         db_.execDML("PRAGMA user_version=" + std::to_string(*resetDay) + ";");
     t.commit();
+}
+
+// Gives a file of unnumbered rows its row ids, once, by whichever connection comes first.
+void AlertHistoryDatabase::numberRows()
+{
+    if (db_.execScalar(kHasLogId) > 0)
+        return;
+    CSQLiteTransaction t(db_);
+    if (db_.execScalar(kHasLogId) > 0)
+        return;
+    db_.execDML("ALTER TABLE errordata RENAME TO errordata_unnumbered;");
+    db_.execDML(kCreateErrorData);
+    db_.execDML(kUpgradeErrorData);
+    t.commit();
+    plat::trace("AlertHistoryDatabase: the history's rows were given their row ids");
 }
 
 // The device row's printerid; 0 when there is none.
@@ -404,36 +430,40 @@ int AlertHistoryDatabase::TrimCountFor(int limitKB)
     return 4;
 }
 
-// "<ALERTHISTORY>", one Log element per row in result order, "</ALERTHISTORY>"; the rows are
-// stepped through, not copied first.
+// "<ALERTHISTORY LastRow=...>" (the greatest row id given so far), one Log element per row in result
+// order with its row id as Row, "</ALERTHISTORY>"; the rows are stepped through, not copied first.
 std::wstring AlertHistoryDatabase::historyXml(const std::string& sql, const std::wstring& modelName,
                                               const std::wstring& ipOrPort)
 {
+    // The last id is read before the rows: every row up to it is among them.
+    const int last = db_.execScalar(kLastLogId);
     CSQLiteQuery rows = db_.execQuery(sql);
     const int date = rows.fieldIndex("date"), severity = rows.fieldIndex("severity"),
-              description = rows.fieldIndex("errordesc"), stamp = rows.fieldIndex("datentime");
+              description = rows.fieldIndex("errordesc"), stamp = rows.fieldIndex("datentime"),
+              id = rows.fieldIndex("logid");
     // The device's two attributes are the same in every row: escaped once.
-    std::wstring tail = L"\"";
+    std::wstring tail;
     appendAttribute(tail, L"Model", modelName);
     appendAttribute(tail, L"ipOrPort", ipOrPort);
     tail += L"/>";
     static constexpr std::wstring_view kDate = L"<Log Date=\"", kSeverity = L"\" Severity=\"",
-                                       kDescription = L"\" Description=\"", kStamp = L"\" Timestamp=\"";
+                                       kDescription = L"\" Description=\"", kStamp = L"\" Timestamp=\"",
+                                       kRow = L"\" Row=\"", kEnd = L"\"";
     std::wstring xml;
     xml.reserve(lastXmlSize_);
-    xml += L"<ALERTHISTORY>";
+    xml += L"<ALERTHISTORY LastRow=\"" + std::to_wstring(last) + L"\">";
     static constexpr std::size_t kFixed =
-        kDate.size() + kSeverity.size() + kDescription.size() + kStamp.size();
+        kDate.size() + kSeverity.size() + kDescription.size() + kStamp.size() + kRow.size() + kEnd.size();
     for (; !rows.eof(); rows.nextRow()) {
         const char* values[] = {rows.fieldValue(date), rows.fieldValue(severity),
-                                rows.fieldValue(description), rows.fieldValue(stamp)};
-        std::size_t sizes[4];
-        for (int i = 0; i < 4; ++i)
+                                rows.fieldValue(description), rows.fieldValue(stamp), rows.fieldValue(id)};
+        std::size_t sizes[5];
+        for (int i = 0; i < 5; ++i)
             sizes[i] = values[i] != nullptr ? std::strlen(values[i]) : 0;
         // A row of ASCII texts without markup is written in place, sized once; any other row is
         // taken back and appended value by value.
         const std::size_t at = xml.size();
-        xml.resize(at + kFixed + sizes[0] + sizes[1] + sizes[2] + sizes[3] + tail.size());
+        xml.resize(at + kFixed + sizes[0] + sizes[1] + sizes[2] + sizes[3] + sizes[4] + tail.size());
         wchar_t* p = put(xml.data() + at, kDate);
         bool plain = putAscii<false>(p, values[0], sizes[0]);
         p = put(p + sizes[0], kSeverity);
@@ -442,7 +472,10 @@ std::wstring AlertHistoryDatabase::historyXml(const std::string& sql, const std:
         plain = putAscii<false>(p, values[2], sizes[2]) && plain;
         p = put(p + sizes[2], kStamp);
         plain = putAscii<true>(p, values[3], sizes[3]) && plain;
-        put(p + sizes[3], tail);
+        p = put(p + sizes[3], kRow);
+        putAscii<false>(p, values[4], sizes[4]);
+        p = put(p + sizes[4], kEnd);
+        put(p, tail);
         if (plain)
             continue;
         xml.resize(at);
@@ -454,6 +487,9 @@ std::wstring AlertHistoryDatabase::historyXml(const std::string& sql, const std:
         appendValue(xml, values[2]);
         xml += kStamp;
         appendValue(xml, values[3], true);
+        xml += kRow;
+        appendValue(xml, values[4]);
+        xml += kEnd;
         xml += tail;
     }
     xml += L"</ALERTHISTORY>";

@@ -10,7 +10,9 @@
 // open or by any later call, or whose tables lack the history's columns, is kept aside and a new one
 // made (an alert whose write found the damage is written again to the new file); a file that cannot
 // be opened, or stays busy past the time-out, is left as it is. Database errors never leave: they
-// are traced ("%d:%s") and give the operation's failure.
+// are traced ("%d:%s") and give the operation's failure. Each row has its id (logid, AUTOINCREMENT),
+// in the order the rows were written: no VACUUM or emptied table gives an id again, and a file made
+// before the ids has them added at its open, its rows kept.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +74,7 @@ private:
     void keepAside();
     bool usable();
     void createTables(std::optional<int> resetDay);
+    void numberRows();
     bool logAlertOnce(const AlertLogEntry& entry, bool logEnabled, const std::wstring& sizeLimitKB);
     int findDevice(const std::wstring& modelName, const std::wstring& ipOrPort);
     bool isDuplicate(const AlertLogEntry& entry, int printerId, const std::wstring& today);

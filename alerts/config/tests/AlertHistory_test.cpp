@@ -67,8 +67,9 @@ void fillTo(int kb, int first = 0, int printerId = 1)
         for (int k = i; k < i + 10; ++k) {
             char ts[32];
             std::snprintf(ts, sizeof ts, "2024-03-09 %02d:%02d:%02d", k / 3600, k / 60 % 60, k % 60);
-            db.execDML("INSERT INTO errordata VALUES (" + std::to_string(printerId) + ",'" +
-                       std::string(400, 'x') + "','error','device','" + ts + "');");
+            db.execDML("INSERT INTO errordata (printerid,errordesc,severity,errortype,datentime) VALUES (" +
+                       std::to_string(printerId) + ",'" + std::string(400, 'x') + "','error','device','" +
+                       ts + "');");
         }
         db.execDML("COMMIT;");
     }
@@ -144,11 +145,12 @@ TEST(AlertHistory, RepeatsAreStoredOnceAndNothingToStoreIsNoSuccess)
     EXPECT_EQ(db.GetDeviceCount(), 3);
     std::wstring xml;
     EXPECT_TRUE(db.GetLogForDevice(L"C", L"QL-1100", ALERT_ALL, xml));
-    EXPECT_EQ(xml, L"<ALERTHISTORY></ALERTHISTORY>");
+    EXPECT_EQ(xml, L"<ALERTHISTORY LastRow=\"7\"></ALERTHISTORY>");
     EXPECT_FALSE(db.GetLogForDevice(L"D", L"", ALERT_ALL, xml));
     EXPECT_TRUE(db.GetLogForDevice(L"B", L"QL-1100", ALERT_TONER, xml));
-    EXPECT_EQ(xml, L"<ALERTHISTORY><Log Date=\"2024-03-10\" Severity=\"warning\" Description=\"Toner low\" "
-                   L"Timestamp=\"2024:03:10:12:00:02\" Model=\"QL-1100\" ipOrPort=\"B\"/></ALERTHISTORY>");
+    EXPECT_EQ(xml, L"<ALERTHISTORY LastRow=\"7\"><Log Date=\"2024-03-10\" Severity=\"warning\" "
+                   L"Description=\"Toner low\" Timestamp=\"2024:03:10:12:00:02\" Row=\"2\" Model=\"QL-1100\" "
+                   L"ipOrPort=\"B\"/></ALERTHISTORY>");
 }
 
 TEST(AlertHistory, ARepeatComparesWithTheRowWrittenLastWhenTheClockWentBack)
@@ -186,7 +188,8 @@ TEST(AlertHistory, AFullFileDropsTheOldestRowsByItsLimitBeforeTheInsert)
     AlertHistoryDatabase db;
     fillTo(7, 10);
     for (int i = 0; i < 3; ++i)
-        run("INSERT INTO errordata VALUES (1,'same','error','device','2024-03-01 00:00:00')");
+        run("INSERT INTO errordata (printerid,errordesc,severity,errortype,datentime) VALUES "
+            "(1,'same','error','device','2024-03-01 00:00:00')");
     const int before = countOf("SELECT count(*) FROM errordata");
     ASSERT_TRUE(db.LogAlert(entry(L"10.0.0.9", false, ALERT_ERROR, L"Fresh"), true, L"7"));
     EXPECT_EQ(countOf("SELECT count(*) FROM errordata"), before - 3 + 1);
@@ -208,6 +211,42 @@ TEST(AlertHistory, ShrinkStopsWithinTheLimitAndDropsDevicesLeftWithoutRows)
     EXPECT_TRUE(db.DeleteAll());
     EXPECT_FALSE(db.ShrinkToSize(1));
     EXPECT_FALSE(db.CheckLogExists());
+}
+
+// A file of the tables without row ids gets them at its open, each row's its rowid, nothing lost;
+// from then on a compaction renumbers nothing and an emptied table gives no id again.
+TEST(AlertHistory, AFileWithoutRowIdsIsNumberedInPlaceAndNoIdIsGivenTwice)
+{
+    fs::create_directories(historyFile().parent_path());
+    run("CREATE TABLE device(printerid INTEGER PRIMARY KEY AUTOINCREMENT,serialno TEXT,iporport "
+        "TEXT,modelname "
+        "TEXT,porttype TEXT);CREATE TABLE errordata(printerid INTEGER NOT NULL,errordesc TEXT,severity "
+        "TEXT,errortype TEXT,datentime TIMESTAMP DEFAULT (strftime('%Y-%m-%d %H:%M:%S','now', "
+        "'localtime')),FOREIGN KEY(printerid) REFERENCES device(printerid));"
+        "INSERT INTO device VALUES (1,'','10.0.0.5','QL-1100',''),(2,'','10.0.0.6','QL-1100','');"
+        "INSERT INTO errordata VALUES (1,'Paper jam','error','device','2024-03-10 12:00:05'),"
+        "(2,'Fuser','error','device','2024-03-10 12:00:01'),(1,'Cover open','error','device','2024-03-10 "
+        "12:00:02');");
+    {
+        AlertHistoryDatabase db;
+        std::wstring xml;
+        ASSERT_TRUE(db.GetLogForDeviceIndex(1, xml));
+        EXPECT_NE(xml.find(L"<ALERTHISTORY LastRow=\"3\">"), std::wstring::npos) << plat::toUtf8(xml);
+        EXPECT_NE(xml.find(L"Description=\"Paper jam\" Timestamp=\"2024:03:10:12:00:05\" Row=\"1\""),
+                  std::wstring::npos);
+        EXPECT_NE(xml.find(L"Description=\"Cover open\" Timestamp=\"2024:03:10:12:00:02\" Row=\"3\""),
+                  std::wstring::npos);
+        EXPECT_EQ(countOf("SELECT count(*) FROM errordata WHERE logid=rowid"), 3);
+        ASSERT_TRUE(db.DeletePrinterLogs(L"10.0.0.6", L"QL-1100"));
+        ASSERT_TRUE(db.LogAlert(entry(L"10.0.0.5", false, ALERT_ERROR, L"Toner low", 9), true, L"100"));
+    }
+    EXPECT_EQ(countOf("SELECT count(*) FROM errordata"), 3);
+    EXPECT_EQ(countOf("SELECT logid FROM errordata WHERE errordesc='Cover open'"), 3) << "not renumbered";
+    EXPECT_EQ(countOf("SELECT logid FROM errordata WHERE errordesc='Toner low'"), 4);
+    AlertHistoryDatabase again;
+    ASSERT_TRUE(again.DeleteAll());
+    ASSERT_TRUE(again.LogAlert(entry(L"10.0.0.5", false, ALERT_ERROR, L"Paper jam", 10), true, L"100"));
+    EXPECT_EQ(countOf("SELECT logid FROM errordata"), 5);
 }
 
 TEST(AlertHistory, DamagedFilesAreKeptAsideForAFreshHistory)
@@ -330,10 +369,10 @@ TEST(AlertHistory, HistoryXmlStaysWellFormedAndIndexesAreChecked)
     // The row with markup and a letter beyond ASCII is escaped between rows of plain text.
     auto row = [](const std::wstring& description, int second) {
         return L"<Log Date=\"2024-03-10\" Severity=\"error\" Description=\"" + description +
-               L"\" Timestamp=\"2024:03:10:12:00:0" + std::to_wstring(second) +
-               L"\" Model=\"QL-1100\" ipOrPort=\"10.0.0.5\"/>";
+               L"\" Timestamp=\"2024:03:10:12:00:0" + std::to_wstring(second) + L"\" Row=\"" +
+               std::to_wstring(second) + L"\" Model=\"QL-1100\" ipOrPort=\"10.0.0.5\"/>";
     };
-    EXPECT_EQ(xml, L"<ALERTHISTORY>" + row(L"Paper jam", 1) +
+    EXPECT_EQ(xml, L"<ALERTHISTORY LastRow=\"3\">" + row(L"Paper jam", 1) +
                        row(L"Tray &quot;2&quot; &amp; &lt;3&gt; \u00e9", 2) + row(L"Cover open", 3) +
                        L"</ALERTHISTORY>");
     plat::xml::ParseResult r = plat::xml::parseMemory(plat::toUtf8(xml));

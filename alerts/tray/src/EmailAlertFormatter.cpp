@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -50,6 +51,23 @@ std::string attributeText(const xmlAttr* a)
     std::string out = joined ? reinterpret_cast<const char*>(joined) : "";
     xmlFree(joined);
     return out;
+}
+
+// An attribute's text, empty when the element has none.
+std::string attributeOf(const xmlNode* element, const char* name)
+{
+    for (const xmlAttr* a = element->properties; a != nullptr; a = a->next)
+        if (xmlStrcasecmp(a->name, BAD_CAST name) == 0)
+            return attributeText(a);
+    return {};
+}
+
+// A row id of the history (decimal digits alone); none for any other text.
+std::optional<std::int64_t> rowNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoll(text);
 }
 
 // The computer's host name.
@@ -107,7 +125,7 @@ void EmailAlertFormatter::FetchTemplateContent()
             template_ += c;
 }
 
-// Every device of the history, its recent entries as rows.
+// Every device of the history, its recent entries as the rows (those of an earlier fill dropped).
 bool EmailAlertFormatter::FillAlertHistory()
 {
     ComPtr<IAlertHistoryLog_CALDER> history;
@@ -118,6 +136,8 @@ bool EmailAlertFormatter::FillAlertHistory()
     short count = 0;
     if (FAILED(history->GetDeviceCount(&count)))
         return false;
+    rows_.clear();
+    upTo_.reset();
     bool any = false;
     for (short index = 1; index >= 1 && index <= count; ++index) {
         BSTR log;
@@ -140,6 +160,16 @@ bool EmailAlertFormatter::FillAlertNodeFromLog(const std::wstring& logXml,
         plat::xml::parseMemory(plat::toUtf8(logXml), {.ignoreDeclaredEncoding = true});
     if (!parsed.doc)
         return false;
+    const xmlNode* root = xmlDocGetRootElement(parsed.doc.get());
+    const std::optional<std::int64_t> last = root ? rowNumber(attributeOf(root, "LastRow")) : std::nullopt;
+    // The first document's LastRow bounds every document of the mail: a row written after it, to a
+    // device read earlier or later, waits for the next mail rather than fall behind the mark.
+    if (!upTo_)
+        upTo_ = last;
+    // By row: after the mark (none when the history was made anew past it), up to the bound.
+    const bool byRow = mailedUpTo_.has_value() && last.has_value();
+    const std::int64_t after = byRow && *mailedUpTo_ <= *last ? *mailedUpTo_ : 0;
+    const std::int64_t upTo = upTo_.value_or(0);
     const std::int64_t now = plat::currentClock()->wallMs() / 1000;
     int interval = AlertSettingsMgr::Instance()->emailIntervalMinutes;
     if (unsentSince_ > 0 && unsentSince_ < now) {
@@ -152,12 +182,15 @@ bool EmailAlertFormatter::FillAlertNodeFromLog(const std::wstring& logXml,
     for (xmlNode* log : plat::xml::selectAll(parsed.doc.get(), "ALERTHISTORY/Log")) {
         LOG_NODE entry;
         bool recent = false;
+        std::optional<std::int64_t> row;
         std::string description;
         for (xmlAttr* a = log->properties; a != nullptr; a = a->next) {
             const xmlChar* name = a->name;
             const std::string value = attributeText(a);
             if (xmlStrcasecmp(name, BAD_CAST "Timestamp") == 0)
                 recent = IsRecentAlert(plat::fromUtf8(value), interval, now);
+            else if (xmlStrcasecmp(name, BAD_CAST "Row") == 0)
+                row = rowNumber(value);
             else if (xmlStrcasecmp(name, BAD_CAST "Description") == 0)
                 description = value;
             else if (xmlStrcasecmp(name, BAD_CAST "Severity") == 0)
@@ -170,7 +203,10 @@ bool EmailAlertFormatter::FillAlertNodeFromLog(const std::wstring& logXml,
                 plat::trace("EmailAlertFormatter::FillAlertNodeFromLog: Unknown NodeName:" +
                             plat::xml::str(name) + " found.");
         }
-        if (!recent)
+        // A row past the bound is left for the next mail, with or without a mark.
+        if (row && last && *row > upTo)
+            continue;
+        if (byRow ? !row || *row <= after : !recent)
             continue;
         // Only a recent alert's text is translated: the others make no row.
         entry.message =

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -114,6 +115,17 @@ void setUnsentSince(DWORD since)
     setProductDword(L"emailunsentsince", since);
 }
 
+// The history's row id the last mail carried the alerts up to ("emailmailedrow"); none before the
+// first mail that named one.
+std::optional<std::int64_t> mailedUpTo()
+{
+    plat::RegKey key;
+    if (key.open(HKEY_CURRENT_USER, productKey(), KEY_READ) != ERROR_SUCCESS)
+        return std::nullopt;
+    const std::optional<DWORD> row = key.getDword(L"emailmailedrow");
+    return row ? std::optional<std::int64_t>(*row) : std::nullopt;
+}
+
 // When the server last took an alert mail of this user ("emailsentat", seconds since the epoch; 0
 // for never).
 DWORD lastSentAt()
@@ -166,10 +178,12 @@ void EmailAlertSender::LoadOemStrings()
     oem.UnInitialize();
 }
 
-// The alert mail, once a tick for all the user's sessions. The unsent mark is set before the
-// exchange and cleared only once the server took the mail, so a sender ended on the way (the
-// session's end) leaves its alerts to the next tick; a send that tried no server keeps the mark as
-// it was.
+// The alert mail, once a tick for all the user's sessions. The mail carries the history's rows
+// written since the last mail (the row mark, moved only once the server took the mail), so a clock
+// set back or forward neither repeats nor drops an alert. Before the first such mail the time
+// stamps decide: the unsent mark is set before the exchange and cleared only once the server took
+// the mail, so a sender ended on the way (the session's end) leaves its alerts to the next tick; a
+// send that tried no server keeps the mark as it was.
 bool EmailAlertSender::Send()
 {
     failure_.clear();
@@ -195,12 +209,16 @@ bool EmailAlertSender::Send()
     } else {
         const DWORD unsent = unsentSince();
         SetUnsentSince(unsent);
+        SetMailedUpTo(mailedUpTo());
         const std::int64_t from = now - static_cast<std::int64_t>(interval) * 60;
         if (unsent == 0)
             setUnsentSince(static_cast<DWORD>(std::clamp<std::int64_t>(from, 1, 0xFFFFFFFF)));
         sent = SendOnce();
         sent_ = sent;
         if (sent) {
+            if (const std::optional<std::int64_t> row = FilledUpTo())
+                setProductDword(L"emailmailedrow",
+                                static_cast<DWORD>(std::clamp<std::int64_t>(*row, 0, 0xFFFFFFFF)));
             setUnsentSince(0);
             const std::int64_t at = plat::currentClock()->wallMs() / 1000;
             setProductDword(L"emailsentat", static_cast<DWORD>(std::clamp<std::int64_t>(at, 1, 0xFFFFFFFF)));

@@ -229,6 +229,60 @@ TEST_F(EmailAlert, ARepeatedTextKeepsItsLaterSeverityAndOldAlertsFixTheModel)
     EXPECT_EQ(formatter.rows(), before) << "an alert without a model gives no row";
 }
 
+// With a mark the rows after it are taken, however old their stamps, up to the first document's
+// LastRow; a mark past a document's LastRow is of a history made anew: all its rows are new.
+TEST_F(EmailAlert, RowsAfterTheMarkUpToTheFirstDocumentsLastRow)
+{
+    MailSettings s;
+    s.server = "127.0.0.1";
+    Settings(s);
+    const std::time_t now = std::time(nullptr);
+    auto doc = [&](int last, std::vector<std::pair<int, long>> rows) {
+        std::string xml = "<ALERTHISTORY LastRow=\"" + std::to_string(last) + "\">";
+        for (const auto& [row, ago] : rows)
+            xml += "<Log Severity=\"error\" Description=\"R" + std::to_string(row) + "\" Timestamp=\"" +
+                   plat::toUtf8(stampAgo(now, ago)) + "\" Row=\"" + std::to_string(row) +
+                   "\" Model=\"QL\" ipOrPort=\"USB001\"/>";
+        return plat::fromUtf8(xml + "</ALERTHISTORY>");
+    };
+    struct Case {
+        const char* name;
+        std::optional<std::int64_t> mark;
+        std::vector<std::wstring> docs;
+        std::vector<std::wstring> taken;
+        std::int64_t upTo;
+    };
+    const Case cases[] = {
+        {"no mark: the stamps",
+         std::nullopt,
+         {doc(3, {{1, 400 * 60}, {2, 60}, {3, -7200}})},
+         {L"R2", L"R3"},
+         3},
+        {"after the mark, however old", 1, {doc(3, {{1, 60}, {2, 400 * 60}, {3, -7200}})}, {L"R2", L"R3"}, 3},
+        {"nothing after the mark", 3, {doc(3, {{1, 60}, {3, 60}})}, {}, 3},
+        {"a later document's rows past the first one's LastRow wait",
+         1,
+         {doc(3, {{2, 60}}), doc(5, {{3, 60}, {4, 60}, {5, 60}})},
+         {L"R2", L"R3"},
+         3},
+        {"a history made anew", 40, {doc(2, {{1, 60 * 600}, {2, 60}})}, {L"R1", L"R2"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmailAlertFormatter formatter;
+        formatter.SetMailedUpTo(c.mark);
+        std::vector<std::wstring> taken;
+        for (const std::wstring& d : c.docs) {
+            std::map<std::wstring, LOG_NODE> entries;
+            formatter.FillAlertNodeFromLog(d, entries);
+            for (const auto& [message, entry] : entries)
+                taken.push_back(message);
+        }
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(formatter.FilledUpTo(), std::optional<std::int64_t>(c.upTo));
+    }
+}
+
 TEST_F(EmailAlert, OneMailWithTheRecentRowsAndEachIconOnce)
 {
     qvrtest::SmtpPeer peer;
@@ -306,6 +360,70 @@ TEST_F(EmailAlert, RefusedRecipientsAreToldAndAMailNobodyGotIsCarriedToTheNext)
     clock->advance(4 * 3600 * 1000ull);
     EXPECT_FALSE(sender.Send());
     EXPECT_TRUE(sender.LastFailure().empty());
+}
+
+// Each tick is a run of its own with the wall clock set back or forward: every alert goes in one mail,
+// the one after it was written, also after the history was emptied or compacted.
+TEST_F(EmailAlert, EachAlertIsMailedOnceWhereverTheWallClockIsSet)
+{
+    qvrtest::ScopedFakeClock clock;
+    clock->wallFromNow();
+    qvrtest::SmtpPeer peer;
+    MailSettings s;
+    s.server = peer.ip();
+    Settings(s);
+    ClearHistory();
+    const std::int64_t hour = 3600 * 1000;
+    struct Tick {
+        const char* name;
+        std::int64_t shiftBefore; // the wall clock moved after the alerts were logged
+        std::vector<const wchar_t*> alerts;
+        const wchar_t* otherDevice; // logged for another device before the alerts
+        bool deleteOther;           // the other device's rows deleted (and the file compacted) first
+        bool emptied;               // the history emptied before the alerts
+        std::vector<const char*> mailed;
+    };
+    const Tick ticks[] = {
+        {"first mail", 0, {L"Paper jam"}, nullptr, false, false, {"Paper jam"}},
+        {"set back an hour, nothing new", -hour, {}, nullptr, false, false, {}},
+        {"set back, a new alert", 0, {L"Cover open"}, nullptr, false, false, {"Cover open"}},
+        {"set forward a day", 24 * hour, {L"Toner low"}, nullptr, false, false, {"Toner low"}},
+        {"set back two days", -48 * hour, {L"Tray missing"}, nullptr, false, false, {"Tray missing"}},
+        {"two devices", 0, {L"Door open"}, L"Fuser", false, false, {"Door open", "Fuser"}},
+        {"the other device deleted", 0, {L"Drum end"}, nullptr, true, false, {"Drum end"}},
+        {"history emptied", 0, {L"Out of paper"}, nullptr, false, true, {"Out of paper"}},
+    };
+    std::size_t mails = 0;
+    for (const Tick& t : ticks) {
+        SCOPED_TRACE(t.name);
+        if (t.emptied)
+            ClearHistory();
+        if (t.deleteOther) {
+            ComPtr<IAlertHistoryLog_CALDER> history;
+            ASSERT_EQ(CoCreateInstance(CLSID_QVRAlertSetting_CALDER, nullptr, CLSCTX_ALL,
+                                       IAlertHistoryLog_CALDER::iid, history.putVoid()),
+                      S_OK);
+            ASSERT_EQ(history->DeleteAlertLogsForPrinter(BSTR(L"10.0.0.6"), BSTR(L"QL-2200")), S_OK);
+        }
+        if (t.otherDevice) {
+            ASSERT_EQ(LogAlert(t.otherDevice, ALERT_ERROR, L"QL-2200", L"10.0.0.6"), S_OK);
+        }
+        for (const wchar_t* alert : t.alerts)
+            ASSERT_EQ(LogAlert(alert, ALERT_ERROR), S_OK);
+        clock->shiftWall(t.shiftBefore);
+        clock->advance(2 * hour);
+        traytest::NextMailTick();
+        EmailAlertSender sender;
+        EXPECT_EQ(sender.Send(), !t.mailed.empty()) << plat::toUtf8(sender.LastFailure());
+        if (t.mailed.empty())
+            continue;
+        ASSERT_TRUE(peer.WaitForMails(++mails, 10000));
+        const std::string data = decoded(peer.Mails().back().data);
+        EXPECT_EQ(count(data, "<tr style=\"width:auto\">"), t.mailed.size()) << data;
+        for (const char* text : t.mailed)
+            EXPECT_NE(data.find(text), std::string::npos) << text;
+    }
+    EXPECT_EQ(peer.Mails().size(), mails);
 }
 
 // A server that wants STARTTLS: the mail goes with the login, and the login came only over TLS.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "tray/IMacroDataProvider.h"
@@ -23,8 +24,14 @@ public:
 
     // Appends the rows of every device's recent alerts; true when one device had any.
     bool FillAlertHistory();
-    // Alerts since this time (seconds since the epoch) count as recent too, however old: those a
-    // failed mail did not carry. 0 takes the settings' interval alone.
+    // The row id the last mail carried the history up to: the rows written after it are the recent
+    // ones, whatever their time stamps. Without one (no mail yet) the time stamps decide.
+    void SetMailedUpTo(std::optional<std::int64_t> row) { mailedUpTo_ = row; }
+    // The row id the filled rows reach, to be kept once the mail went; none when no history document
+    // named one.
+    std::optional<std::int64_t> FilledUpTo() const { return upTo_; }
+    // Without a mark, alerts since this time (seconds since the epoch) count as recent too, however
+    // old: those a failed mail did not carry. 0 takes the settings' interval alone.
     void SetUnsentSince(std::int64_t since) { unsentSince_ = since; }
     // The template with its macros expanded.
     std::wstring ExpandTemplate();
@@ -37,7 +44,10 @@ public:
     // Whether the "year:month:day:hour:minute:second" local time is at most `intervalMinutes` old
     // at `now` (seconds since the epoch); the age is rounded up to whole minutes.
     static bool IsRecentAlert(const std::wstring& timestamp, int intervalMinutes, std::int64_t now);
-    // The entries of one device's alert log document (ALERTHISTORY/Log), keyed by message.
+    // The entries of one device's alert log document (ALERTHISTORY/Log), keyed by message: those
+    // after the mark up to FilledUpTo (the LastRow of the first document filled since
+    // FillAlertHistory began), or by their time stamps without a mark. A mark past the document's LastRow is
+    // of a history made anew since: all its rows are new.
     bool FillAlertNodeFromLog(const std::wstring& logXml, std::map<std::wstring, LOG_NODE>& entries);
     // Appends the row of an entry; nothing for an entry without a model.
     void FormatAlertRow(const LOG_NODE& entry);
@@ -68,4 +78,6 @@ private:
     std::wstring errorLabel_;
     std::wstring warningLabel_;
     std::int64_t unsentSince_ = 0;
+    std::optional<std::int64_t> mailedUpTo_;
+    std::optional<std::int64_t> upTo_;
 };
