@@ -7,14 +7,17 @@
 //   typed [<address>]   the user asks to add by address: with the field empty, or with the address
 //                       of a device, which is asked over SNMP (the request's community) for its
 //                       name (sysName), model (hrDeviceDescr), identifier (the printer MIB's
-//                       IEEE 1284 identifier) and extended identifier (sysDescr)
+//                       IEEE 1284 identifier) and extended identifier (sysDescr), and, where it
+//                       has them, its location, serial number and MAC address
 //   broadcast           the dialog searches the network: an SNMP broadcast with the request's
 //                       community, each answering device asked as a typed address is (the
 //                       broadcast goes out from the network namespace QVR_FINDLET_NETNS names, when set)
 //   choose <i> <j> ...  the user picks the shown devices of these positions (from 0) and presses Add
 // With "choose" lines the dialog is driven by them and closes after the last; without, it waits for
-// the user. Each call is appended to "<state file>.calls": "language <code>", "request <text>",
-// "filter <position> <verdict>" per device, "init <answer>", "event <name> <verdict> <handled>".
+// the user, whose Add adds the chosen devices, or with none chosen the device at the typed address
+// (asked on a thread of its own, the dialog answering meanwhile). Each call is appended to "<state
+// file>.calls": "language <code>", "request <text>", "filter <position> <verdict>" per device, "init
+// <answer>", "event <name> <verdict> <handled>".
 #include <algorithm>
 #include <cstdlib>
 #include <cwchar>
@@ -33,6 +36,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -40,6 +44,7 @@
 
 #include "devicelist/IAppHandler.h"
 #include "plat/text.h"
+#include "snmp/OctetString.h"
 #include "snmp/SNMPManager.h"
 #include "snmp/Target.h"
 
@@ -112,32 +117,60 @@ std::wstring escaped(const std::wstring& text)
     return out;
 }
 
-// The device at the address as a "device" element, from its SNMP answers; empty when it does not answer.
+// One get of the objects at the address; true with their texts when the device answered them all.
+// An octet string of the hexadecimal object comes as its bytes' hexadecimal digits.
+bool getTexts(const std::string& address, const std::string& community, const std::vector<const char*>& oids,
+              std::vector<std::wstring>& texts, const char* hexOid = nullptr)
+{
+    snmp::Target target(snmp::IPAddress(address.c_str()));
+    target.setReadCommunity(community.c_str());
+    target.setTimeout(1);
+    target.setRetryCount(0);
+    snmp::ReqRespPDU pdu;
+    for (const char* oid : oids)
+        pdu.addVarBind(snmp::VarBind(snmp::OID(oid)));
+    snmp::SNMPManager manager;
+    if (manager.get(pdu, target) != 0 || pdu.getVarBindCount() != static_cast<int>(oids.size()))
+        return false;
+    texts.clear();
+    for (std::size_t i = 0; i < oids.size(); ++i) {
+        const snmp::SNMPDataType* value = pdu.getVarBind(static_cast<unsigned>(i)).getValue();
+        std::string text = value ? value->toString() : "";
+        if (value != nullptr && hexOid != nullptr && std::string(oids[i]) == hexOid &&
+            value->getDataType() == snmp::SNMP_DT_OCTETSTRING) {
+            const char* hex = static_cast<const snmp::OctetString*>(value)->toHexString();
+            text = hex ? hex : "";
+        }
+        texts.push_back(plat::fromUtf8(text));
+    }
+    return true;
+}
+
+// The device at the address as a "device" element, from its SNMP answers; empty when it does not
+// answer. Its name, model, identifier and extended identifier (sysDescr) are asked together; its
+// location, serial number and MAC address each on their own, as a device may lack any of them.
 std::wstring askDevice(const std::string& address, const std::string& community)
 {
     static const char* const kOids[] = {"1.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.25.3.2.1.3.1",
                                         "1.3.6.1.4.1.2699.1.2.1.2.1.1.3.1", "1.3.6.1.2.1.1.1.0"};
     static const wchar_t* const kNames[] = {L"devicename", L"modelname", L"deviceid", L"ext"};
+    static const std::pair<const char*, const wchar_t*> kOptional[] = {
+        {"1.3.6.1.2.1.1.6.0", L"location"},
+        {"1.3.6.1.2.1.43.5.1.1.17.1", L"serialnumber"},
+        {"1.3.6.1.2.1.2.2.1.6.1", L"macaddress"}};
     snmp::SNMPStartup();
     std::wstring xml;
-    {
-        snmp::Target target(snmp::IPAddress(address.c_str()));
-        target.setReadCommunity(community.c_str());
-        target.setTimeout(1);
-        target.setRetryCount(0);
-        snmp::ReqRespPDU pdu;
-        for (const char* oid : kOids)
-            pdu.addVarBind(snmp::VarBind(snmp::OID(oid)));
-        snmp::SNMPManager manager;
-        if (manager.get(pdu, target) == 0 && pdu.getVarBindCount() == 4) {
-            xml = L"<device><ipaddress>" + escaped(plat::fromUtf8(address)) + L"</ipaddress>";
-            for (int i = 0; i < 4; ++i) {
-                const snmp::SNMPDataType* value = pdu.getVarBind(i).getValue();
-                const std::wstring text = value ? plat::fromUtf8(value->toString()) : std::wstring();
-                xml += L"<" + std::wstring(kNames[i]) + L">" + escaped(text) + L"</" + kNames[i] + L">";
-            }
-            xml += L"</device>";
+    std::vector<std::wstring> texts;
+    if (getTexts(address, community, std::vector<const char*>(std::begin(kOids), std::end(kOids)), texts)) {
+        xml = L"<device><ipaddress>" + escaped(plat::fromUtf8(address)) + L"</ipaddress>";
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            xml += L"<" + std::wstring(kNames[i]) + L">" + escaped(texts[i]) + L"</" + kNames[i] + L">";
+        for (const auto& [oid, name] : kOptional) {
+            std::vector<std::wstring> one;
+            if (getTexts(address, community, {oid}, one, "1.3.6.1.2.1.2.2.1.6.1"))
+                xml += L"<" + std::wstring(name) + L">" + escaped(one[0]) + L"</" + name + L">";
         }
+        xml += L"</device>";
     }
     snmp::SNMPCleanup();
     return xml;
@@ -229,16 +262,25 @@ public:
         address_ = new QLineEdit(this);
         address_->setObjectName("iptext1");
         row->addWidget(address_);
-        auto* add = new QPushButton("Add", this);
-        add->setObjectName("addbtn");
-        row->addWidget(add);
+        add_ = new QPushButton("Add", this);
+        add_->setObjectName("addbtn");
+        row->addWidget(add_);
         layout->addLayout(row);
-        connect(add, &QPushButton::clicked, this, [this] { Add(); });
+        status_ = new QLabel(this);
+        status_->setObjectName("status");
+        layout->addWidget(status_);
+        connect(add_, &QPushButton::clicked, this, [this] { Pressed(); });
         resize(420, 300);
     }
+    // A search of a typed address still running ends before the dialog goes.
+    ~SearchDialog() override
+    {
+        if (asking_.joinable())
+            asking_.join();
+    }
 
-    // Lists a found device that the handler shows.
-    void Found(const std::wstring& xml, int position)
+    // Lists a found device that the handler shows; true when it is shown.
+    bool Found(const std::wstring& xml, int position)
     {
         const int verdict = handler_->DeviceFilter(xml.c_str(), nullptr);
         logLine("filter " + std::to_string(position) + " " + std::to_string(verdict));
@@ -246,6 +288,7 @@ public:
             shown_.push_back(xml);
             list_->addItem(field(xml, L"devicename") + "  " + field(xml, L"ipaddress"));
         }
+        return verdict == 1;
     }
     // The user asks to add the typed address: the field empty, or a device found there.
     void Typed(const std::string& address, const std::string& community, int position)
@@ -270,8 +313,56 @@ public:
         Add();
     }
     const std::wstring& Reply() const { return reply_; }
+    // The community and the next position of the devices the user's typed addresses find.
+    void SetSearch(const std::string& community, int position)
+    {
+        community_ = community;
+        position_ = position;
+    }
 
 private:
+    // The user's Add: the chosen devices; with none chosen, the device at the typed address, asked
+    // on a thread whose answer comes back to the dialog's thread.
+    void Pressed()
+    {
+        if (!list_->selectedItems().isEmpty()) {
+            Add();
+            return;
+        }
+        const std::string address = address_->text().trimmed().toStdString();
+        if (address.empty()) {
+            raise(L"iptext1.onempty", L"");
+            return;
+        }
+        if (asking_.joinable())
+            asking_.join();
+        add_->setEnabled(false);
+        status_->setText("Searching " + QString::fromStdString(address) + " ...");
+        asking_ = std::thread([this, address, community = community_] {
+            const std::wstring xml = askDevice(address, community);
+            QMetaObject::invokeMethod(
+                this, [this, address, xml] { Answered(address, xml); }, Qt::QueuedConnection);
+        });
+    }
+    // The typed address's answer: a device the handler shows is chosen and added.
+    void Answered(const std::string& address, const std::wstring& xml)
+    {
+        add_->setEnabled(true);
+        logLine("typed " + address + (xml.empty() ? " silent" : " answered"));
+        if (xml.empty()) {
+            status_->setText("No device answers at " + QString::fromStdString(address) + ".");
+            return;
+        }
+        if (!Found(xml, position_++)) {
+            status_->setText("The device at " + QString::fromStdString(address) +
+                             " is listed already or not supported.");
+            return;
+        }
+        status_->clear();
+        list_->clearSelection();
+        list_->item(list_->count() - 1)->setSelected(true);
+        Add();
+    }
     // The chosen devices' document, handed to the handler; closes on its go-on.
     void Add()
     {
@@ -298,8 +389,13 @@ private:
     IAppHandler* handler_;
     QListWidget* list_;
     QLineEdit* address_;
+    QPushButton* add_;
+    QLabel* status_;
+    std::thread asking_;
     std::vector<std::wstring> shown_;
     std::wstring reply_;
+    std::string community_ = "public";
+    int position_ = 0;
 };
 
 } // namespace
@@ -338,6 +434,7 @@ void GetDeviceList_LCode(void* mainWindow, const char* languageCode, const wchar
         }
     }
     if (choices.empty()) {
+        dialog.SetSearch(community, position);
         dialog.exec();
     } else {
         if (const char* shot = std::getenv("QVR_FINDLET_SCREENSHOT"))

@@ -113,10 +113,12 @@ export async function stopDevsim(ip) {
 }
 
 // Saves a device list in the home's configuration whose one entry, also the selected device, is the
-// simulated device of the model at the address; the list takes configuration-document support from
-// the record's extended device id.
-export function saveSelectedDevice(home, ip, model) {
-  const record = `<printerinfo serialnumber="SIM0001" ipaddress="${ip}" portname="IP_${ip}"
+// simulated device of the model at the address, with its serial number (the one of
+// testing/devsim/fixtures/default.xml unless given: a saved serial another than the device's is
+// another device at its address); the list takes configuration-document support from the record's
+// extended device id.
+export function saveSelectedDevice(home, ip, model, serial = 'VQX7000123') {
+  const record = `<printerinfo serialnumber="${serial}" ipaddress="${ip}" portname="IP_${ip}"
     printername="Simulated device" modelname="${model}" fullmodelname="${model}" manufacturer="QVR" status="2"
     extdevid="MFG:QVR;MDL:${model};" isqvrsupported="1" isinfoavailable="1" position="1"/>`;
   const folder = path.join(home, 'data', 'Calder', 'Wexley');

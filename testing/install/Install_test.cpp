@@ -154,11 +154,13 @@ TEST(InstalledTree, TheMainProgramOpensOnTheDevicesDetails)
                           options);
     device.start();
     const std::string ip = address.ip();
-    const std::string record = "<printerinfo serialnumber=\"SIM0001\" ipaddress=\"" + ip + "\" portname=\"IP_" + ip +
-                               "\" printername=\"Simulated device\" modelname=\"QVR M5521cdn\" "
-                               "fullmodelname=\"QVR M5521cdn\" manufacturer=\"QVR\" status=\"2\" "
-                               "extdevid=\"MFG:QVR;MDL:QVR M5521cdn;\" isqvrsupported=\"1\" isinfoavailable=\"1\" "
-                               "position=\"1\"/>";
+    // The serial number the device answers: another one is another device at the address.
+    const std::string record =
+        "<printerinfo serialnumber=\"VQX7000123\" ipaddress=\"" + ip + "\" portname=\"IP_" + ip +
+        "\" printername=\"Simulated device\" modelname=\"QVR M5521cdn\" "
+        "fullmodelname=\"QVR M5521cdn\" manufacturer=\"QVR\" status=\"2\" "
+        "extdevid=\"MFG:QVR;MDL:QVR M5521cdn;\" isqvrsupported=\"1\" isinfoavailable=\"1\" "
+        "position=\"1\"/>";
     const fs::path folder = qvrtest::currentHome().dataHome() / "Calder/Wexley";
     fs::create_directories(folder);
     std::ofstream(folder / "Config.xml") << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QVRConfig><section id=\"UI\">"

@@ -288,7 +288,10 @@ static void readSnmp(const xmlNode* snmp, Description& d)
 {
     Snmp& s = d.snmp;
     s.present = true;
-    s.community = attr(snmp, "community").value_or("public");
+    std::istringstream names(attr(snmp, "community").value_or("public"));
+    s.communities.clear();
+    for (std::string name; names >> name;)
+        s.communities.push_back(name);
     s.source = attr(snmp, "source").value_or("");
     auto plain = [](const std::string& c) {
         for (char ch : c)
@@ -297,8 +300,11 @@ static void readSnmp(const xmlNode* snmp, Description& d)
                 return false;
         return true;
     };
-    if (s.community.empty() || s.community.size() > 25 || !plain(s.community))
+    if (s.communities.empty())
         fail(snmp, "bad community");
+    for (const std::string& c : s.communities)
+        if (c.size() > 25 || !plain(c))
+            fail(snmp, "bad community");
     if (!plain(s.source))
         fail(snmp, "bad source");
     for (const xmlNode* n = snmp->children; n; n = n->next) {

@@ -305,10 +305,12 @@ void SnmpAgent::start()
         // holds its first answer up for seconds.
         conf << "[snmp] noPersistentLoad yes\n[snmp] noPersistentSave yes\n"
              << "agentaddress udp:" << ip_ << ":161" << (ip6_.empty() ? "" : ",udp6:[" + ip6_ + "]:161")
-             << "\n"
-             << "rocommunity " << snmp_.community << " " << (snmp_.source.empty() ? "default" : snmp_.source)
-             << "\n"
-             << (ip6_.empty() ? "" : "rocommunity6 " + snmp_.community + " default\n") << "sysdescr devsim\n";
+             << "\n";
+        for (const std::string& community : snmp_.communities)
+            conf << "rocommunity " << community << " " << (snmp_.source.empty() ? "default" : snmp_.source)
+                 << "\n"
+                 << (ip6_.empty() ? "" : "rocommunity6 " + community + " default\n");
+        conf << "sysdescr devsim\n";
         for (const SnmpValue& v : snmp_.values) {
             auto [tag, content] = encodeSnmpValue(v);
             conf << "override " << v.oid << " ";
@@ -360,7 +362,8 @@ void SnmpAgent::start()
     }
     // The probe comes from the only source the agent answers, when one is set.
     std::string from = snmp_.source.find('/') == std::string::npos ? snmp_.source : "";
-    if (!waitForAnswer(ip_, from, snmp_.community, 10000, [this] { return proc_->process.running(); })) {
+    if (!waitForAnswer(ip_, from, snmp_.communities.front(), 10000,
+                       [this] { return proc_->process.running(); })) {
         std::string why = log();
         stop();
         throw std::runtime_error("snmpd on " + ip_ + " does not answer: " + why);
@@ -664,7 +667,7 @@ std::string SnmpResponder::answer(const std::string& request)
         return {};
     Ber m{message, 0, message.size()};
     if (!m.item(0x02, version) || version != std::string(1, '\0') || !m.item(0x04, community) ||
-        community != snmp_.community)
+        std::find(snmp_.communities.begin(), snmp_.communities.end(), community) == snmp_.communities.end())
         return {};
     std::uint8_t type;
     std::size_t len;

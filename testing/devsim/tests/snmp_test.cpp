@@ -14,7 +14,7 @@
 namespace {
 
 const char* kDescription = R"(<device model="QVR T100">
-  <snmp community="cmty">
+  <snmp community="cmty second">
     <firmware>V1_2.34</firmware>
     <location>Salle 2 étage 二</location>
     <uptime>12345</uptime>
@@ -69,7 +69,9 @@ TEST(DevsimSnmp, DescriptionValuesAreServedBySnmpd)
     EXPECT_NE(w.out.find(".1.3.6.1.4.1.236.11.5.11.64.1.2.1.9.3 = STRING: \"t100.png\""), std::string::npos)
         << w.out;
 
-    // Another community gets no answer.
+    // The description's second community is answered too, another one not.
+    auto second = tool("snmpget", addr.ip(), "second", {devsim::snmpoid::kFirmware});
+    EXPECT_NE(second.out.find("V1_2.34"), std::string::npos) << second.out << second.err;
     auto bad = tool("snmpget", addr.ip(), "public", {devsim::snmpoid::kFirmware});
     EXPECT_EQ(bad.out.find("V1_2.34"), std::string::npos);
     EXPECT_GE(dev.snmpAgent()->requestCount(), 3);
@@ -112,8 +114,10 @@ TEST(DevsimSnmp, ResponderServesChangedValuesAndScriptedFaults)
     EXPECT_NE(r.out.find("Timeticks: (777)"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("STRING: \"V1_2.34\""), std::string::npos) << r.out;
 
-    auto w = tool("snmpwalk", addr.ip(), "cmty", {"1.3.6.1.4.1.236.11.5.1.1"});
+    auto w = tool("snmpwalk", addr.ip(), "second", {"1.3.6.1.4.1.236.11.5.1.1"});
     EXPECT_NE(w.out.find(devsim::snmpoid::kFirmware), std::string::npos) << w.out;
+    auto other = tool("snmpget", addr.ip(), "public", {devsim::snmpoid::kFirmware});
+    EXPECT_EQ(other.out.find("V1_2.34"), std::string::npos) << other.out;
     EXPECT_NE(w.out.find(devsim::snmpoid::kStatus), std::string::npos) << w.out;
 
     snmp->failNext(5);
@@ -132,7 +136,8 @@ TEST(DevsimSnmp, BadValuesAreRefusedWithTheirLine)
         R"(<device model="m"><snmp><value oid="1.3.6.1" type="integer" value="4294967296"/></snmp></device>)",
         R"(<device model="m"><snmp><value oid="1.3.6.1" type="float" value="1"/></snmp></device>)",
         R"(<device model="m"><snmp><status>0g</status></snmp></device>)",
-        R"(<device model="m"><snmp community="a b"/></device>)",
+        R"(<device model="m"><snmp community="a;b"/></device>)",
+        R"(<device model="m"><snmp community=" "/></device>)",
     };
     for (const char* xml : bad)
         EXPECT_THROW(devsim::parseDescription(xml, "."), std::runtime_error) << xml;

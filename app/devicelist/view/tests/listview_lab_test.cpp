@@ -9,14 +9,21 @@
 #include "UIManager.h"
 #include "common/FileUtil.h"
 #include "controls/CQVRImageButton.h"
+#include "devsim/description.h"
+#include "devsim/device.h"
 #include "plat/clock.h"
 #include "plat/text.h"
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
+#include "qvrtest/loopback.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -717,6 +724,83 @@ TEST(PrinterListPane, RefreshRequestsAndAdd)
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_EQ(boxes.texts[0], L"You can't add device, as maximum device count has been reached.");
     EXPECT_EQ(lab.list->GetDeviceCount(), 20);
+}
+
+// The search dialog open on top of the pane, or null.
+QDialog* searchDialog()
+{
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    return d != nullptr && d->objectName() == QLatin1String("FindletDialog") ? d : nullptr;
+}
+
+// Add, as the user does it: a click on the pane's Add, the address of the simulated device of
+// scripts/run typed into the search dialog and its Add clicked. The device answers the search's
+// community and is of the suite's maker, so it is shown and added with its own identity; a typed
+// address where nothing answers is told in the dialog.
+TEST(PrinterListPane, AddFindsTheSimulatedDeviceAtTheTypedAddress)
+{
+    Lab lab;
+    CDemoPrinterListView& v = lab.view;
+    lab.waitForPass();
+    qvrtest::LoopbackAddress address, nothing;
+    devsim::Device device(devsim::loadDescription(fs::path(QVR_DEVSIM_FIXTURES) / "default.xml"),
+                          devsim::Options::at(address.ip()));
+    device.start();
+    ASSERT_TRUE(waitFor([&] { return !v.SelectionReadPending(); }));
+    ::unsetenv("QVR_FINDLET_STATE");
+    UIManager::Instance()->UseOemDescription(plat::fromUtf8(QVR_OEM_CONFIG));
+    UIManager::Instance()->SetProgramFolder(QVR_LIBRARY_DIR);
+    Boxes boxes({});
+    // The dialog is modal: the user's typing and clicks come from the event loop it runs.
+    std::vector<std::string> told;
+    int step = 0, ticks = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QDialog* d = searchDialog();
+        if (d == nullptr)
+            return;
+        auto* field = d->findChild<QLineEdit*>(QStringLiteral("iptext1"));
+        auto* add = d->findChild<QPushButton*>(QStringLiteral("addbtn"));
+        const std::string status = d->findChild<QLabel*>(QStringLiteral("status"))->text().toStdString();
+        if (++ticks > 1000) { // 20 s: give up rather than hang
+            d->reject();
+            return;
+        }
+        if (!add->isEnabled())
+            return;
+        if (step == 0 || (step == 1 && status.rfind("No device answers", 0) == 0)) {
+            if (step == 1)
+                told.push_back(status);
+            field->clear();
+            QTest::keyClicks(field, QString::fromStdString(step == 0 ? nothing.ip() : address.ip()));
+            QTest::mouseClick(add, Qt::LeftButton);
+            ++step;
+        }
+    });
+    user.start(20);
+    QTest::mouseClick(v.findChild<QPushButton*>(QStringLiteral("1017")), Qt::LeftButton);
+    user.stop();
+    UIManager::Instance()->SetProgramFolder({});
+    UIManager::Instance()->UseOemDescription(L"");
+    ASSERT_TRUE(waitFor([&] { return !v.SelectionReadPending(); }));
+    EXPECT_EQ(told, std::vector<std::string>{"No device answers at " + nothing.ip() + "."});
+    EXPECT_TRUE(boxes.texts.empty());
+    std::vector<PrinterInfo> all;
+    lab.list->GetActiveDeviceList(all);
+    lab.list->GetInactiveDeviceList(all);
+    const PrinterInfo* added = nullptr;
+    for (const PrinterInfo& p : all)
+        if (p.ipaddress == plat::fromUtf8(address.ip()))
+            added = &p;
+    ASSERT_NE(added, nullptr) << "step " << step;
+    EXPECT_EQ(added->serialnumber, L"VQX7000123");
+    EXPECT_EQ(added->macaddress, L"00807755210C");
+    EXPECT_EQ(added->modelname, L"QVR M5521cdn");
+    EXPECT_EQ(added->printername, L"QVR-M5521");
+    EXPECT_EQ(added->manufacturer, L"Calder");
+    EXPECT_EQ(added->isqvrsupported, 1u);
+    EXPECT_NE(added->status, 5u);
+    EXPECT_NE(lab.lv(added->uniqueid - Lab::kIdBase), nullptr);
 }
 
 TEST(PrinterListPane, ViewSwitchKeepsTheMarksBothWays)

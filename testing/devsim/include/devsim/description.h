@@ -65,7 +65,8 @@
 //                                                         by lines on its standard input; a press
 //                                                         answers the scan-request object of that
 //                                                         instance (devsim/scan2pc.h)
-//     <snmp [community="public"] [source="127.0.0.5"]>   SNMP v1 on UDP 161 (snmpd)
+//     <snmp [community="public"] [source="127.0.0.5"]>   SNMP v1 on UDP 161 (snmpd); the
+//                                                         communities it answers, blank-separated
 //       <firmware>V1_2.34</firmware>  <uptime>12345</uptime>  <picture index="1">p.png</picture>
 //       <location>UTF-8 text</location>                 sysLocation.0
 //       <status>04 00 00 00 00 00 00 00</status>  <scan>hex</scan>  <jobaccounting>2</jobaccounting>
@@ -194,7 +195,7 @@ struct SnmpValue {
 
 struct Snmp {
     bool present = false;
-    std::string community = "public";
+    std::vector<std::string> communities{"public"}; // each one answered
     std::string source; // the only manager address answered; empty: any
     std::vector<SnmpValue> values;
 };
