@@ -15,242 +15,14 @@
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
+#include "reach_scan.h"
+
+using namespace reach;
 
 namespace {
 
-// A file's whole text.
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Lower-cased ASCII.
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-bool isWordChar(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
-}
-
-// The words of a text: runs of letters, digits and underscores, lower-cased.
-std::vector<std::string> words(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::string word;
-    for (char c : text) {
-        if (isWordChar(c)) {
-            word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        } else if (!word.empty()) {
-            out.push_back(word);
-            word.clear();
-        }
-    }
-    if (!word.empty())
-        out.push_back(word);
-    return out;
-}
-
-// A folder that holds tests, fuzz corpora, build output or packages rather than what ships.
-bool skippedFolder(const fs::path& path)
-{
-    const std::string name = path.filename().string();
-    return name == "tests" || name == "fuzz" || name == "node_modules" || name == "build" || name == ".git";
-}
-
-// Every regular file below the folders, the skipped folders left out.
-std::vector<fs::path> filesBelow(const std::vector<fs::path>& roots)
-{
-    std::vector<fs::path> out;
-    for (const fs::path& root : roots) {
-        if (!fs::is_directory(root))
-            continue;
-        for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-            if (it->is_directory() && skippedFolder(it->path())) {
-                it.disable_recursion_pending();
-                continue;
-            }
-            if (it->is_regular_file())
-                out.push_back(it->path());
-        }
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-bool hasExtension(const fs::path& path, std::initializer_list<const char*> extensions)
-{
-    const std::string ext = lower(path.extension().string());
-    return std::any_of(extensions.begin(), extensions.end(), [&](const char* e) { return ext == e; });
-}
-
-// The wide literal that starts at `at` (just past its opening quote), or empty at a line's end.
-std::string literalAt(const std::string& text, std::size_t at, std::size_t& end)
-{
-    std::string out;
-    for (end = at; end < text.size() && text[end] != '"' && text[end] != '\n'; ++end)
-        out += text[end];
-    return end < text.size() && text[end] == '"' ? out : std::string();
-}
-
-// The names a handler's source dispatches on: `AddEvent(L"...")`, the `{L"...", &Class::Handler}`
-// rows of its event tables and its `event == L"..."` chains.
-std::set<std::string> dispatchedEvents(const std::string& text)
-{
-    std::set<std::string> out;
-    auto keep = [&](const std::string& name) {
-        if (!name.empty() && name.find_first_of("/ ") == std::string::npos)
-            out.insert(name);
-    };
-    for (std::size_t at = text.find("AddEvent(L\""); at != std::string::npos; at = text.find("AddEvent(L\"", at + 1)) {
-        std::size_t end = 0;
-        keep(literalAt(text, at + 11, end));
-    }
-    for (std::size_t at = text.find("{L\""); at != std::string::npos; at = text.find("{L\"", at + 1)) {
-        std::size_t end = 0;
-        const std::string name = literalAt(text, at + 3, end);
-        if (name.empty())
-            continue;
-        std::size_t k = end + 1;
-        while (k < text.size() && text[k] == ' ')
-            ++k;
-        if (k >= text.size() || text[k] != ',')
-            continue;
-        for (++k; k < text.size() && std::isspace(static_cast<unsigned char>(text[k])) != 0; ++k) {
-        }
-        if (k < text.size() && text[k] == '&' && text.find("::", k) < text.find_first_of(",}", k))
-            keep(name);
-    }
-    for (const char* subject : {"event == L\"", "szEvent == L\"", "ev == L\"", "evt == L\"", "eventName == L\""}) {
-        const std::string key = subject;
-        for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
-            if (at > 0 && isWordChar(text[at - 1]))
-                continue;
-            std::size_t end = 0;
-            keep(literalAt(text, at + key.size(), end));
-        }
-    }
-    return out;
-}
-
-// The words inside the quoted texts of a page, script, style sheet or configuration file: an event a
-// file sends is written there, whole or in parts the script joins.
-std::set<std::string> quotedWords(const std::string& text)
-{
-    std::set<std::string> out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char quote = text[i];
-        if (quote != '"' && quote != '\'' && quote != '`')
-            continue;
-        const std::size_t end = text.find(quote, i + 1);
-        if (end == std::string::npos)
-            continue;
-        const std::string inside = text.substr(i + 1, end - i - 1);
-        if (quote == '`' || inside.find('\n') == std::string::npos) {
-            for (std::string& w : words(inside))
-                out.insert(std::move(w));
-            i = end;
-        }
-    }
-    return out;
-}
-
-// Handler events by the sources that dispatch them.
-using Events = std::map<std::string, std::set<std::string>>;
-
-Events handlerEvents(const fs::path& source, const std::vector<fs::path>& roots)
-{
-    Events out;
-    for (const fs::path& file : filesBelow(roots))
-        if (hasExtension(file, {".cpp"}))
-            for (const std::string& e : dispatchedEvents(readFile(file)))
-                out[e].insert(fs::relative(file, source).string());
-    return out;
-}
-
-// The quoted words of each sending file.
-std::vector<std::set<std::string>> senderWords(const std::vector<fs::path>& roots)
-{
-    std::vector<std::set<std::string>> out;
-    for (const fs::path& file : filesBelow(roots))
-        if (hasExtension(file, {".htm", ".html", ".xslt", ".xsl", ".js", ".css", ".xml"}))
-            out.push_back(quotedWords(readFile(file)));
-    return out;
-}
-
-// Skips spaces, tabs and line ends from `at`.
-std::size_t skipSpace(const std::string& text, std::size_t at)
-{
-    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])) != 0)
-        ++at;
-    return at;
-}
-
-// The events the program's own code sends a handler: a control and an event as two wide literals in
-// a row (`onExternalEvent(L"screen.control", L"event", ...)`, the registration's `SendEvent`), and
-// the events of the credential host's `SendScanEvent`, whose control is fixed; lower-cased.
-std::set<std::string> programSends(const std::vector<fs::path>& roots)
-{
-    std::set<std::string> out;
-    for (const fs::path& file : filesBelow(roots)) {
-        if (!hasExtension(file, {".cpp"}))
-            continue;
-        const std::string text = readFile(file);
-        for (std::size_t at = text.find("L\""); at != std::string::npos; at = text.find("L\"", at + 1)) {
-            if (at > 0 && isWordChar(text[at - 1]))
-                continue;
-            std::size_t end = 0;
-            const std::string control = literalAt(text, at + 2, end);
-            if (control.find('.') == std::string::npos || control.find(' ') != std::string::npos)
-                continue;
-            std::size_t k = skipSpace(text, end + 1);
-            if (k >= text.size() || text[k] != ',')
-                continue;
-            k = skipSpace(text, k + 1);
-            if (text.compare(k, 2, "L\"") != 0)
-                continue;
-            const std::string event = literalAt(text, k + 2, end);
-            if (!event.empty() && event.find_first_of(". /") == std::string::npos)
-                out.insert(lower(control + "." + event));
-        }
-        const std::string wrapper = "SendScanEvent(L\"";
-        for (std::size_t at = text.find(wrapper); at != std::string::npos; at = text.find(wrapper, at + 1)) {
-            std::size_t end = 0;
-            const std::string event = literalAt(text, at + wrapper.size(), end);
-            if (!event.empty())
-                out.insert(lower("pcscansettings.actcred." + event));
-        }
-    }
-    return out;
-}
-
-// The events no one file sends: each word of the event's name must be in one file's quoted texts.
-std::set<std::string> unsent(const Events& events, const std::vector<std::set<std::string>>& senders,
-                             const std::set<std::string>& sentByProgram = {})
-{
-    std::set<std::string> out;
-    for (const auto& [event, where] : events) {
-        if (sentByProgram.count(lower(event)) != 0)
-            continue;
-        const std::vector<std::string> parts = words(event);
-        const bool sent = std::any_of(senders.begin(), senders.end(), [&](const std::set<std::string>& file) {
-            return std::all_of(parts.begin(), parts.end(), [&](const std::string& p) { return file.count(p) != 0; });
-        });
-        if (!sent)
-            out.insert(event);
-    }
-    return out;
-}
-
-// The listed events with their reasons: "event<TAB>reason" lines, '#' comments.
-std::map<std::string, std::string> listedEvents(const fs::path& list)
+// The listed lines: "key<TAB>reason" lines, '#' comments.
+std::map<std::string, std::string> listedLines(const fs::path& list)
 {
     std::map<std::string, std::string> out;
     std::istringstream lines(readFile(list));
@@ -281,101 +53,196 @@ std::vector<fs::path> shippedRoots(const fs::path& source)
     return out;
 }
 
-// A source that makes a push button.
-bool makesPushButtons(const std::string& text)
-{
-    for (const char* kind : {"new QPushButton", "new QToolButton", "new CBmpBtn", "new QCommandLinkButton"}) {
-        const std::size_t at = text.find(kind);
-        if (at != std::string::npos && !isWordChar(text[at + std::string(kind).size()]))
-            return true;
-    }
-    return false;
-}
-
-// A source that connects a button's press.
-bool connectsButtons(const std::string& text)
-{
-    for (const char* signal : {"::clicked", "::pressed", "::released", "::toggled", "QButtonGroup::idClicked"})
-        if (text.find(signal) != std::string::npos)
-            return true;
-    return false;
-}
-
 } // namespace
 
-// Every dispatched event has a sender or a listed reason.
+// Every dispatched event has a sender among its own handler's pages or a listed reason, and every
+// handler source is read: its dispatch forms, and the names its pages reach it by.
 TEST(PageReach, EveryDispatchedEventHasASenderOrAListedReason)
 {
-    const Events events = handlerEvents(kSource, handlerRoots(kSource));
-    ASSERT_GT(events.size(), 100u) << "the handlers' tables were not found under " << kSource;
-    const std::set<std::string> notSent =
-        unsent(events, senderWords(shippedRoots(kSource)), programSends(shippedRoots(kSource)));
-    const std::map<std::string, std::string> listed = listedEvents(QVR_UNSENT_LIST);
-    for (const std::string& e : notSent) {
-        const auto it = listed.find(e);
-        std::string where;
-        for (const std::string& f : events.at(e))
-            where += " " + f;
-        EXPECT_TRUE(it != listed.end()) << "\"" << e << "\" (" << where.substr(1)
-                                        << ") is dispatched, but no page, script, style sheet, configured "
-                                           "function or program code sends it: give it its control, or list it "
-                                           "with the reason";
-        if (it != listed.end())
-            EXPECT_FALSE(it->second.empty()) << "\"" << e << "\" is listed without a reason";
+    const std::map<std::string, HandlerSource> handlers = handlerSources(kSource, handlerRoots(kSource));
+    ASSERT_GT(handlers.size(), 20u) << "the handlers were not found under " << kSource;
+    const std::vector<SenderFile> senders = senderFiles(shippedRoots(kSource));
+    const ProgramSends program = programSends(kSource, shippedRoots(kSource));
+    const std::map<std::string, std::string> listed = listedLines(QVR_UNSENT_LIST);
+    const std::map<std::string, std::string> named = listedLines(QVR_HANDLER_NAMES);
+    std::set<std::string> dispatched, unsentAnywhere;
+    for (auto [file, handler] : handlers) {
+        for (const std::string& site : handler.unreadable)
+            ADD_FAILURE() << file << " dispatches in a form the check cannot read, " << site;
+        if (handler.readsEvent && handler.events.empty() && !handler.forwards)
+            ADD_FAILURE() << file << " takes page events and dispatches them in a form the check cannot read";
+        const auto extra = named.find(file);
+        if (extra != named.end())
+            for (const std::string& name : words(extra->second.substr(0, extra->second.find('\t'))))
+                handler.names.insert(name);
+        for (const Dispatch& d : handler.events) {
+            dispatched.insert(d.event);
+            dispatched.insert(file + ":" + d.event);
+        }
+        const std::set<std::string> notSent = unsentEvents(handler, senders, program);
+        if (!notSent.empty() && handler.names.empty())
+            ADD_FAILURE() << file
+                          << " dispatches page events but the check reads no screen name its pages reach it "
+                             "by: list it in handler_names.txt";
+        for (const std::string& e : notSent) {
+            unsentAnywhere.insert(e);
+            auto it = listed.find(file + ":" + e);
+            if (it == listed.end())
+                it = listed.find(e);
+            else
+                unsentAnywhere.insert(it->first);
+            EXPECT_TRUE(it != listed.end()) << "\"" << e << "\" (" << file
+                                            << ") is dispatched, but no page addressed to its handler, nor "
+                                               "the program's code, sends it: give it "
+                                               "its control, or list it with the reason";
+            if (it != listed.end())
+                EXPECT_FALSE(it->second.empty()) << "\"" << e << "\" is listed without a reason";
+        }
     }
     // A line whose event a page now sends, or no handler dispatches, is told, not failed: the list
     // is tidied by whoever reads it, and a control that lands elsewhere breaks nothing here.
     for (const auto& [e, reason] : listed) {
-        if (events.count(e) == 0)
+        if (dispatched.count(e) == 0)
             std::cout << "note: \"" << e << "\" is listed but no handler dispatches it any more\n";
-        else if (notSent.count(e) == 0)
+        else if (unsentAnywhere.count(e) == 0)
             std::cout << "note: \"" << e << "\" is listed but a page now sends it: take it off the list\n";
     }
+    for (const auto& [file, names] : named)
+        EXPECT_TRUE(handlers.count(file) != 0) << file << " is in handler_names.txt but is no handler source";
 }
 
-// A handler event planted with no sender is found; one a script joins from its parts is not, nor one
-// the program's code sends as a control and an event.
-TEST(PageReach, PlantedEventWithoutSenderIsFound)
+// Each dispatch form a handler uses is read, and an event planted in it with no sender is found; a
+// handler's event sent only by another handler's page is found; a form the check cannot read fails,
+// naming the site; an event its table compares exactly is not sent by a page writing it in another case.
+TEST(PageReach, PlantedEventsOfEveryFormAreFound)
 {
     const fs::path root = fs::temp_directory_path() / "reach";
+    fs::remove_all(root);
     fs::create_directories(root / "handler");
     fs::create_directories(root / "pages");
-    fs::create_directories(root / "program");
-    std::ofstream(root / "handler/Logic.cpp")
-        << "void L::Init() {\n  AddEvent(L\"demo.save.onclick\", &L::OnSave);\n"
-           "  AddEvent(L\"demo.planted.onclick\", &L::OnPlanted);\n"
-           "  AddEvent(L\"demo.sm.activate\", &L::OnActivate);\n  AddEvent(L\"demo.sm.planted\", &L::OnSm);\n}\n"
-           "const Row kRows[] = {{L\"PAGE_LOAD\", &L::OnLoad}, {L\"PLANTED_ROW\", &L::OnRow}};\n"
-           "int L::On(const std::wstring& event) { if (event == L\"PLANTED_CHAIN\") return 1; return 0; }\n";
-    std::ofstream(root / "pages/demo.js")
-        << "function send(c, n) { return window.external.OnEvent('demo.' + c, n, ''); }\n"
+    std::ofstream(root / "handler/Alpha.cpp")
+        << "const wchar_t* const kScreen = L\"alpha\";\nconstexpr wchar_t kBase[] = L\"alpha.base\";\n"
+           "void A::Init() {\n  ui->RegisterLogicClass(kScreen, this);\n"
+           "  AddEvent(L\"alpha.save.onclick\", &A::OnSave);\n  AddEvent(std::wstring(kBase) + "
+           "L\".planted\", &A::On);\n"
+           "  m_events[L\"alpha.map.planted\"] = &A::OnMap;\n}\n"
+           "const Row kRows[] = {{L\"PAGE_LOAD\", &A::OnLoad}, {L\"PLANTED_ROW\", &A::OnRow}, "
+           "{L\"PLANTED_WRAP\", h(&A::OnWrap)}};\n"
+           "int A::OnEvent(const wchar_t* szControlId, const wchar_t* szEvent, const wchar_t* d, wchar_t* r) "
+           "{\n"
+           "  const std::wstring name = szEvent ? szEvent : L\"\";\n"
+           "  if (same(szEvent, L\"PLANTED_SAME\")) return 1;\n  if (name == L\"PLANTED_NAME\") return 1;\n"
+           "  if (std::wcscmp(szEvent, L\"PLANTED_WCSCMP\") == 0) return 1;\n"
+           "  if (std::wstring(szEvent) != L\"PLANTED_NOT\") return 0;\n  if (name == L\"Exact_Case\") "
+           "return 1;\n"
+           "  return 1;\n}\n";
+    std::ofstream(root / "handler/Beta.cpp")
+        << "void B::Init() { ui->RegisterLogicClass(L\"beta\", this); }\n"
+           "int B::OnEvent(const wchar_t*, const wchar_t* event, const wchar_t*, wchar_t*) {\n"
+           "  return event == std::wstring(L\"PAGE_LOAD\") ? 1 : 0;\n}\n";
+    std::ofstream(root / "handler/Gamma.cpp")
+        << "void G::Init() { ui->RegisterLogicClass(L\"gamma\", this); AddEvent(KeyOf(L\"x\"), &G::On); }\n"
+           "int G::OnEvent(const wchar_t*, const wchar_t* event, const wchar_t*, wchar_t*) {\n"
+           "  return event == kElsewhere ? 1 : 0;\n}\n";
+    std::ofstream(root / "handler/Delta.cpp")
+        << "int D::OnEvent(const wchar_t*, const wchar_t* event, const wchar_t*, wchar_t*) {\n"
+           "  return table.at(event);\n}\n";
+    // Alpha's page sends its save, its page load and a case-folded word; no page is Beta's.
+    std::ofstream(root / "pages/alpha.htm")
+        << "<body data-screen=\"alpha\"><script src=\"alpha.js\"></script></body>\n";
+    std::ofstream(root / "pages/alpha.js")
+        << "function send(c, n) { return window.external.OnEvent('alpha.' + c, n, ''); }\n"
            "document.getElementById('save').onclick = () => send('save', 'onclick');\n"
-           "window.external.onEvent('Demo', \"PAGE_LOAD\", '');\n";
-    // The program sends one of the two "demo.sm" events; the other's words only stand apart.
-    std::ofstream(root / "program/Sender.cpp")
-        << "void S::Go() {\n  ui->onExternalEvent(L\"demo.sm\",\n      L\"activate\", data, reply);\n"
-           "  Log(L\"demo.sm\"); Log(L\"planted\");\n}\n";
-    const Events events = handlerEvents(root, {root / "handler"});
-    EXPECT_EQ(events.size(), 7u);
-    const std::set<std::string> program = programSends({root / "program"});
-    EXPECT_EQ(program, (std::set<std::string>{"demo.sm.activate"}));
-    EXPECT_EQ(unsent(events, senderWords({root / "pages"}), program),
-              (std::set<std::string>{"PLANTED_CHAIN", "PLANTED_ROW", "demo.planted.onclick", "demo.sm.planted"}));
+           "send('x', \"PAGE_LOAD\"); send('x', 'EXACT_CASE');\n";
+
+    const std::map<std::string, HandlerSource> handlers = handlerSources(root, {root / "handler"});
+    const std::vector<SenderFile> senders = senderFiles({root / "pages"});
+    ASSERT_EQ(handlers.size(), 4u);
+    const HandlerSource& alpha = handlers.at("handler/Alpha.cpp");
+    EXPECT_EQ(alpha.names, (std::set<std::string>{"alpha"}));
+    EXPECT_TRUE(alpha.unreadable.empty());
+    EXPECT_EQ(unsentEvents(alpha, senders, {}),
+              (std::set<std::string>{"alpha.base.planted", "alpha.map.planted", "PLANTED_ROW", "PLANTED_WRAP",
+                                     "PLANTED_SAME", "PLANTED_NAME", "PLANTED_WCSCMP", "PLANTED_NOT",
+                                     "Exact_Case"}));
+    // Beta's PAGE_LOAD is sent by Alpha's page only.
+    EXPECT_EQ(unsentEvents(handlers.at("handler/Beta.cpp"), senders, {}),
+              (std::set<std::string>{"PAGE_LOAD"}));
+    // A key built by a call and a comparison with a constant of another file are not read, and say where.
+    const HandlerSource& gamma = handlers.at("handler/Gamma.cpp");
+    ASSERT_EQ(gamma.unreadable.size(), 2u);
+    EXPECT_NE(gamma.unreadable[0].find("line 1: "), std::string::npos) << gamma.unreadable[0];
+    EXPECT_NE(gamma.unreadable[1].find("line 3: "), std::string::npos) << gamma.unreadable[1];
+    // An entry point that reads its event through a lookup the check cannot see.
+    const HandlerSource& delta = handlers.at("handler/Delta.cpp");
+    EXPECT_TRUE(delta.readsEvent && delta.events.empty() && !delta.forwards);
+    // The program's own code sending a control's event, or a plain event to its folder's handler.
+    std::ofstream(root / "handler/Sender.cpp")
+        << "void S::Go() {\n  ui->onExternalEvent(L\"alpha.map\",\n      L\"planted\", data, reply);\n"
+           "  page->OnEvent(control, L\"PLANTED_ROW\", doc, answer);\n  Log(L\"alpha.base\"); "
+           "Log(L\"planted\");\n}\n";
+    const ProgramSends program = programSends(root, {root / "handler"});
+    EXPECT_EQ(program.qualified, (std::set<std::string>{"alpha.map.planted"}));
+    const std::set<std::string> left = unsentEvents(alpha, senders, program);
+    EXPECT_EQ(left.count("alpha.map.planted") + left.count("PLANTED_ROW"), 0u);
+    EXPECT_EQ(left.count("alpha.base.planted"), 1u);
     fs::remove_all(root);
 }
 
-// Every source that makes a push button connects a button's press.
-TEST(ButtonReach, EverySourceMakingPushButtonsConnectsThem)
+// Every push button, tool button and menu or tool bar action a window makes is connected to what it
+// does; one made in a form the check cannot follow fails as well.
+TEST(ButtonReach, EveryButtonAndActionIsConnected)
 {
+    const std::map<std::string, std::string> listed = listedLines(QVR_UNCONNECTED_LIST);
+    std::set<std::string> seen;
     std::size_t checked = 0;
-    for (const fs::path& file : filesBelow(shippedRoots(kSource)))
-        if (hasExtension(file, {".cpp"})) {
-            const std::string text = readFile(file);
-            if (!makesPushButtons(text))
-                continue;
-            ++checked;
-            EXPECT_TRUE(connectsButtons(text))
-                << fs::relative(file, kSource).string() << " makes push buttons and connects none of them";
+    for (const fs::path& file : filesBelow(shippedRoots(kSource))) {
+        if (file.extension() != ".cpp")
+            continue;
+        ++checked;
+        const std::string name = fs::relative(file, kSource).string();
+        for (const std::string& site : unconnectedButtons(readFile(file))) {
+            // Listed by the source and the statement, without the line number.
+            const std::string key = name + " " + site.substr(site.find(": ") + 2);
+            seen.insert(key);
+            const auto it = listed.find(key);
+            if (it == listed.end())
+                ADD_FAILURE() << name
+                              << " makes a button or action that is connected to nothing, or in a form the "
+                              << "check cannot follow, " << site;
+            else
+                EXPECT_FALSE(it->second.empty()) << key << " is listed without a reason";
         }
-    EXPECT_GT(checked, 10u);
+    }
+    EXPECT_GT(checked, 100u);
+    for (const auto& [key, reason] : listed)
+        EXPECT_TRUE(seen.count(key) != 0) << "\"" << key << "\" is listed but the check no longer finds it";
+}
+
+// A button or action connected to nothing is found, as is one made in a form the check cannot
+// follow; connected ones, a box's buttons, a menu's actions and a maker's connected products pass.
+TEST(ButtonReach, PlantedUnconnectedButtonsAreFound)
+{
+    const std::string source =
+        "QPushButton* make(QWidget* parent) {\n  auto* b = new QPushButton(parent);\n  return b;\n}\n"
+        "void W::Build() {\n"
+        "  ok_ = new QPushButton(tr(\"OK\"), this);\n"
+        "  connect(ok_, &QPushButton::clicked, this, &W::accept);\n"
+        "  auto* planted = new QPushButton(tr(\"Planted\"), this);\n"
+        "  send_ = buttons->addButton(tr(\"Send\"), QDialogButtonBox::AcceptRole);\n"
+        "  connect(buttons, &QDialogButtonBox::accepted, this, &W::accept);\n"
+        "  QAction* show = menu_->addAction(tr(\"Show\"));\n"
+        "  connect(menu_, &QMenu::triggered, this, &W::run);\n"
+        "  QAction* lost = bar->addAction(tr(\"Lost\"));\n"
+        "  toolbar_->addAction(tr(\"Run\"), this, &W::run);\n"
+        "  help_ = make(this);\n  ConnectHelpButton(help_);\n"
+        "  other_ = make(this);\n"
+        "  Place(new QPushButton(tr(\"Away\"), this));\n"
+        "}\n";
+    const std::vector<std::string> found = unconnectedButtons(source);
+    std::set<std::string> lines;
+    for (const std::string& site : found)
+        lines.insert(site.substr(0, site.find(':')));
+    EXPECT_EQ(lines, (std::set<std::string>{"line 8", "line 13", "line 17", "line 18"}))
+        << ::testing::PrintToString(found);
 }
