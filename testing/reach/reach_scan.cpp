@@ -576,6 +576,7 @@ std::map<std::string, HandlerSource> handlerSources(const fs::path& base, const 
         HandlerSource source =
             scanHandler(readFile(file), header == headers.end() ? std::string() : readFile(header->second));
         source.folder = fs::relative(file, base).parent_path().string();
+        source.file = fs::relative(file, base).string();
         if (!source.events.empty() || source.entryPoint || !source.unreadable.empty())
             out.emplace(fs::relative(file, base).string(), std::move(source));
     }
@@ -700,7 +701,9 @@ ProgramSends programSends(const fs::path& base, const std::vector<fs::path>& roo
             if (!event.empty() && event.find_first_of(". /") == std::string::npos)
                 out.qualified.insert(lower(control + "." + event));
         }
-        // entry(anything, L"EVENT", ...): the event handed to a handler of the folder.
+        // x->entry(anything, L"EVENT", ...): the event handed to another handler of the folder;
+        // entry(...) bare: to the source's own class.
+        const std::string name = fs::relative(file, base).string();
         const std::string folder = fs::relative(file, base).parent_path().string();
         for (const char* entry : {"OnEvent(", "onExternalEvent("}) {
             const std::string key = entry;
@@ -713,8 +716,13 @@ ProgramSends programSends(const fs::path& base, const std::vector<fs::path>& roo
                 if (text.compare(k, 2, "L\"") != 0)
                     continue;
                 const std::string event = literalAt(text, k + 2, end);
-                if (!event.empty())
-                    out.byFolder[folder].insert(lower(event));
+                if (event.empty())
+                    continue;
+                const bool member = at > 0 && (text[at - 1] == '.' || text[at - 1] == '>');
+                if (member)
+                    out.byFolder[folder][lower(event)].insert(name);
+                else if (at == 0 || !isWordChar(text[at - 1]))
+                    out.bySelf[name].insert(lower(event));
             }
         }
         const std::string wrapper = "SendScanEvent(L\"";
@@ -732,6 +740,16 @@ std::set<std::string> unsentEvents(const HandlerSource& handler, const std::vect
                                    const ProgramSends& sentByProgram)
 {
     const auto folder = sentByProgram.byFolder.find(handler.folder);
+    const auto self = sentByProgram.bySelf.find(handler.file);
+    auto sentHere = [&](const std::string& event) {
+        if (self != sentByProgram.bySelf.end() && self->second.count(event) != 0)
+            return true;
+        if (folder == sentByProgram.byFolder.end())
+            return false;
+        const auto it = folder->second.find(event);
+        return it != folder->second.end() &&
+               std::any_of(it->second.begin(), it->second.end(), [&](const std::string& f) { return f != handler.file; });
+    };
     // The pages addressed to the handler: those whose files, with what they include, name it.
     std::vector<std::vector<std::size_t>> units;
     for (std::size_t root = 0; root < senders.size(); ++root) {
@@ -754,7 +772,7 @@ std::set<std::string> unsentEvents(const HandlerSource& handler, const std::vect
     std::set<std::string> out;
     for (const Dispatch& d : handler.events) {
         if (sentByProgram.qualified.count(lower(d.event)) != 0 ||
-            (folder != sentByProgram.byFolder.end() && folder->second.count(lower(d.event)) != 0))
+            sentHere(lower(d.event)))
             continue;
         auto inOneFile = [&](const std::vector<std::size_t>& unit, const std::vector<std::string>& parts) {
             return std::any_of(unit.begin(), unit.end(), [&](std::size_t f) {

@@ -39,7 +39,8 @@ struct HandlerSource {
     bool forwards = false;
     // Its entry point reads the event it is given.
     bool readsEvent = false;
-    // Its folder, relative to the tree read.
+    // Its path and folder, relative to the tree read.
+    std::string file;
     std::string folder;
 };
 
@@ -63,11 +64,13 @@ struct SenderFile {
 // The sending files below the folders, their includes resolved among them.
 std::vector<SenderFile> senderFiles(const std::vector<fs::path>& roots);
 
-// The events the program's own code sends a handler, lower-cased: "control.event" pairs, and plain
-// events handed to a handler's entry point by the code of its folder.
+// The events the program's own code sends a handler, lower-cased: "control.event" pairs, plain events
+// another source of its folder hands to a handler's entry point (by folder, event, the sources), and
+// those a source hands to its own class's entry point.
 struct ProgramSends {
     std::set<std::string> qualified;
-    std::map<std::string, std::set<std::string>> byFolder;
+    std::map<std::string, std::map<std::string, std::set<std::string>>> byFolder;
+    std::map<std::string, std::set<std::string>> bySelf;
 };
 ProgramSends programSends(const fs::path& base, const std::vector<fs::path>& roots);
 

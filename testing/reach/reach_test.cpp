@@ -179,12 +179,14 @@ TEST(PageReach, PlantedEventsOfEveryFormAreFound)
     // The program's own code sending a control's event, or a plain event to its folder's handler.
     std::ofstream(root / "handler/Sender.cpp")
         << "void S::Go() {\n  ui->onExternalEvent(L\"alpha.map\",\n      L\"planted\", data, reply);\n"
-           "  page->OnEvent(control, L\"PLANTED_ROW\", doc, answer);\n  Log(L\"alpha.base\"); "
+           "  page->OnEvent(control, L\"PLANTED_ROW\", doc, answer);\n  OnEvent(control, L\"PLANTED_WRAP\", doc, answer);\n  Log(L\"alpha.base\"); "
            "Log(L\"planted\");\n}\n";
     const ProgramSends program = programSends(root, {root / "handler"});
     EXPECT_EQ(program.qualified, (std::set<std::string>{"alpha.map.planted"}));
     const std::set<std::string> left = unsentEvents(alpha, senders, program);
     EXPECT_EQ(left.count("alpha.map.planted") + left.count("PLANTED_ROW"), 0u);
+    // A plain event a source hands to its own class reaches only that class.
+    EXPECT_EQ(left.count("PLANTED_WRAP"), 1u);
     EXPECT_EQ(left.count("alpha.base.planted"), 1u);
     fs::remove_all(root);
 }
