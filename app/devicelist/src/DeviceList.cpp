@@ -1,6 +1,8 @@
 #include "devicelist/DeviceList.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "UIConfigMgr.h"
 #include "deviceio/NWJobAccComm.h"
@@ -280,6 +282,18 @@ bool DeviceList::IsNetworkPrinterExitsInList(const std::wstring& ip, const std::
     return false;
 }
 
+// The address, or the device's identity in an active entry (one that answered at its own address).
+bool DeviceList::IsFoundDeviceListed(const std::wstring& ip, const PrinterInfo& found)
+{
+    std::lock_guard<std::mutex> l(lock_);
+    for (const std::vector<PrinterInfo>* list : {&active_, &inactive_})
+        for (const PrinterInfo& p : *list)
+            if (p.isusb == 0 &&
+                (sameNoCase(p.ipaddress, ip) || (list == &active_ && p.IsSameIdentity(found))))
+                return true;
+    return false;
+}
+
 // The same device (full match) or a network entry with the record's address.
 bool DeviceList::IsDeviceListed(const PrinterInfo& record, int& id, bool fullMatch)
 {
@@ -309,6 +323,9 @@ int DeviceList::GetSelectedDeviceId()
 }
 
 // New records get the next ids; answering ones are read for capabilities and go to the active list.
+// A network record of a listed device by its identity, at another address, takes that entry's place
+// with the entry's id, name and settings: the entry moved. The spooler's entries are its queues', each
+// listed of its own.
 void DeviceList::AddDevicesToList(const std::vector<PrinterInfo>& list, bool answered)
 {
     for (const PrinterInfo& record : list) {
@@ -316,9 +333,48 @@ void DeviceList::AddDevicesToList(const std::vector<PrinterInfo>& list, bool ans
         if (IsDeviceListed(record, id, true))
             continue;
         PrinterInfo entry = record;
+        std::wstring from;
         {
             std::lock_guard<std::mutex> l(lock_);
-            entry.uniqueid = ++idCounter_;
+            for (std::vector<PrinterInfo>* listed : {&active_, &inactive_}) {
+                auto it = std::find_if(listed->begin(), listed->end(), [&](const PrinterInfo& p) {
+                    return record.isusb == 0 && p.isusb == 0 && record.bisfromspooler == 0 &&
+                           p.bisfromspooler == 0 && !record.ipaddress.empty() &&
+                           !sameNoCase(p.ipaddress, record.ipaddress) && p.IsSameIdentity(record);
+                });
+                if (it == listed->end())
+                    continue;
+                from = it->ipaddress;
+                entry = *it;
+                listed->erase(it);
+                break;
+            }
+            if (from.empty()) {
+                entry.uniqueid = ++idCounter_;
+            } else {
+                if (entry.portname == L"IP_" + from)
+                    entry.portname = L"IP_" + record.ipaddress;
+                entry.ipaddress = record.ipaddress;
+                entry.hostname = record.hostname;
+                entry.displayhostname = record.displayhostname;
+                entry.isipv6 = record.isipv6;
+                entry.ipv6absoluteaddr = record.ipv6absoluteaddr;
+                entry.status = record.status;
+                std::copy(std::begin(record.rawstatus), std::end(record.rawstatus), entry.rawstatus);
+                if (!record.serialnumber.empty())
+                    entry.serialnumber = record.serialnumber;
+                if (!record.macaddress.empty())
+                    entry.macaddress = record.macaddress;
+            }
+        }
+        if (!from.empty()) {
+            plat::trace(L"DeviceList::AddDevicesToList: the device at " + from + L" moved to " + entry.ipaddress);
+            std::lock_guard<std::mutex> l(lock_);
+            moved_.push_back({from, entry});
+            // A selection of the entry follows it.
+            for (PrinterInfo* chosen : {&selected_.first, &selected_.second})
+                if (chosen->uniqueid == entry.uniqueid && chosen->isusb == 0 && sameNoCase(chosen->ipaddress, from))
+                    *chosen = entry;
         }
         if (answered)
             GetDeviceCaps(entry); // asks the device: no lock held
@@ -346,6 +402,13 @@ void DeviceList::AddPrintersfromDiscovery(std::vector<PrinterInfo> list)
     }
     SetUniqueModelNames(active, 0);
     SetUniqueModelNames(inactive, 0);
+}
+
+// The moves since the last call.
+std::vector<DeviceList::MovedDevice> DeviceList::TakeMovedDevices()
+{
+    std::lock_guard<std::mutex> l(lock_);
+    return std::exchange(moved_, {});
 }
 
 // Removes the entries with their screen-print tasks; a network device, and an answering scan-to-PC

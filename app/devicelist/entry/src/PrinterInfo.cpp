@@ -52,6 +52,15 @@ bool PrinterInfo::IsAnotherDevice(const PrinterInfo& answered) const
            bothKnownAndDiffer(macDigits(macaddress), macDigits(answered.macaddress));
 }
 
+// The serial numbers where both sides know them, else the MAC addresses.
+bool PrinterInfo::IsSameIdentity(const PrinterInfo& other) const
+{
+    if (!serialnumber.empty() && !other.serialnumber.empty())
+        return sameNoCase(serialnumber, other.serialnumber);
+    const std::wstring mine = macDigits(macaddress), theirs = macDigits(other.macaddress);
+    return !mine.empty() && mine == theirs;
+}
+
 // Whether the identifier contains "QVR" (exact case).
 bool PrinterInfo::isQVRSupportedDev(const std::wstring& extdevid)
 {

@@ -72,6 +72,10 @@ public:
     int GetDeviceUniqueId(const std::wstring& key);
     // Whether a network entry has the address, or the non-empty MAC address.
     bool IsNetworkPrinterExitsInList(const std::wstring& ip, const std::wstring& mac);
+    // Whether a device found at the address is listed: a network entry has the address, or is the
+    // found device by its identity and answered at its own address. A listed device that no longer
+    // answers there and is found elsewhere has moved, and is not taken as listed.
+    bool IsFoundDeviceListed(const std::wstring& ip, const PrinterInfo& found);
     // Whether the record is listed (the same device, or a network entry with its address).
     bool IsDeviceListed(const PrinterInfo& record, int& id, bool fullMatch);
     // The unique id of the entry that is the selected device; -1 when none.
@@ -82,8 +86,17 @@ public:
     // Numbers the records not yet listed and appends them to the active list (capabilities read)
     // or to the inactive list.
     void AddDevicesToList(const std::vector<PrinterInfo>& list, bool answered);
-    // Adds discovered records through a status pass, selecting the first that answered.
+    // Adds discovered records through a status pass, selecting the first that answered. A record
+    // of a listed network device (its identity) at another address moves that entry there: one
+    // device is never listed twice.
     void AddPrintersfromDiscovery(std::vector<PrinterInfo> list);
+    // A listed device that an add found at another address: the address it had and its entry.
+    struct MovedDevice {
+        std::wstring from;
+        PrinterInfo entry;
+    };
+    // The devices the adds since the last call moved, in order; emptied.
+    std::vector<MovedDevice> TakeMovedDevices();
     // Removes the entries with the ids; network devices and answering scan-to-PC devices are reported.
     void DeletePrintersFromDeviceList(const std::vector<int>& ids);
     // Tells the PC-scan settings, and for a network device the PC-fax settings, that a device is
@@ -273,6 +286,7 @@ private:
     int position_ = 0;
     bool firstSelectionPending_ = false;
     bool addedByDiscovery_ = false;
+    std::vector<MovedDevice> moved_;
     // Read by status-pass workers before each device, so they need no lock.
     std::atomic<bool> initialLoadDone_{false};
     std::atomic<bool> busy_{false};

@@ -72,7 +72,12 @@ int MyAppHandler::DeviceFilter(const wchar_t* deviceXml, void* unused)
         address = t;
     else
         ResolveHostAddress(t, address);
-    if (verdict == 1 && DeviceList::CreateInstance()->IsNetworkPrinterExitsInList(address, mac))
+    // A listed device is hidden; one found by its identity at another address, where its entry no
+    // longer answers, has moved and is shown, so that adding it moves the entry.
+    PrinterInfo found;
+    found.serialnumber = elementText(doc, L"serialnumber");
+    found.macaddress = mac;
+    if (verdict == 1 && DeviceList::CreateInstance()->IsFoundDeviceListed(address, found))
         verdict = 0;
     return verdict;
 }

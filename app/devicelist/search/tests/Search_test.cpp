@@ -81,6 +81,12 @@ TEST(DeviceFilter, ShowsSupportedUnlistedDevicesOfTheProtocolOrAnOlderModel)
     listed.ipaddress = L"10.0.0.7";
     listed.macaddress = L"00:11:22:33:44:55";
     DeviceList::CreateInstance()->AddEntry(listed, true);
+    // A listed device that no longer answers at its address.
+    PrinterInfo gone = listed;
+    gone.uniqueid = 2;
+    gone.ipaddress = L"10.0.0.9";
+    gone.macaddress = L"00:11:22:33:44:66";
+    DeviceList::CreateInstance()->AddEntry(gone, false);
     struct Case {
         std::wstring xml;
         int verdict;
@@ -93,6 +99,8 @@ TEST(DeviceFilter, ShowsSupportedUnlistedDevicesOfTheProtocolOrAnOlderModel)
         {device(L"qx 10", L"10.0.0.5", L""), 0},                // other letter case
         {device(L"QX 50", L"10.0.0.7", L"QVR:1"), 0},           // already listed by address
         {device(L"QX 50", L"10.0.0.8", L"QVR", L"Calder", L"00:11:22:33:44:55"), 0}, // by MAC
+        {device(L"QX 50", L"10.0.0.9", L"QVR", L"Calder", L"00:11:22:33:44:77"), 0}, // by address
+        {device(L"QX 50", L"10.0.0.8", L"QVR", L"Calder", L"00:11:22:33:44:66"), 1}, // moved there
         {L"<device><modelname>QX", 0},                                               // does not parse
     };
     MyAppHandler handler(5);

@@ -280,6 +280,19 @@ void CDemoPrinterListView::OnBnClickedButtonAdd()
     if (static_cast<int>(found.size()) > allowed)
         found.resize(static_cast<std::size_t>(std::max(0, allowed)));
     m_pDeviceList->AddPrintersfromDiscovery(found);
+    // A listed device found at another address moved: its entry went with it, its registrations
+    // did not.
+    for (const DeviceList::MovedDevice& moved : m_pDeviceList->TakeMovedDevices()) {
+        const PrinterInfo& p = moved.entry;
+        IUIManagerServices::Instance()->ShowMessageBox(
+            translate(L"A listed device answers at another address:") + L" " +
+                (p.printername.empty() ? p.modelname : p.printername) +
+                (p.serialnumber.empty() ? L"" : L" (" + p.serialnumber + L")") + L", " + moved.from + L" -> " +
+                p.ipaddress + L". " +
+                translate(L"Scan to PC and fax to PC registrations made for it at the old address stay there: "
+                          L"set them again on PC Scan Settings and Fax to PC Settings."),
+            kIconInformation, this);
+    }
     WaitCursor busy;
     plat::sleepMs(2000);
     OnBnClickedButtonRefresh();

@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -733,27 +734,19 @@ QDialog* searchDialog()
     return d != nullptr && d->objectName() == QLatin1String("FindletDialog") ? d : nullptr;
 }
 
-// Add, as the user does it: a click on the pane's Add, the address of the simulated device of
-// scripts/run typed into the search dialog and its Add clicked. The device answers the search's
-// community and is of the suite's maker, so it is shown and added with its own identity; a typed
-// address where nothing answers is told in the dialog.
-TEST(PrinterListPane, AddFindsTheSimulatedDeviceAtTheTypedAddress)
+// Add, as the user does it, with the shipped maker list: a click on the pane's Add, then each
+// address typed into the search dialog and its Add clicked, the next one once the dialog told what
+// it found. Gives the dialog's words for each address but the one added.
+std::vector<std::string> addThroughTheDialog(CDemoPrinterListView& v, const std::vector<std::string>& addresses)
 {
-    Lab lab;
-    CDemoPrinterListView& v = lab.view;
-    lab.waitForPass();
-    qvrtest::LoopbackAddress address, nothing;
-    devsim::Device device(devsim::loadDescription(fs::path(QVR_DEVSIM_FIXTURES) / "default.xml"),
-                          devsim::Options::at(address.ip()));
-    device.start();
-    ASSERT_TRUE(waitFor([&] { return !v.SelectionReadPending(); }));
+    EXPECT_TRUE(waitFor([&] { return !v.SelectionReadPending(); }));
     ::unsetenv("QVR_FINDLET_STATE");
     UIManager::Instance()->UseOemDescription(plat::fromUtf8(QVR_OEM_CONFIG));
     UIManager::Instance()->SetProgramFolder(QVR_LIBRARY_DIR);
-    Boxes boxes({});
     // The dialog is modal: the user's typing and clicks come from the event loop it runs.
     std::vector<std::string> told;
-    int step = 0, ticks = 0;
+    std::size_t next = 0;
+    int ticks = 0;
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, [&] {
         QDialog* d = searchDialog();
@@ -766,41 +759,132 @@ TEST(PrinterListPane, AddFindsTheSimulatedDeviceAtTheTypedAddress)
             d->reject();
             return;
         }
-        if (!add->isEnabled())
+        if (!add->isEnabled() || next > addresses.size() || (next > 0 && status.empty()))
             return;
-        if (step == 0 || (step == 1 && status.rfind("No device answers", 0) == 0)) {
-            if (step == 1)
-                told.push_back(status);
-            field->clear();
-            QTest::keyClicks(field, QString::fromStdString(step == 0 ? nothing.ip() : address.ip()));
-            QTest::mouseClick(add, Qt::LeftButton);
-            ++step;
+        if (next > 0)
+            told.push_back(status);
+        if (next == addresses.size()) {
+            d->reject();
+            return;
         }
+        field->clear();
+        QTest::keyClicks(field, QString::fromStdString(addresses[next++]));
+        QTest::mouseClick(add, Qt::LeftButton);
     });
     user.start(20);
     QTest::mouseClick(v.findChild<QPushButton*>(QStringLiteral("1017")), Qt::LeftButton);
     user.stop();
     UIManager::Instance()->SetProgramFolder({});
     UIManager::Instance()->UseOemDescription(L"");
-    ASSERT_TRUE(waitFor([&] { return !v.SelectionReadPending(); }));
-    EXPECT_EQ(told, std::vector<std::string>{"No device answers at " + nothing.ip() + "."});
+    EXPECT_TRUE(waitFor([&] { return !v.SelectionReadPending(); }));
+    return told;
+}
+
+// The simulated device of scripts/run as another unit: its own serial number and MAC address.
+devsim::Description unitOfTheRunsModel(const std::string& serial, const std::string& mac)
+{
+    devsim::Description d = devsim::loadDescription(fs::path(QVR_DEVSIM_FIXTURES) / "default.xml");
+    for (devsim::SnmpValue& v : d.snmp.values) {
+        if (v.oid == sources::kSerialOid)
+            v.value = serial;
+        if (v.oid == sources::kMacOid)
+            v.value = mac;
+    }
+    return d;
+}
+
+// The network entries at the address, and those of the serial number.
+std::vector<PrinterInfo> listed(DeviceList& list, const std::function<bool(const PrinterInfo&)>& which)
+{
+    std::vector<PrinterInfo> all, out;
+    list.GetActiveDeviceList(all);
+    list.GetInactiveDeviceList(all);
+    std::copy_if(all.begin(), all.end(), std::back_inserter(out), which);
+    return out;
+}
+
+// Add finds the simulated device of scripts/run at its typed address: it answers the search's
+// community and is of the suite's maker, so it is shown and added with its own identity; a typed
+// address where nothing answers is told in the dialog.
+TEST(PrinterListPane, AddFindsTheSimulatedDeviceAtTheTypedAddress)
+{
+    Lab lab;
+    CDemoPrinterListView& v = lab.view;
+    lab.waitForPass();
+    qvrtest::LoopbackAddress address, nothing;
+    devsim::Device device(devsim::loadDescription(fs::path(QVR_DEVSIM_FIXTURES) / "default.xml"),
+                          devsim::Options::at(address.ip()));
+    device.start();
+    Boxes boxes({});
+    EXPECT_EQ(addThroughTheDialog(v, {nothing.ip(), address.ip()}),
+              std::vector<std::string>{"No device answers at " + nothing.ip() + "."});
     EXPECT_TRUE(boxes.texts.empty());
-    std::vector<PrinterInfo> all;
-    lab.list->GetActiveDeviceList(all);
-    lab.list->GetInactiveDeviceList(all);
-    const PrinterInfo* added = nullptr;
-    for (const PrinterInfo& p : all)
-        if (p.ipaddress == plat::fromUtf8(address.ip()))
-            added = &p;
-    ASSERT_NE(added, nullptr) << "step " << step;
-    EXPECT_EQ(added->serialnumber, L"VQX7000123");
-    EXPECT_EQ(added->macaddress, L"00807755210C");
-    EXPECT_EQ(added->modelname, L"QVR M5521cdn");
-    EXPECT_EQ(added->printername, L"QVR-M5521");
-    EXPECT_EQ(added->manufacturer, L"Calder");
-    EXPECT_EQ(added->isqvrsupported, 1u);
-    EXPECT_NE(added->status, 5u);
-    EXPECT_NE(lab.lv(added->uniqueid - Lab::kIdBase), nullptr);
+    const std::vector<PrinterInfo> added =
+        listed(*lab.list, [&](const PrinterInfo& p) { return p.ipaddress == plat::fromUtf8(address.ip()); });
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].serialnumber, L"VQX7000123");
+    EXPECT_EQ(added[0].macaddress, L"00807755210C");
+    EXPECT_EQ(added[0].modelname, L"QVR M5521cdn");
+    EXPECT_EQ(added[0].printername, L"QVR-M5521");
+    EXPECT_EQ(added[0].manufacturer, L"Calder");
+    EXPECT_EQ(added[0].isqvrsupported, 1u);
+    EXPECT_NE(added[0].status, 5u);
+    EXPECT_NE(lab.lv(added[0].uniqueid - Lab::kIdBase), nullptr);
+}
+
+// A listed device that moved to another address (its entry greyed at the old one) is found there by
+// its identity and its entry moves, keeping its id and name, and the user is told; another unit of
+// the same model is a device of its own; a device listed at the typed address is not offered again.
+TEST(PrinterListPane, AMovedDeviceIsFoundAgainAndOneSerialIsListedOnce)
+{
+    Lab lab;
+    CDemoPrinterListView& v = lab.view;
+    qvrtest::LoopbackAddress old, moved, second;
+    PrinterInfo saved;
+    saved.uniqueid = Lab::kIdBase + 9;
+    saved.ipaddress = plat::fromUtf8(old.ip());
+    saved.portname = L"IP_" + saved.ipaddress;
+    saved.printername = L"Office printer";
+    saved.modelname = saved.fullmodelname = L"QVR M5521cdn";
+    saved.serialnumber = L"VQX7000123";
+    saved.macaddress = L"00807755210C";
+    saved.isinfoavailable = 1;
+    saved.isqvrsupported = 1;
+    saved.extdevid = L"QVR";
+    saved.status = 5;
+    lab.list->AddEntry(saved, false);
+    QTest::mouseClick(v.findChild<QPushButton*>(QStringLiteral("1015")), Qt::LeftButton); // Refresh
+    lab.waitForPass();
+    devsim::Device unit(unitOfTheRunsModel("VQX7000123", "00 80 77 55 21 0C"), devsim::Options::at(moved.ip()));
+    unit.start();
+    devsim::Device other(unitOfTheRunsModel("VQX7000456", "00 80 77 55 21 0D"), devsim::Options::at(second.ip()));
+    other.start();
+    const int before = lab.list->GetDeviceCount();
+
+    Boxes boxes({});
+    EXPECT_EQ(addThroughTheDialog(v, {moved.ip()}), std::vector<std::string>{});
+    const std::vector<PrinterInfo> same =
+        listed(*lab.list, [](const PrinterInfo& p) { return p.serialnumber == L"VQX7000123"; });
+    ASSERT_EQ(same.size(), 1u);
+    EXPECT_EQ(same[0].uniqueid, saved.uniqueid);
+    EXPECT_EQ(same[0].ipaddress, plat::fromUtf8(moved.ip()));
+    EXPECT_EQ(same[0].portname, L"IP_" + plat::fromUtf8(moved.ip()));
+    EXPECT_EQ(same[0].printername, L"Office printer");
+    EXPECT_NE(same[0].status, 5u);
+    EXPECT_EQ(lab.list->GetDeviceCount(), before);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find(L"Office printer (VQX7000123), " + saved.ipaddress + L" -> " +
+                                  plat::fromUtf8(moved.ip())),
+              std::wstring::npos)
+        << plat::toUtf8(boxes.texts[0]);
+
+    // The other unit joins the list; the moved device, now listed at its address, is not offered.
+    EXPECT_EQ(addThroughTheDialog(v, {moved.ip(), second.ip()}),
+              std::vector<std::string>{"The device at " + moved.ip() + " is listed already or not supported."});
+    EXPECT_EQ(lab.list->GetDeviceCount(), before + 1);
+    EXPECT_EQ(listed(*lab.list, [](const PrinterInfo& p) { return p.serialnumber == L"VQX7000456"; }).size(), 1u);
+    EXPECT_EQ(listed(*lab.list, [](const PrinterInfo& p) { return p.serialnumber == L"VQX7000123"; }).size(), 1u);
+    EXPECT_EQ(boxes.texts.size(), 1u);
 }
 
 TEST(PrinterListPane, ViewSwitchKeepsTheMarksBothWays)

@@ -18,6 +18,9 @@ public:
     // Whether the device that answered at this record's address is another one: a serial number or
     // a MAC address that both records know differs.
     bool IsAnotherDevice(const PrinterInfo& answered) const;
+    // Whether the other record is this record's device by its identity: the serial numbers both
+    // known and equal, or, where a side lacks one, the MAC addresses both known and equal.
+    bool IsSameIdentity(const PrinterInfo& other) const;
     // Whether an extended device identifier names a device that serves its information document.
     static bool isQVRSupportedDev(const std::wstring& extdevid);
 
