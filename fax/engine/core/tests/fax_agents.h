@@ -29,7 +29,7 @@ inline devsim::Snmp FaxAgentSnmp(const std::string& deviceId, const std::string&
                                static_cast<char>((deviceId.size() + 2) & 0xFF)};
     devsim::Snmp s;
     s.present = true;
-    s.community = community;
+    s.communities = {community};
     s.values = {{"1.3.6.1.2.1.43.5.1.1.17.1", "string", "SER-9"},
                 {"1.3.6.1.4.1.236.11.5.1.1.1.26.0", "hex", Hex(prefixed + deviceId)},
                 {"1.3.6.1.2.1.1.5.0", "string", "qvr-7"},

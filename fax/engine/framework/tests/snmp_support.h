@@ -87,7 +87,7 @@ inline devsim::Snmp snmpOf(const std::vector<devsim::SnmpValue>& values, const s
 {
     devsim::Snmp s;
     s.present = true;
-    s.community = community;
+    s.communities = {community};
     s.values = values;
     return s;
 }
