@@ -4,12 +4,15 @@
 // manager, and 20 in a row on a new manager each iteration.
 // Measured (release, shared 15-core machine at load 25-33, medians of five, three runs): one get
 // 1.29x, 0.89x, 1.08x net-snmp's rate, 20 in a row 0.99x, 1.13x, 0.99x (0.35x-0.43x before, when
-// every get opened a socket per local address and sent from each). A get is 4 system calls, as
-// net-snmp's, and about 7 K instructions against its 22 K.
+// every get opened a socket per local address and sent from each). About 7 K instructions a get
+// against net-snmp's 22 K.
 // Interleaved at load 10-12: one get 0.84x, 1.05x, 1.09x, 20 in a row 1.03x, 0.97x, 1.00x. What is
 // left on our side is under a tenth of a get's 70-100 us (the agent's work and two wake-ups are the
 // rest); the look before a send that drops stale datagrams stays: without it only the kernel's
 // receive time, on the clock a step can move, would tell a late reply from the next one.
+// The reply is now taken by the read that waits for it (no poll before the read): 3 system calls a
+// get against net-snmp's 4 (getsockname, sendmsg, pselect6, recvmsg); our CPU time a get went from
+// 16.2-16.4 us to 14.2-15.6 us beside net-snmp's 18.5-19.5 us (three alternating runs at load 26-29).
 #include "snmp/Codec.h"
 #include "snmp/Counter.h"
 #include "snmp/Integer.h"

@@ -193,12 +193,14 @@ std::vector<IPInterface::Usable> IPInterface::usableAddresses(const std::vector<
     return usable;
 }
 
-// A non-blocking UDP socket bound to the address with an ephemeral port (a failed bind is only
+// A UDP socket bound to the address with an ephemeral port (a failed bind is only
 // traced), told of the agent's "port unreachable".
 int IPInterface::openSocket(const Usable& u, Socket& s)
 {
     const int family = u.local.ss_family;
-    int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_UDP);
+    // Blocking, so a wait for one socket's reply is its read itself; every other call says
+    // MSG_DONTWAIT.
+    int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
     if (fd < 0) {
         trace("socket creation falied!!!\n");
         return IP_CREATE_SOCKET_ERROR;
@@ -450,7 +452,7 @@ int IPInterface::transmit(const char* host, const char* data, int length)
             if (!(p.revents & POLLOUT))
                 continue;
             trace("sending on family [%d], sockid [%d]...\n", family, p.fd);
-            ssize_t r = sendto(p.fd, data, static_cast<std::size_t>(length), 0,
+            ssize_t r = sendto(p.fd, data, static_cast<std::size_t>(length), MSG_DONTWAIT,
                                reinterpret_cast<sockaddr*>(&dest), destLen);
             if (r >= 0) {
                 trace("sendto() succeeded. returned: %d\n", static_cast<int>(r));
@@ -531,13 +533,13 @@ int IPInterface::broadcast(const char* data, int length)
             ssize_t r;
             if (owners[k]->family == AF_INET) {
                 trace("broadcasting on IPv4 [255.255.255.255]...\n");
-                r = sendto(fds[k].fd, data, static_cast<std::size_t>(length), 0,
+                r = sendto(fds[k].fd, data, static_cast<std::size_t>(length), MSG_DONTWAIT,
                            reinterpret_cast<sockaddr*>(&v4), sizeof v4);
             } else {
                 trace("Multicasting on IPv6 [FF02::1]...\n");
                 sockaddr_in6 d = v6;
                 d.sin6_scope_id = owners[k]->scopeId;
-                r = sendto(fds[k].fd, data, static_cast<std::size_t>(length), 0,
+                r = sendto(fds[k].fd, data, static_cast<std::size_t>(length), MSG_DONTWAIT,
                            reinterpret_cast<sockaddr*>(&d), sizeof d);
             }
             if (r < 0)
@@ -589,64 +591,109 @@ int IPInterface::receiveWithin(char* buffer, int* length, char* sender, int mill
 int IPInterface::receiveOnce(char* buffer, int* length, char* sender, int milliseconds, bool& waitFailed,
                              bool& refused)
 {
+    // After a unicast only the sockets of the agent's family can bring its reply or its refusal:
+    // the others are not waited on.
     std::vector<pollfd> fds;
     fds.reserve(sockets_.size());
-    for (const Socket& s : sockets_)
-        fds.push_back({s.fd, POLLIN, 0});
+    Socket* only = nullptr;
+    for (Socket& s : sockets_)
+        if (!havePeer_ || s.family == peer_.ss_family) {
+            fds.push_back({s.fd, POLLIN, 0});
+            only = &s;
+        }
+    // One socket is waited on by its read: the reply is taken as it wakes the reader, with no poll
+    // step before it.
+    if (fds.size() != 1 || milliseconds <= 0)
+        only = nullptr;
     const long long deadline = nowMs() + milliseconds;
-    for (;;) {
-        long long left = deadline - nowMs();
+    for (bool first = true;; first = false) {
+        long long left = first ? milliseconds : deadline - nowMs();
         if (left < 0)
             left = 0;
-        for (pollfd& p : fds)
-            p.revents = 0;
-        int n = poll(fds.data(), fds.size(), static_cast<int>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            trace("select() returned error!!!\n");
-            waitFailed = true;
-            return IP_RX_ERROR;
-        }
-        if (n == 0) {
-            trace("select() timed out\n");
-            return IP_RX_TIMEOUT;
-        }
-        const pollfd* ready = nullptr;
-        for (const pollfd& p : fds)
-            if (p.revents & (POLLIN | POLLERR)) {
-                ready = &p;
-                break;
-            }
-        if (!ready)
-            continue;
-        if (ready->revents & POLLERR) {
-            if (refusedByPeer(ready->fd)) {
-                trace("the agent's port is unreachable\n");
-                refused = true;
-                return IP_RX_TIMEOUT;
-            }
-            if (!(ready->revents & POLLIN))
-                continue;
-        }
-        int family = AF_UNSPEC;
         Socket* owner = nullptr;
-        for (Socket& s : sockets_)
-            if (s.fd == ready->fd) {
-                family = s.family;
-                owner = &s;
-            }
-        trace("receiving on socket: %d, family: %d...\n", ready->fd, family);
         sockaddr_storage from{};
         socklen_t fromLen = sizeof from;
-        ssize_t r = recvfrom(ready->fd, buffer, static_cast<std::size_t>(*length), MSG_TRUNC,
-                             reinterpret_cast<sockaddr*>(&from), &fromLen);
-        if (r < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNREFUSED)
+        ssize_t r = -1;
+        if (only != nullptr) {
+            if (left == 0) {
+                trace("select() timed out\n");
+                return IP_RX_TIMEOUT;
+            }
+            if (!receiveTimeout(*only, left)) {
+                trace("select() returned error!!!\n");
+                waitFailed = true;
+                return IP_RX_ERROR;
+            }
+            r = recvfrom(only->fd, buffer, static_cast<std::size_t>(*length), MSG_TRUNC,
+                         reinterpret_cast<sockaddr*>(&from), &fromLen);
+            if (r < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                    if (nowMs() < deadline)
+                        continue;
+                    trace("select() timed out\n");
+                    return IP_RX_TIMEOUT;
+                }
+                // An error the network sent back for a datagram of this socket, as poll's POLLERR.
+                if (errno == ECONNREFUSED || errno == EHOSTUNREACH || errno == ENETUNREACH ||
+                    errno == EHOSTDOWN || errno == ENETDOWN || errno == EMSGSIZE || errno == EPROTO) {
+                    if (refusedByPeer(only->fd)) {
+                        trace("the agent's port is unreachable\n");
+                        refused = true;
+                        return IP_RX_TIMEOUT;
+                    }
+                    continue;
+                }
+                trace("recvfrom() returned error!!!\n");
+                return IP_RX_ERROR;
+            }
+            owner = only;
+        } else {
+            for (pollfd& p : fds)
+                p.revents = 0;
+            int n = poll(fds.data(), fds.size(), static_cast<int>(left));
+            if (n < 0 && errno == EINTR)
                 continue;
-            trace("recvfrom() returned error!!!\n");
-            return IP_RX_ERROR;
+            if (n < 0) {
+                trace("select() returned error!!!\n");
+                waitFailed = true;
+                return IP_RX_ERROR;
+            }
+            if (n == 0) {
+                trace("select() timed out\n");
+                return IP_RX_TIMEOUT;
+            }
+            const pollfd* ready = nullptr;
+            for (const pollfd& p : fds)
+                if (p.revents & (POLLIN | POLLERR)) {
+                    ready = &p;
+                    break;
+                }
+            if (!ready)
+                continue;
+            if (ready->revents & POLLERR) {
+                if (refusedByPeer(ready->fd)) {
+                    trace("the agent's port is unreachable\n");
+                    refused = true;
+                    return IP_RX_TIMEOUT;
+                }
+                if (!(ready->revents & POLLIN))
+                    continue;
+            }
+            for (Socket& s : sockets_)
+                if (s.fd == ready->fd)
+                    owner = &s;
+            r = recvfrom(ready->fd, buffer, static_cast<std::size_t>(*length), MSG_TRUNC | MSG_DONTWAIT,
+                         reinterpret_cast<sockaddr*>(&from), &fromLen);
+            if (r < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNREFUSED)
+                    continue;
+                trace("recvfrom() returned error!!!\n");
+                return IP_RX_ERROR;
+            }
         }
+        trace("received on socket: %d, family: %d...\n", owner ? owner->fd : -1, owner ? owner->family : 0);
         // The sender's text is made only for the trace and the caller that asks for it.
         const std::string text = sender || detail::tracing()
                                      ? numericText(reinterpret_cast<sockaddr*>(&from), fromLen)
@@ -684,6 +731,19 @@ int IPInterface::receiveOnce(char* buffer, int* length, char* sender, int millis
         }
         return 0;
     }
+}
+
+// Gives the socket's reads a time-out of the milliseconds (kept, so an unchanged one costs nothing);
+// false when it cannot be set.
+bool IPInterface::receiveTimeout(Socket& s, long long milliseconds)
+{
+    if (s.receiveTimeoutMs == milliseconds)
+        return true;
+    timeval t{static_cast<time_t>(milliseconds / 1000), static_cast<suseconds_t>(milliseconds % 1000 * 1000)};
+    if (setsockopt(s.fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t) != 0)
+        return false;
+    s.receiveTimeoutMs = milliseconds;
+    return true;
 }
 
 // Empties the socket's error queue (and its pending error); a refusal of a datagram sent to the

@@ -71,6 +71,7 @@ private:
         int sent = 0;     // requests sent since the socket was opened or renewed
         int answered = 0; // datagrams taken from it as replies since then
         bool broadcasting = false;
+        long long receiveTimeoutMs = 0; // SO_RCVTIMEO set (0: none, the read blocks)
     };
     // A local address a socket is opened for.
     struct Usable {
@@ -94,6 +95,7 @@ private:
     int receiveOnce(char* buffer, int* length, char* sender, int milliseconds, bool& waitFailed, bool& refused);
     // Reads the socket's queued errors; true when one says the agent asked has no port open.
     bool refusedByPeer(int fd) const;
+    static bool receiveTimeout(Socket& s, long long milliseconds);
     static void dropQueued(int fd);
     void closeAll();
 
