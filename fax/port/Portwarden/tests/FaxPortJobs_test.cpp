@@ -374,69 +374,71 @@ TEST_F(PortJobs, PortPipeStatesSettingsDeviceModesAndCallers)
 
 TEST_F(PortJobs, HandOffsAndThePortsOwnSend)
 {
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-    // Under the thread checker the port's own send came back not sent now and then (its first
-    // exchange failed), twice in a row in one run; it runs in the other builds until that is found.
-    GTEST_SKIP() << "the port's own send is not yet steady under the thread checker";
-#endif
-#endif
-    ScopedPortStepClock clock;
-    // Flags bit 1 set: 26 only.
-    ASSERT_EQ(lab_.print(1, L"a.pdf", oneJob(), kDialogSends).outcome, faxspool::kJobSent);
-    EXPECT_EQ(peer_.commands(), std::vector<std::uint32_t>{faxpipe::FAXWATCH_CMD_PROCESS_JOB_2});
+    {
+        ScopedPortStepClock clock;
+        // Flags bit 1 clear with numbers: 26, then 7 with the fax, high quality and the port, then 8
+        // every 2 s, then the journal until the send's jobs ended; the credentials given on the port pipe
+        // while it printed go with it and are then forgotten.
+        peer_.states = {1, 1, 2};
+        peer_.resultText = "12\t0123456\r\n13\t777\r\n";
+        peer_.journal = {{12, 41, JS_SENT, L"0123456"}, {13, 41, JS_SENT, L"777"}};
+        FaxCredentials given{};
+        ASSERT_EQ(CFaxCredentials::SetFromAccount(&given, "dom\\alice", "secret"), S_OK);
+        auto o = lab_.print(2, L"b.pdf", withAccount(lab_, 2, given), kPortSends);
+        EXPECT_EQ(o.outcome, faxspool::kJobSent);
+        const std::vector<std::uint32_t> commands = peer_.commands();
+        ASSERT_EQ(commands.size(), 6u);
+        EXPECT_EQ(commands[0], faxpipe::FAXWATCH_CMD_PROCESS_JOB_2);
+        EXPECT_EQ(commands[1], faxpipe::FAXWATCH_CMD_FAX_START_SEND);
+        EXPECT_EQ(commands[5], faxpipe::FAXWATCH_CMD_GET_JOURNAL);
+        const std::string r7 = peer_.last(faxpipe::FAXWATCH_CMD_FAX_START_SEND);
+        EXPECT_EQ(GetU32(r7, 4), 41u);
+        EXPECT_EQ(GetU32(r7, 8), 1u);
+        EXPECT_EQ(GetU32(r7, 12), 2408u);
+        EXPECT_EQ(dataText(r7, 16), kPort);
+        EXPECT_EQ(dataText(r7, 536), L"0123456");
+        EXPECT_EQ(dataText(r7, 536 + 16), L"777");
+        EXPECT_EQ(std::memcmp(r7.data() + 2036, &given, sizeof given), 0);
+        PortJobRecord rec = recordOf(lab_.port(), 2);
+        EXPECT_EQ(rec.result, S_OK);
+        EXPECT_EQ(rec.text, L"12\t0123456\r\n13\t777\r\n");
+        EXPECT_EQ(rec.deviceAddress, 0u) << "a local port";
+        EXPECT_FALSE(rec.credentials);
+        EXPECT_EQ(std::string(rec.devMode.begin() + 1724, rec.devMode.begin() + 2108),
+                  std::string(384, '\0'));
+        // Two waits of 2 s, each in steps of 250 ms that look for the job's cancel, never one sleep of
+        // 2 s. The test clock is the process's: another thread's steps may take some steps' place.
+        int steps = 0;
+        std::uint64_t longest = 0;
+        for (std::uint64_t s : clock->sleeps()) {
+            steps += s == 250;
+            longest = std::max(longest, s);
+        }
+        EXPECT_GE(steps, 2);
+        EXPECT_LT(longest, 2000u);
 
-    // Bit 1 clear with numbers: 7 with the fax, high quality and the port, then 8 every 2 s, then
-    // the journal until the send's jobs ended; the credentials given on the port pipe while it
-    // printed go with it and are then forgotten.
-    peer_.states = {1, 1, 2};
-    peer_.resultText = "12\t0123456\r\n13\t777\r\n";
-    peer_.journal = {{12, 42, JS_SENT, L"0123456"}, {13, 42, JS_SENT, L"777"}};
-    FaxCredentials given{};
-    ASSERT_EQ(CFaxCredentials::SetFromAccount(&given, "dom\\alice", "secret"), S_OK);
-    auto o = lab_.print(2, L"b.pdf", withAccount(lab_, 2, given), kPortSends);
-    EXPECT_EQ(o.outcome, faxspool::kJobSent);
-    const std::vector<std::uint32_t> commands = peer_.commands();
-    ASSERT_EQ(commands.size(), 7u);
-    EXPECT_EQ(commands[2], faxpipe::FAXWATCH_CMD_FAX_START_SEND);
-    EXPECT_EQ(commands[6], faxpipe::FAXWATCH_CMD_GET_JOURNAL);
-    const std::string r7 = peer_.last(faxpipe::FAXWATCH_CMD_FAX_START_SEND);
-    EXPECT_EQ(GetU32(r7, 4), 42u);
-    EXPECT_EQ(GetU32(r7, 8), 1u);
-    EXPECT_EQ(GetU32(r7, 12), 2408u);
-    EXPECT_EQ(dataText(r7, 16), kPort);
-    EXPECT_EQ(dataText(r7, 536), L"0123456");
-    EXPECT_EQ(dataText(r7, 536 + 16), L"777");
-    EXPECT_EQ(std::memcmp(r7.data() + 2036, &given, sizeof given), 0);
-    PortJobRecord rec = recordOf(lab_.port(), 2);
-    EXPECT_EQ(rec.result, S_OK);
-    EXPECT_EQ(rec.text, L"12\t0123456\r\n13\t777\r\n");
-    EXPECT_EQ(rec.deviceAddress, 0u) << "a local port";
-    EXPECT_FALSE(rec.credentials);
-    EXPECT_EQ(std::string(rec.devMode.begin() + 1724, rec.devMode.begin() + 2108), std::string(384, '\0'));
-    // Two waits of 2 s, each in steps of 250 ms that look for the job's cancel, never one sleep of
-    // 2 s. The test clock is the process's: another thread's steps may take some steps' place.
-    int steps = 0;
-    std::uint64_t longest = 0;
-    for (std::uint64_t s : clock->sleeps()) {
-        steps += s == 250;
-        longest = std::max(longest, s);
+        // A send that never ends is followed for 180 s; the job counts as handed on.
+        peer_.states.assign(1000, 1);
+        const std::uint64_t before = clock->nowMs();
+        ASSERT_EQ(lab_.print(3, L"c.pdf", oneJob(), kPortSends).outcome, faxspool::kJobSent);
+        EXPECT_GE(clock->nowMs() - before, 180000u);
+        int progress = 0;
+        for (std::uint32_t c : peer_.commands())
+            progress += c == faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS;
+        // Every 2 s for 180 s (the real time the exchanges wait moves the test clock too).
+        EXPECT_GT(progress - 3, 45);
+        EXPECT_LE(progress - 3, 91);
+        EXPECT_EQ(recordOf(lab_.port(), 3).result, S_OK);
     }
-    EXPECT_GE(steps, 2);
-    EXPECT_LT(longest, 2000u);
 
-    // A send that never ends is followed for 180 s; the job counts as handed on.
-    peer_.states.assign(1000, 1);
-    const std::uint64_t before = clock->nowMs();
-    ASSERT_EQ(lab_.print(3, L"c.pdf", oneJob(), kPortSends).outcome, faxspool::kJobSent);
-    EXPECT_GE(clock->nowMs() - before, 180000u);
-    int progress = 0;
-    for (std::uint32_t c : peer_.commands())
-        progress += c == faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS;
-    // Every 2 s for 180 s (the real time the exchanges wait moves the test clock too).
-    EXPECT_GT(progress - 3, 45);
-    EXPECT_LE(progress - 3, 91);
-    EXPECT_EQ(recordOf(lab_.port(), 3).result, S_OK);
+    // Flags bit 1 set: 26 only. On the real clock, as the port then watches the fax monitor that
+    // shows the fax for up to 30 minutes in its own steps: the step clock would pass them at once, and
+    // every exchange in the process would see that time go by.
+    const std::size_t earlier = peer_.commands().size();
+    ASSERT_EQ(lab_.print(1, L"a.pdf", oneJob(), kDialogSends).outcome, faxspool::kJobSent);
+    const std::vector<std::uint32_t> handed = peer_.commands();
+    EXPECT_EQ(std::vector<std::uint32_t>(handed.begin() + static_cast<std::ptrdiff_t>(earlier), handed.end()),
+              std::vector<std::uint32_t>{faxpipe::FAXWATCH_CMD_PROCESS_JOB_2});
 }
 
 // The port's own send ends its print job as the journal tells each of the send's jobs once it is
