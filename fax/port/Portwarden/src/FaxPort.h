@@ -204,9 +204,10 @@ private:
     // fax waits in the journal for its user (unless they deleted it).
     void WatchMonitor(std::uint32_t printJobId, std::uint32_t faxId);
     // A held fax released to its user (Fax Options shows it), awaited in the journal: S_OK once a
-    // send of it began, else the job's end (its user's choice not to send it, its cancel, a wait
-    // that ran out) in `end`; kWaitEnded.
-    HRESULT AwaitUsersSend(std::uint32_t printJobId, JobEnd& end);
+    // send of it began (a job of it not among `before`, its jobs as the journal listed them before it
+    // was handed), else the job's end (its user's choice not to send it, its cancel, a wait that ran
+    // out) in `end`; kWaitEnded.
+    HRESULT AwaitUsersSend(std::uint32_t printJobId, const std::vector<std::uint32_t>& before, JobEnd& end);
     // Whether the scheduler's cancel of the job (the one now printed) came on the port pipe.
     bool JobCancelled(std::uint32_t printJobId);
     bool CurrentJobCancelled();

@@ -437,6 +437,9 @@ struct FaxPort::HandOff {
     bool confirm = false; // it asks before it is sent
     std::filesystem::path kept;
     std::uint32_t waiting = 0; // a fax stored before for the job that waits for its send
+    // The journal's jobs of that fax before it was handed to its user: those that hold it, and any of
+    // earlier sends that never reached the device.
+    std::vector<std::uint32_t> waitingJobs;
 };
 
 // How a job's hand-off ended, which the end of the job writes in one place.
@@ -608,7 +611,8 @@ void FaxPort::EndFollows()
 // for the next faxportd's print of the job, which follows the fax again.
 void FaxPort::Follow(HandOff h, JobEnd end)
 {
-    end.result = end.awaitUser ? AwaitUsersSend(h.jobId, end) : FollowSend(h.jobId, end.followList, end.reason);
+    end.result = end.awaitUser ? AwaitUsersSend(h.jobId, h.waitingJobs, end)
+                               : FollowSend(h.jobId, end.followList, end.reason);
     if (end.result == kWaitEnded)
         return;
     end.follow = false;
@@ -637,28 +641,32 @@ bool FaxPort::RecoverEarlier(HandOff& h, JobEnd& end)
         return false;
     std::vector<faxpipe::FaxJournalEntry> journal;
     bool sent = false, listed = false;
+    std::vector<std::uint32_t> jobs;
     if (readJournal(journal))
         for (const faxpipe::FaxJournalEntry& e : journal)
             if (e.RefFaxID == *earlier) {
                 listed = true;
                 sent = sent || (e.JobState != JS_READY && (e.JobState & 0xFF) != JS_FAILED);
+                jobs.push_back(e.JobID);
             }
-    if (listed && !sent)
+    if (listed && !sent) {
         h.waiting = *earlier;
+        h.waitingJobs = std::move(jobs);
+    }
     bool sentBefore = false;
     HRESULT outcome = S_OK;
-    std::wstring jobs;
-    if (!h.direct || !sent || !sendOfFax(*earlier, sentBefore, outcome, jobs) || !sentBefore)
+    std::wstring list;
+    if (!h.direct || !sent || !sendOfFax(*earlier, sentBefore, outcome, list) || !sentBefore)
         return false;
     plat::tracef("%s(): print job %u was sent before as fax %u; it is not handed again.\n",
                  "FaxPort::ProcessFaxData", h.jobId, *earlier);
     // The job ends as the journal tells the send's end.
     end.faxId = *earlier;
     end.sent = true;
-    end.jobs = jobs.substr(0, kResultTextUnits - 1);
+    end.jobs = list.substr(0, kResultTextUnits - 1);
     end.result = outcome;
-    end.follow = SUCCEEDED(outcome) && !jobsOfList(jobs).empty();
-    end.followList = jobs;
+    end.follow = SUCCEEDED(outcome) && !jobsOfList(list).empty();
+    end.followList = list;
     return true;
 }
 
@@ -995,13 +1003,10 @@ HRESULT FaxPort::StartDirectSend(std::uint32_t faxId, HRESULT& result, std::wstr
     return hr;
 }
 
-HRESULT FaxPort::AwaitUsersSend(std::uint32_t printJobId, JobEnd& end)
+HRESULT FaxPort::AwaitUsersSend(std::uint32_t printJobId, const std::vector<std::uint32_t>& before,
+                                JobEnd& end)
 {
-    // The fax's entries when it was handed: those that held it for its user, and any of earlier
-    // sends that never reached the device.
-    std::vector<std::uint32_t> before;
     const std::uint64_t begun = plat::tickMs();
-    bool first = true;
     for (;;) {
         std::vector<faxpipe::FaxJournalEntry> journal;
         if (readJournal(journal)) {
@@ -1009,12 +1014,9 @@ HRESULT FaxPort::AwaitUsersSend(std::uint32_t printJobId, JobEnd& end)
             for (const faxpipe::FaxJournalEntry& e : journal) {
                 if (e.RefFaxID != end.faxId)
                     continue;
-                if (first)
-                    before.push_back(e.JobID);
                 held = held || e.JobState == JS_READY;
                 sent = sent || (e.JobState != JS_READY && std::find(before.begin(), before.end(), e.JobID) == before.end());
             }
-            first = false;
             // A send of it made its jobs: the job ends as an ask-before-send job does once handed.
             if (sent) {
                 end.stored = false;

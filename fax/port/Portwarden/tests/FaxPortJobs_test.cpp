@@ -945,22 +945,30 @@ TEST_F(PortJobs, AnUnconfirmedJobWaitsInTheJournalAndItsReleaseSendsIt)
 
 // A held fax released to its user is shown in Fax Options, the job printing until the user's choice:
 // closed without sending (the fax deleted with the jobs that held it) the job ends cancelled, its
-// hand-off gone; sent, it ends as handed on.
+// hand-off gone; sent, it ends as handed on, also when the port's first look at the journal came
+// only after the user's send.
 TEST_F(PortJobs, AReleasedFaxItsUserDoesNotSendEndsCancelled)
 {
     const std::wstring ask = L"FaxAskBeforeSend=True FaxNumber1=Custom.0123";
     const std::filesystem::path handoffs = plat::userDataDir() / "CALDER PC Fax Port" / "handoffs";
-    for (const bool sends : {false, true}) {
-        SCOPED_TRACE(sends ? "sent from Fax Options" : "not sent");
-        const std::uint32_t id = sends ? 12 : 11;
+    enum class User { Closes, Sends, SentAtOnce };
+    for (const User choice : {User::Closes, User::Sends, User::SentAtOnce}) {
+        SCOPED_TRACE(choice == User::Closes  ? "not sent"
+                     : choice == User::Sends ? "sent from Fax Options"
+                                             : "sent before the port looked again");
+        const std::uint32_t id = 11 + static_cast<std::uint32_t>(choice);
+        const bool sends = choice != User::Closes;
         ASSERT_EQ(printUnwatched(id, L"ask.pdf", ask).outcome, faxspool::kJobHeld);
         const std::uint32_t fax = peer_.nextFax;
         {
             std::lock_guard<std::mutex> l(peer_.lock);
             peer_.journal = {{id * 10, fax, JS_READY, L"0123"}};
+            // The release's look finds the fax held; the next one finds only its send.
+            if (choice == User::SentAtOnce)
+                peer_.journalAfterRead = {{id * 10 + 1, fax, JS_SENDING, L"0123"}};
         }
         // The user's choice once the fax monitor has the fax to show.
-        std::thread user([&, id, fax, sends] {
+        std::thread user([&, id, fax, choice] {
             PortJobRecord r;
             for (int i = 0; i < 1000 && !((r = recordOf(lab_.port(), id)).completed && r.result == S_OK); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -968,9 +976,9 @@ TEST_F(PortJobs, AReleasedFaxItsUserDoesNotSendEndsCancelled)
             EXPECT_EQ(r.faxId, fax);
             std::this_thread::sleep_for(std::chrono::milliseconds(600));
             std::lock_guard<std::mutex> l(peer_.lock);
-            if (sends)
+            if (choice == User::Sends)
                 peer_.journal.push_back({id * 10 + 1, fax, JS_SENDING, L"0123"});
-            else
+            else if (choice == User::Closes)
                 peer_.journal.clear();
         });
         const auto o = lab_.print(id, L"ask.pdf", oneJob(), ask);
