@@ -188,7 +188,7 @@ int toPdf(lua_State* L)
     if (!ok && lastWriteFoundDiskFull())
         reportError("##err_write_file## ToPDF: the disk is full");
     else if (!ok && !why.empty())
-        reportError(("ToPDF: " + why).c_str());
+        reportError(("##err_write_file## ToPDF: " + why).c_str());
     lua_pushboolean(L, ok);
     return finishStep(L, "ToPDF", ok ? Step::ok : Step::fail, 1);
 }

@@ -14,13 +14,14 @@
 #include <imagecheck/ImageCheck.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -97,11 +98,28 @@ bool settled(const std::string& temporary, const char* path)
 
 void noteFailedWrite(const char* path)
 {
-    // A write the disk could not take leaves it without a free block.
-    struct statvfs fs {};
+    // Full only when a write says so: a probe file beside the one refused takes a block, and a full
+    // disk answers ENOSPC (or EDQUOT, the user's quota). What the file system reports of its blocks
+    // is no answer: some report none at all.
     const std::string text = path ? path : "";
     const std::string folder = text.substr(0, text.rfind('/') + 1);
-    g_diskFull = ::statvfs(folder.empty() ? "." : folder.c_str(), &fs) == 0 && fs.f_bavail == 0;
+    std::string probe = (folder.empty() ? std::string("./") : folder) + ".pictor-room-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) {
+        g_diskFull = errno == ENOSPC || errno == EDQUOT;
+        return;
+    }
+    char block[4096] = {};
+    ssize_t n = 0;
+    do
+        n = ::write(fd, block, sizeof block);
+    while (n < 0 && errno == EINTR);
+    int error = n < 0 ? errno : 0;
+    if (n >= 0 && ::fsync(fd) != 0)
+        error = errno;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    g_diskFull = error == ENOSPC || error == EDQUOT;
 }
 
 void forgetDiskFull()
@@ -243,6 +261,9 @@ int toTiff(lua_State* L)
     }
     if (!ok && lastWriteFoundDiskFull())
         reportError("##err_write_file## ToTIFF: the disk is full");
+    else if (!ok && path && *path)
+        reportError(
+            ("##err_write_file## ToTIFF: " + std::string(path) + " could not be written whole").c_str());
     lua_pushboolean(L, ok);
     return finishStep(L, "ToTIFF", ok ? Step::ok : Step::fail, 1);
 }

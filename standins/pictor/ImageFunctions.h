@@ -29,7 +29,8 @@ template <typename Write> bool writeInPlace(const char* path, Write write);
 bool settled(const std::string& temporary, const char* path);
 // The lower-case extension of a path, without the dot.
 std::string lowerExtension(const std::string& path);
-// Notes whether the folder of `path` has no room left, after a write there failed.
+// Notes whether the folder of `path` has no room left, after a write there failed: a write there
+// that the disk refuses for want of room.
 void noteFailedWrite(const char* path);
 // Forgets a full disk found before, at the start of a step that writes.
 void forgetDiskFull();

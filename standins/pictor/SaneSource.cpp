@@ -21,9 +21,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pictor {
@@ -33,6 +35,7 @@ constexpr double kMmPerInch = 25.4;
 
 struct SaneState {
     lua_State* L = nullptr; // the interpreter whose JacUser and JacPass answer an authorization
+    std::string pageFault;  // why the last page read could not be kept, when it was no device's fault
     bool started = false;
     std::string device;
     SANE_Handle handle = nullptr;
@@ -222,6 +225,10 @@ int failed(lua_State* L, const char* name, SANE_Status st, int results)
 {
     if (st == SANE_STATUS_CANCELLED)
         return finishStep(L, name, Step::cancelled, results);
+    if (std::string fault = std::exchange(state().pageFault, {}); !fault.empty()) {
+        reportError(fault.c_str());
+        return finishStep(L, name, Step::fail, results);
+    }
     std::string line = std::string(name) + ": " + sane_strstatus(st);
     if (const char* marker = faultMarker(st))
         line = std::string(marker) + " " + line;
@@ -571,6 +578,7 @@ int resolutionOf(SANE_Handle h)
 SANE_Status readPage(SaneState& s, const char* name, std::unique_ptr<ScannedPage>& page, bool forFile)
 {
     page.reset();
+    s.pageFault.clear();
     ++s.page;
     auto options = s.pageOptions.find(s.page);
     if (options != s.pageOptions.end())
@@ -659,6 +667,17 @@ SANE_Status readPage(SaneState& s, const char* name, std::unique_ptr<ScannedPage
         });
     } else {
         read = fill(page->data(), total);
+    }
+    if (!read && spooled && (st == SANE_STATUS_GOOD || st == SANE_STATUS_EOF)) {
+        // The device gave its lines and the temporary folder did not take them: asked while the
+        // page's file still holds what it took.
+        std::error_code ec;
+        const std::string folder = std::filesystem::temp_directory_path(ec).string();
+        forgetDiskFull();
+        noteFailedWrite((folder + "/page").c_str());
+        s.pageFault = std::string("##err_write_file## ") + name +
+                      (lastWriteFoundDiskFull() ? ": the disk is full"
+                                                : ": the page could not be written into " + folder);
     }
     if (!read) {
         page.reset();

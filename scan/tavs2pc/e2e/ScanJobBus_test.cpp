@@ -22,6 +22,7 @@
 #include <devsim/device.h>
 #include <devsim/scan2pc.h>
 #include <imagecheck/ImageCheck.h>
+#include <plat/folders.h>
 #include <plat/library.h>
 #include <plat/registry.h>
 #include <plat/text.h>
@@ -156,7 +157,12 @@ protected:
         panel = devsim::Scan2Pc::attach(*device, {"/scan/ScanToPC.cgi", "/scan/UserSelect.xml"});
         device->start();
 
+        // The programs the buses start take the temporary folder the buses had at their start.
+        const std::string ownTemp = plat::tempDir().string();
+        if (programTemp)
+            ::setenv("TMPDIR", programTemp().c_str(), 1);
         bus.emplace();
+        ::setenv("TMPDIR", ownTemp.c_str(), 1);
         ASSERT_TRUE(bus->started()) << bus->error();
         ASSERT_EQ(plat::com::registerInprocServer(CLSID_ZeloSkinManager, ZELOSKIN_LIBRARY, true), S_OK);
         ASSERT_EQ(RegisterS2PCServer(true, program / "Calder.TavS2PC"), S_OK);
@@ -423,6 +429,8 @@ protected:
     // The test backend's sheets in the feeder and its settings, as the program's runs see them.
     const char* sheets = "2";
     const char* saneTest = nullptr;
+    // The temporary folder of the programs the buses start, when not the test's own.
+    std::function<fs::path()> programTemp;
 };
 
 // The notices whose text holds the part, by their folder.
@@ -809,6 +817,84 @@ TEST_F(ScanJobBusLongFeed, TheSessionsEndMidJobKeepsThePagesAndTheNextRunTellsTh
             EXPECT_EQ(pages[0], "page_0001.tiff");
         }
     }
+}
+
+// The script session's temporary folder missing, read-only or full: nothing is scanned into another
+// folder, and the notice names the folder and says why, never "Complete".
+class ScanJobBusTemp : public ScanJobBus {
+protected:
+    void SetUp() override
+    {
+        ScanJobBus::SetUp();
+        if (small && !small->mounted())
+            QVRTEST_SKIP_UNLESS_CI(small->why());
+    }
+    // The scan from the panel ends with one notice, which holds `told`, and no page anywhere.
+    void ExpectToldAndNothingScanned(const std::string& told)
+    {
+        Configure(address.ip(), Profile("First", first), false, false);
+        Fire(NetworkTask(), {0x02});
+        ASSERT_TRUE(WaitFor([&] { return !NoticesHolding(*launches, "The scan").empty(); })) << Log();
+        ExpectEnded();
+        const auto notices = NoticesHolding(*launches, "The scan");
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].second.find(told), std::string::npos) << notices[0].second;
+        EXPECT_EQ(Notices(kDone), 0u);
+        EXPECT_TRUE(fs::is_empty(first));
+        std::size_t pages = 0;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
+            pages += e.path().extension() == ".tiff" && e.path().filename().string().rfind("S2PC", 0) == 0;
+        EXPECT_EQ(pages, 0u) << "no page image left anywhere";
+    }
+    std::optional<qvrtest::SmallFolder> small;
+};
+
+class ScanJobBusNoTemp : public ScanJobBusTemp {
+protected:
+    ScanJobBusNoTemp()
+    {
+        programTemp = [this] { return root / "no such temp"; };
+    }
+};
+
+TEST_F(ScanJobBusNoTemp, AMissingTemporaryFolderIsToldByName)
+{
+    ExpectToldAndNothingScanned("the temporary folder " + (root / "no such temp").string() +
+                                " does not exist");
+}
+
+// The temporary folder on a small file system of its own, made ready by `prepare`.
+class ScanJobBusSmallTemp : public ScanJobBusTemp {
+protected:
+    ScanJobBusSmallTemp(const char* name, bool (qvrtest::SmallFolder::*prepare)())
+    {
+        programTemp = [this, name, prepare] {
+            small.emplace(root / name, 1u << 20);
+            EXPECT_TRUE(!small->mounted() || ((*small).*prepare)());
+            return small->path();
+        };
+    }
+};
+
+class ScanJobBusReadOnlyTemp : public ScanJobBusSmallTemp {
+protected:
+    ScanJobBusReadOnlyTemp() : ScanJobBusSmallTemp("ro temp", &qvrtest::SmallFolder::makeReadOnly) {}
+};
+
+TEST_F(ScanJobBusReadOnlyTemp, AReadOnlyTemporaryFolderIsTold)
+{
+    ExpectToldAndNothingScanned("no working folder can be made in the temporary folder " +
+                                (root / "ro temp").string() + " (Read-only file system)");
+}
+
+class ScanJobBusFullTemp : public ScanJobBusSmallTemp {
+protected:
+    ScanJobBusFullTemp() : ScanJobBusSmallTemp("full temp", &qvrtest::SmallFolder::fill) {}
+};
+
+TEST_F(ScanJobBusFullTemp, AFullTemporaryFolderIsToldAsAFullDiskNotTheScanners)
+{
+    ExpectToldAndNothingScanned("(the disk of the temporary folder is full)");
 }
 
 // The device records of the run's events: their model values.

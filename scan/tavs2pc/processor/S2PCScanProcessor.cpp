@@ -163,20 +163,53 @@ void CS2PCScanProcessor::InitWorkingPath()
     // What an earlier run could not remove (a mail's attachment list) goes now.
     plat::runPendingDeletes();
     std::string pattern = (plat::tempDir() / "s2pcXXXXXX").string();
+    m_workingFolderError = 0;
     if (!::mkdtemp(pattern.data())) {
+        m_workingFolderError = errno;
         S2PC_ERROR("no working folder in %s (error %d)", plat::tempDir().c_str(), errno);
     } else if (!TakeRunLock(pattern)) {
+        m_workingFolderError = errno ? errno : EIO;
         S2PC_ERROR("the working folder %s cannot be locked", pattern.c_str());
         ::rmdir(pattern.c_str());
     } else {
-        m_szProcFilesPath = plat::fromUtf8(pattern + "/");
         const std::string raw = pattern + "/S2PCRawFiles/";
         std::error_code ec;
-        if (fs::create_directory(raw, ec))
+        if (fs::create_directory(raw, ec)) {
+            m_szProcFilesPath = plat::fromUtf8(pattern + "/");
             m_szRawFilesPath = plat::fromUtf8(raw);
+        } else {
+            m_workingFolderError = ec.value() ? ec.value() : EIO;
+            S2PC_ERROR("the working folder %s cannot hold its pages (%s)", pattern.c_str(),
+                       ec.message().c_str());
+            ReleaseRunLock();
+            DeleteDir(plat::fromUtf8(pattern + "/"));
+        }
     }
     S2PC_TRACE(" m_szRawFilesPath(%s) \n", u8(m_szRawFilesPath).c_str());
     S2PC_TRACE(" m_szProcFilesPath   (%s) \n", u8(m_szProcFilesPath).c_str());
+}
+
+// Tells the user that the scan cannot start, as its working folder cannot be made, and why.
+void CS2PCScanProcessor::TellNoWorkingFolder()
+{
+    const fs::path temp = plat::tempDir();
+    const int error = m_workingFolderError ? m_workingFolderError : EIO;
+    std::wstring text =
+        error == ENOENT
+            ? s2pc::GetIniString(s2pctexts::LanguageFile(), L"ScanToPC", L"S2PCNOTEMP",
+                                 L"The scan cannot start: the temporary folder %s does not exist.")
+            : s2pc::GetIniString(
+                  s2pctexts::LanguageFile(), L"ScanToPC", L"S2PCTEMPERR",
+                  L"The scan cannot start: no working folder can be made in the temporary folder "
+                  L"%s (%s).");
+    for (const std::wstring& part : {plat::fromUtf8(temp.string()), plat::fromUtf8(std::strerror(error))})
+        if (const std::size_t at = text.find(L"%s"); at != std::wstring::npos)
+            text.replace(at, 2, part);
+    S2PC_ERROR("%s", u8(text).c_str());
+    std::error_code ec;
+    const fs::path open = fs::is_directory(temp, ec) ? temp : temp.parent_path();
+    if (!StartPingback({"/f", open.string(), "/m", u8(text), "/w", "0"}))
+        S2PC_ERROR("the notice could not be shown (error %d)", errno);
 }
 
 // Makes the session the profile asks for, sets it up and starts it.
@@ -190,6 +223,13 @@ plat::LRESULT CS2PCScanProcessor::OnStartDetection()
         return 1;
     }
     std::string text = m_pXMLProtocol->GetXMLString();
+    // The script session's pages go only into its working folder: without one nothing is scanned.
+    if (m_nScanEngineType == 0 && (m_szProcFilesPath.empty() || m_szRawFilesPath.empty())) {
+        TellNoWorkingFolder();
+        m_noSession = true;
+        plat::postMessage(handle(), messages().jobCompleted, 0, 0);
+        return 1;
+    }
     if (m_nScanEngineType == 0 && S2PC_ENGINE_SESSION) {
         if (RunEngineSession(text) != 0) {
             plat::postMessage(handle(), messages().jobCompleted, 0, 0);
@@ -310,6 +350,8 @@ plat::LRESULT CS2PCScanProcessor::OnScanningFinished(bool failed, bool stopped)
         final = results;
     if (stopped && !final.empty())
         NoteStopped(final);
+    else if (stopped)
+        TellStoppedEmpty();
     S2PC_TRACE("CS2PCScanProcessor::OnScanningFinished: %s: OutputfilesNumber:%d", ocr ? "DoOCR" : "Do Not do OCR",
                static_cast<int>(final.size()));
     if (!final.empty())
@@ -325,12 +367,16 @@ std::wstring CS2PCScanProcessor::StopReason(const std::wstring& error)
         const wchar_t* marker;
         const wchar_t* key;
         const wchar_t* text;
-    } reasons[] = {{L"document_jam", L"S2PCJAM", L"the paper jammed"},
-                   {L"cover_open", L"S2PCCOVER", L"a cover is open"},
-                   {L"device_cancel", L"S2PCCANCEL", L"it was cancelled on the device"},
-                   {L"busy", L"S2PCBUSY", L"the device is busy"},
-                   {L"locked", L"S2PCBUSY", L"the device is busy"},
-                   {L"timeout", L"S2PCTIMEOUT", L"the device stopped answering"}};
+    } reasons[] = {
+        {L"document_jam", L"S2PCJAM", L"the paper jammed"},
+        {L"cover_open", L"S2PCCOVER", L"a cover is open"},
+        {L"device_cancel", L"S2PCCANCEL", L"it was cancelled on the device"},
+        {L"busy", L"S2PCBUSY", L"the device is busy"},
+        {L"locked", L"S2PCBUSY", L"the device is busy"},
+        {L"timeout", L"S2PCTIMEOUT", L"the device stopped answering"},
+        {L"the disk is full", L"S2PCWORKFULL", L"the disk of the temporary folder is full"},
+        {L"##err_write_file##", L"S2PCWORKWRITE", L"a page could not be written into the temporary folder"},
+        {L"##err_open_file##", L"S2PCWORKWRITE", L"a page could not be written into the temporary folder"}};
     for (const auto& r : reasons)
         if (error.find(r.marker) != std::wstring::npos)
             return s2pc::GetIniString(s2pctexts::LanguageFile(), L"ScanToPC", r.key, r.text);
@@ -357,6 +403,19 @@ void CS2PCScanProcessor::NoteStopped(const std::vector<std::wstring>& files)
     S2PC_ERROR("CS2PCScanProcessor::OnScanningFinished: %s", u8(text).c_str());
 }
 
+// The notice of a scan the scanner ended before any page was saved.
+void CS2PCScanProcessor::TellStoppedEmpty()
+{
+    const std::wstring error = m_pPixop ? m_pPixop->StopError() : m_pLPixop ? m_pLPixop->StopError() : L"";
+    std::wstring text = s2pc::GetIniString(s2pctexts::LanguageFile(), L"ScanToPC", L"S2PCSTOPNONE",
+                                           L"The scan stopped before its end (%s). No page was saved.");
+    if (const std::size_t at = text.find(L"%s"); at != std::wstring::npos)
+        text.replace(at, 2, StopReason(error));
+    S2PC_ERROR("CS2PCScanProcessor::OnScanningFinished: %s (%s)", u8(text).c_str(), u8(error).c_str());
+    if (!StartPingback({"/f", u8(m_tcDestinationPath), "/m", u8(text), "/w", "0"}))
+        S2PC_ERROR("the notice could not be shown (error %d)", errno);
+}
+
 // Removes the working folders and ends the run once no session of the process is scanning.
 plat::LRESULT CS2PCScanProcessor::OnCloseJob()
 {
@@ -372,7 +431,7 @@ plat::LRESULT CS2PCScanProcessor::OnCloseJob()
     ReleaseRunLock();
     if (m_nCloseStartMs == 0)
         m_nCloseStartMs = plat::tickMs();
-    const bool both = WaitBoth(m_hEvent, 1000);
+    const bool both = !m_noSession && WaitBoth(m_hEvent, 1000);
     S2PC_TRACE("CS2PCScanProcessor::OnCloseJob: WaitForMultipleObjects(%d) \n", both ? 0 : 0x102);
     m_ResultFiles.reset();
     if (m_nScanEngineType == 1) {
@@ -381,7 +440,7 @@ plat::LRESULT CS2PCScanProcessor::OnCloseJob()
         return 0;
     }
     S2PC_TRACE("CS2PCScanProcessor::OnCloseJob: Finished using Pixop ");
-    if (both) {
+    if (both || m_noSession) {
         S2PC_TRACE("CS2PCScanProcessor::OnCloseJob: WaitForMultipleObjects(WAIT_OBJECT_0) and closing TavS2PC \n");
         DoClose(0);
     } else if (plat::tickMs() - m_nCloseStartMs >= kCloseGraceMs) {

@@ -64,6 +64,8 @@ public:
     plat::LRESULT OnScanningFinished(bool failed = false, bool stopped = false);
     plat::LRESULT OnCloseJob();
     void InitWorkingPath();
+    // Tells the user that the job's working folder could not be made, naming the folder and why.
+    void TellNoWorkingFolder();
     // Keeps the system from sleeping (a sleep block held from the login manager) or lets it.
     void DoNotSleep(BOOL bNoSleep);
     void DoClose(int nVal);
@@ -114,6 +116,8 @@ private:
     // The notice of a scan the scanner ended early, and the scanner's reason in the user's words.
     void NoteStopped(const std::vector<std::wstring>& files);
     static std::wstring StopReason(const std::wstring& error);
+    // The notice of a scan the scanner ended before any page was saved, and why.
+    void TellStoppedEmpty();
     // The engine session's job: 0 after its last step, 1 when a step failed.
     int RunEngineSession(std::string& text);
     // The full path of a result file: the destination folder, "/", the name.
@@ -147,6 +151,8 @@ private:
     bool m_stopped = false; // the scanner ended the scan before its end: no success is told
     std::wstring m_szProcFilesPath;
     std::wstring m_szRawFilesPath;
+    int m_workingFolderError = 0; // why the working folder could not be made (errno)
+    bool m_noSession = false;     // the job ended before a session was made: none is waited for
     int m_bKeshenOcrSupport = 0;
     int m_nMaxPathLen = 32767;
     int m_runLock = -1; // the working folder's lock, held while the run lives

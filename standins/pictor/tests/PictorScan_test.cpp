@@ -3,7 +3,9 @@
 #include "EngineProcess.h"
 
 #include "FaxPageFile.h"
+#include "qvrtest/required.h"
 #include "qvrtest/sanelab.h"
+#include "qvrtest/smallfs.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -356,4 +358,33 @@ TEST(PictorScan, PdfPagesTakeTheSheetsSizeAndResolution)
                             "/MediaBox [ 0 0 612 792 ]", "/MediaBox [ 0 0 609.882 808.163 ]"})
         EXPECT_NE(pdf.find(box), std::string::npos) << box;
     fs::remove_all(dir);
+}
+
+// A write that fails is told full only when the disk refused it for want of room: /proc, which
+// reports no block at all and takes no new file, is no full disk; a filled tmpfs is.
+TEST(PictorScan, AFailedWriteIsToldFullOnlyWhenTheDiskIs)
+{
+    const fs::path dir = fs::path(::testing::TempDir()) / ("pictor_full_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    writeGreyTiff(dir / "page.tif", 200, 200, std::string(200 * 200, '\x60'), 100);
+    qvrtest::SmallFolder small(dir / "small", 65536);
+    if (!small.mounted())
+        QVRTEST_SKIP_UNLESS_CI(small.why());
+    ASSERT_TRUE(small.fill());
+    const std::string page = (dir / "page.tif").string();
+    for (const auto& [folder, full] :
+         {std::pair<std::string, bool>{"/proc", false}, {small.path().string(), true}})
+        for (const std::string& step : {"ToPDF('" + folder + "/out.pdf', {'" + page + "'})",
+                                        "ToTIFF(FromTIFF('" + page + "'), '" + folder + "/out.tif')"}) {
+            SCOPED_TRACE(step);
+            Engine e;
+            e.send("print('done', " + step + ")\n");
+            ASSERT_TRUE(e.waitFor("done\t"));
+            EXPECT_NE(e.out.find("done\tfalse"), std::string::npos) << e.out;
+            e.waitFor("##err_write_file##", true, 2);
+            EXPECT_NE(e.err.find("##err_write_file##"), std::string::npos) << e.err;
+            EXPECT_EQ(e.err.find("the disk is full") != std::string::npos, full) << e.err;
+        }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }

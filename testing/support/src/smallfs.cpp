@@ -89,6 +89,12 @@ bool SmallFolder::fill()
     return full;
 }
 
+bool SmallFolder::makeReadOnly()
+{
+    return mounted_ && ::mount(nullptr, folder_.c_str(), nullptr,
+                               MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+}
+
 // Makes the image, formats it, and mounts it on the folder through the FUSE driver, which needs a
 // block device when root mounts: the image's loop device, held open here until the driver has it.
 ExfatFolder::ExfatFolder(const std::filesystem::path& folder, std::uint64_t bytes, unsigned umask)

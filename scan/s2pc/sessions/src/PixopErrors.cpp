@@ -78,9 +78,13 @@ void CPixop::ShowUserErrorMsg(BSTR strEngineErrMsg)
     const std::wstring key = pixop::ErrorMessageKey(text);
     if (key.empty())
         return;
-    const std::wstring message = s2pc::GetIniString(file, L"Progress", key, L"Scanner is on error");
+    std::wstring message = s2pc::GetIniString(file, L"Progress", key, pixop::ErrorFallback(key));
     if (message.empty())
         return;
+    // The folder the pages could not be written into: the one the working folder is in.
+    const std::filesystem::path work = plat::toUtf8(ToSlashDir(m_szProcPath));
+    if (const std::size_t at = message.find(L"%s"); at != std::wstring::npos)
+        message.replace(at, 2, plat::fromUtf8(work.parent_path().parent_path().string()));
     // The session window is never shown: the box itself comes in front, modal for the program.
     QVRMessageBox box(nullptr, L"Error", message, style | QVRMessageBox::kSetForeground, L"");
     pixop::RunBox(box);

@@ -297,6 +297,11 @@ std::wstring ErrorMessageKey(const std::wstring& errorText)
     for (const auto& row : table)
         if (errorText.find(row.marker) != std::wstring::npos)
             return row.key;
+    // A page the engine could not write into the working folder is no scanner's fault.
+    if (errorText.find(L"##err_write_file##") != std::wstring::npos ||
+        errorText.find(L"##err_open_file##") != std::wstring::npos)
+        return errorText.find(L"the disk is full") != std::wstring::npos ? L"WORKDISKFULLERR"
+                                                                         : L"WORKWRITEERR";
     return L"UNKNOWNERR";
 }
 
@@ -319,6 +324,11 @@ std::wstring ErrorFallback(const std::wstring& key)
     if (key == L"WRITEERR")
         return L"Cannot save file to destination folder. The file could not be written whole. Please check "
                L"Scan to PC settings.";
+    if (key == L"WORKDISKFULLERR")
+        return L"The scanned pages could not be written: the disk of the temporary folder %s is full. Please "
+               L"make room on it.";
+    if (key == L"WORKWRITEERR")
+        return L"The scanned pages could not be written into the temporary folder %s.";
     return L"Scanner is on error";
 }
 
@@ -326,7 +336,8 @@ bool FolderIsFull(const std::wstring& folder, std::uint64_t needed)
 {
     struct statvfs fs {};
     const std::string path = plat::toUtf8(folder);
-    return !path.empty() && ::statvfs(path.c_str(), &fs) == 0 &&
+    // A file system that reports no blocks at all (a pseudo or network one) tells nothing of its room.
+    return !path.empty() && ::statvfs(path.c_str(), &fs) == 0 && fs.f_blocks > 0 &&
            static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize < needed;
 }
 

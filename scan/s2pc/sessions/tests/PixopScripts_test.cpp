@@ -329,7 +329,11 @@ TEST(PixopScripts, OutputReaders)
                   {L"##err_vf_timeout##", L"TIMEOUTERR"},
                   {L"##err_vf_exceeded_account_quota##", L"QUOTAERR"},
                   {L"##err_vf_security_error##", L"SECURITYERR"},
+                  {L"Error: ##err_write_file## GetImageFile: the disk is full", L"WORKDISKFULLERR"},
+                  {L"Error: ##err_open_file## GetImageFile: cannot write /t/p.tiff", L"WORKWRITEERR"},
                   {L"Error: GetImage: Error during device I/O", L"UNKNOWNERR"}};
     for (const auto& r : errors)
         EXPECT_EQ(ErrorMessageKey(r.error), r.key) << plat::toUtf8(r.error);
+    // /proc reports no block at all: that says nothing of room.
+    EXPECT_FALSE(FolderIsFull(L"/proc/", 1));
 }

@@ -24,6 +24,8 @@ public:
     const std::string& why() const { return why_; }
     // Takes the room that is left with a file of filler, so the next write finds the disk full.
     bool fill();
+    // Mounts it again read-only, as a file system the kernel found faults on is.
+    bool makeReadOnly();
     const std::filesystem::path& path() const { return folder_; }
 
 private:
