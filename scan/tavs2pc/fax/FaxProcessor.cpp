@@ -41,6 +41,7 @@
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <utility>
@@ -241,6 +242,41 @@ fs::path KeepPages(const fs::path& workFolder, const std::vector<fs::path>& file
 std::wstring KeptText()
 {
     return s2pc::LocalizedText(L"FaxToPC", L"FXKEPT", L"The pages received are kept in ");
+}
+
+// What a kept folder holds, read back before it is told: the line that says where the pages are,
+// and the files a full disk cut short; or, where no page reads whole, that none could be kept.
+std::wstring KeptPagesText(const fs::path& kept)
+{
+    std::vector<std::string> cut;
+    int whole = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(kept, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name == "fax2pc.dat" || !it->is_regular_file(ec))
+            continue;
+        if (fax2pc::CheckPageFile(it->path()).pages > 0)
+            ++whole;
+        else
+            cut.push_back(name);
+    }
+    std::sort(cut.begin(), cut.end());
+    std::wstring names;
+    for (const std::string& name : cut)
+        names += (names.empty() ? L"" : L", ") + plat::fromUtf8(name);
+    std::wstring text =
+        whole == 0 ? s2pc::LocalizedText(L"FaxToPC", L"FXNONEKEPT",
+                                         L"No page received could be kept whole; what came of them is in ") +
+                         plat::toWide(kept)
+                   : KeptText() + plat::toWide(kept);
+    if (whole > 0 && !cut.empty())
+        text += L"\n" + s2pc::LocalizedText(L"FaxToPC", L"FXCUT", L"Pages cut short: ") + names;
+    // A disk that reports its blocks and has none left.
+    struct statvfs room {};
+    if (!cut.empty() && ::statvfs(kept.c_str(), &room) == 0 && room.f_blocks > 0 && room.f_bavail == 0)
+        text += L"\n" +
+                s2pc::LocalizedText(L"FaxToPC", L"FXDISKFULL", L"The disk is full: please make room on it.");
+    return text;
 }
 
 // Renames the page folder to a new "fax2pc-kept-<ms>" of the working folder, which the next job
@@ -860,7 +896,7 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived(bool timedOut)
         earlier.empty()
             ? std::wstring()
             : L"\n" + s2pc::LocalizedText(L"FaxToPC", L"FXFAIL", L"The received fax could not be stored.") +
-                  L"\n" + kept + plat::toWide(earlier);
+                  L"\n" + KeptPagesText(earlier);
     if (stored) {
         FaxJobInfo.TotalPageCnt = static_cast<std::uint16_t>(storedPages);
         const std::wstring document = plat::toWide(placed);
@@ -911,7 +947,7 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived(bool timedOut)
                 text += L"\n" + s2pc::LocalizedText(L"FaxToPC", L"FXPAGES", L"Pages not stored: ") +
                         PageNumbers(failed);
             if (!ec)
-                text += L"\n" + kept + plat::toWide(keptFolder);
+                text += L"\n" + KeptPagesText(keptFolder);
             Notify(ec ? plat::toWide(m_workFolder) : plat::toWide(keptFolder) + L"/", text + earlierText);
         } else {
             S2PC_TRACE("[TavS2PC] [FaxToPC] : Job Fail (%s)", why.c_str());

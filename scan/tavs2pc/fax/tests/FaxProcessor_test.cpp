@@ -2,6 +2,7 @@
 // pages becomes a PDF or TIFF at the name the settings choose, is reported and acted on, and the
 // run ends; the names the device sends stay inside the save folder and nothing is lost or replaced.
 #include "../../common/tests/LinkShim.h"
+#include "FaxPageFile.h"
 #include "FaxProcessor.h"
 #include "FaxTestSupport.h"
 #include "ProgramFolder.h"
@@ -456,9 +457,11 @@ TEST_F(FaxProcessor, DamagedAndOversizedPagesLeaveTheGoodOnesStored)
         if (c.notice) {
             ASSERT_EQ(notices.size(), 1u) << "told whatever the notify option";
             EXPECT_NE(notices[0].find(c.notice), std::wstring::npos) << plat::toUtf8(notices[0]);
-            EXPECT_NE(
-                notices[0].find(L"The pages received are kept in " + plat::toWide(Work()) + L"/fax2pc-kept-"),
-                std::wstring::npos)
+            // Where they are; said to be kept where one of them reads whole.
+            EXPECT_NE(notices[0].find(
+                          (c.pages > 0 ? L"The pages received are kept in " : L"what came of them is in ") +
+                          plat::toWide(Work()) + L"/fax2pc-kept-"),
+                      std::wstring::npos)
                 << plat::toUtf8(notices[0]);
         } else {
             EXPECT_TRUE(notices.empty());
@@ -495,8 +498,9 @@ TEST_F(FaxProcessor, ADocumentNotWholeKeepsThePagesAndTells)
         s2pc::SetProgramFolder(FAX2PC_LIBRARIES);
         if (c.where == Case::FullTemp) {
             small.emplace(dir / "tmp", 16384);
-            if (small->mounted())
+            if (small->mounted()) {
                 ASSERT_TRUE(small->fill());
+            }
         } else if (c.where == Case::SmallSave) {
             small.emplace(save, 16384);
         } else {
@@ -533,6 +537,48 @@ TEST_F(FaxProcessor, ADocumentNotWholeKeepsThePagesAndTells)
     }
     s2pc::SetProgramFolder(FAX2PC_LIBRARIES);
     // With room again the next fax is stored whole.
+    Job("pages=2\n");
+    ASSERT_TRUE(Run(Default()));
+    EXPECT_EQ(PdfPages(Expected("Fax_2013Y-04M-05D_06h_07m_08s.pdf")), 2);
+}
+
+// A full home: the pages received are cut short or empty where they lie. The notice says which are
+// and that the disk is full, and says pages are kept only where one reads whole; the next fax with
+// room is stored.
+TEST_F(FaxProcessor, PagesAFullHomeCutShortAreNeverToldAsKept)
+{
+    struct Case {
+        std::uint64_t room;
+        std::vector<const wchar_t*> told, untold;
+    } cases[] = {
+        {16384,
+         {L"The pages received are kept in ",
+          L"Pages cut short: page0003.tif, page0004.tif, page0005.tif, page0006.tif"},
+         {L"No page"}},
+        {4096,
+         {L"No page received could be kept whole; what came of them is in "},
+         {L"The pages received are kept"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.room);
+        notices.clear();
+        qvrtest::SmallFolder small(Work(), c.room);
+        if (!small.mounted())
+            QVRTEST_SKIP_UNLESS_CI(small.why());
+        Job("pages=6\n");
+        Settings s = Default();
+        s.notify = "0";
+        ASSERT_TRUE(Run(s));
+        EXPECT_TRUE(reports.empty());
+        ASSERT_EQ(notices.size(), 1u) << "the user is told";
+        const std::string notice = plat::toUtf8(notices[0]);
+        for (const wchar_t* part : c.told)
+            EXPECT_NE(notices[0].find(part), std::wstring::npos) << notice;
+        for (const wchar_t* part : c.untold)
+            EXPECT_EQ(notices[0].find(part), std::wstring::npos) << notice;
+        EXPECT_NE(notices[0].find(L"The received fax could not be stored."), std::wstring::npos) << notice;
+        EXPECT_NE(notices[0].find(L"The disk is full"), std::wstring::npos) << notice;
+    }
     Job("pages=2\n");
     ASSERT_TRUE(Run(Default()));
     EXPECT_EQ(PdfPages(Expected("Fax_2013Y-04M-05D_06h_07m_08s.pdf")), 2);
@@ -605,7 +651,9 @@ TEST_F(FaxProcessor, AFaxOfNoPageIsTold)
 // job, not deleted, and told once, with that job's own notice, whatever the notify option.
 TEST_F(FaxProcessor, PagesLeftByAnEarlierJobAreKeptAndToldWithTheJobsEnd)
 {
-    WriteFile(Work() / "fax2pc" / "page0001.tif", "earlier page");
+    fs::create_directories(Work() / "fax2pc");
+    ASSERT_TRUE(
+        faxdesk::writeG4Page((Work() / "fax2pc" / "page0001.tif").string(), 1, {1728, 1100, 204, 98}));
     Job("pages=1\n");
     Settings s = Default();
     s.notify = "0";
@@ -641,7 +689,9 @@ TEST_F(FaxProcessor, KeptPagesOutliveAWallClockSetAMonthAhead)
     qvrtest::ScopedFakeClock clock;
     clock->wallFromNow();
     clock->realSleepsExcept(0); // the job's waits take their real time
-    WriteFile(Work() / "fax2pc" / "page0001.tif", "earlier page");
+    fs::create_directories(Work() / "fax2pc");
+    ASSERT_TRUE(
+        faxdesk::writeG4Page((Work() / "fax2pc" / "page0001.tif").string(), 1, {1728, 1100, 204, 98}));
     Job("pages=1\n");
     ASSERT_TRUE(Run(Default()));
     ASSERT_EQ(KeptFiles(Work()), std::vector<std::string>{"page0001.tif"});
