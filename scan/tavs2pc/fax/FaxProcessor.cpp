@@ -499,27 +499,66 @@ bool KeptRecentlyInThisBoot(const fs::path& folder, std::int64_t boundMs)
     return now < keptMs || now - keptMs < static_cast<std::uint64_t>(boundMs);
 }
 
+// The mark beside a kept folder that its coming removal was told.
+fs::path ToldMark(const fs::path& folder)
+{
+    return folder.parent_path() / ("." + folder.filename().string() + ".told");
+}
+
+// Whether the user was told of the folder's removal at least `noticeMs` ago: on the monotonic clock
+// in the boot it was told in, else on the wall clock.
+bool ToldLongEnough(const fs::path& folder, std::int64_t nowMs, std::int64_t noticeMs)
+{
+    std::ifstream in(ToldMark(folder));
+    std::string boot;
+    std::uint64_t toldMono = 0;
+    std::int64_t toldWall = 0;
+    if (!(in >> boot >> toldMono >> toldWall))
+        return false;
+    if (boot == plat::bootId()) {
+        const std::uint64_t mono = plat::currentClock()->nowMs();
+        return mono >= toldMono && mono - toldMono >= static_cast<std::uint64_t>(noticeMs);
+    }
+    return nowMs - toldWall >= noticeMs;
+}
+
 // Folders named by a time the clock passed long enough ago; any other name stays, and so does a
-// folder kept in this boot less than the bound ago by the monotonic clock.
-void CleanKeptFolders(const fs::path& workFolder, std::int64_t nowMs, std::int64_t boundMs)
+// folder kept in this boot less than the bound ago by the monotonic clock. None goes without its
+// word first.
+std::vector<fs::path> CleanKeptFolders(const fs::path& workFolder, std::int64_t nowMs, std::int64_t boundMs,
+                                       std::int64_t noticeMs)
 {
     static const std::string prefix = "fax2pc-kept-";
     std::error_code ec;
-    std::vector<fs::path> old;
+    std::vector<fs::path> old, told;
     for (fs::directory_iterator it(workFolder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.rfind(prefix, 0) != 0 || name.size() == prefix.size() || name.size() > prefix.size() + 18 ||
             name.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
             continue;
         const std::int64_t kept = std::stoll(name.substr(prefix.size()));
-        if (kept < nowMs - boundMs && it->is_directory(ec) && !KeptRecentlyInThisBoot(it->path(), boundMs))
-            old.push_back(it->path());
+        const fs::path folder = it->path();
+        if (!it->is_directory(ec) || kept >= nowMs - boundMs + noticeMs ||
+            KeptRecentlyInThisBoot(folder, boundMs - noticeMs))
+            continue;
+        std::error_code marked;
+        if (!fs::exists(ToldMark(folder), marked)) {
+            std::ofstream(ToldMark(folder))
+                << plat::bootId() << ' ' << plat::currentClock()->nowMs() << ' ' << nowMs << '\n';
+            told.push_back(folder);
+        } else if (kept < nowMs - boundMs && !KeptRecentlyInThisBoot(folder, boundMs) &&
+                   ToldLongEnough(folder, nowMs, noticeMs)) {
+            old.push_back(folder);
+        }
     }
     for (const fs::path& folder : old) {
         DeleteFolder(folder);
         fs::remove(folder.parent_path() / ("." + folder.filename().string()), ec);
+        fs::remove(ToldMark(folder), ec);
         S2PC_TRACE("[TavS2PC] [FaxToPC] : kept pages removed after their time: %s", folder.c_str());
     }
+    std::sort(told.begin(), told.end());
+    return told;
 }
 
 fs::path KeepLeftPages()
@@ -698,7 +737,8 @@ plat::LRESULT CF2RADorProcessor::RunFaxToPC()
     S2PC_TRACE(" -------------------------------------------\n");
     if (found) {
         std::error_code ec;
-        fax2pc::CleanKeptFolders(m_workFolder, plat::currentClock()->wallMs(), fax2pc::kKeptPagesMs);
+        m_keptGoing =
+            fax2pc::CleanKeptFolders(m_workFolder, plat::currentClock()->wallMs(), fax2pc::kKeptPagesMs);
         // Pages left by a job that did not end (the program was ended before it stored them) are
         // their fax's only copy: kept aside as after a failure, and the user hears where.
         const fs::path pageFolder = m_workFolder / "fax2pc";
@@ -710,7 +750,7 @@ plat::LRESULT CF2RADorProcessor::RunFaxToPC()
                 g_bFaxToPCRunning = false;
                 Notify(plat::toWide(m_workFolder),
                        s2pc::LocalizedText(L"FaxToPC", L"FXFAIL", L"The received fax could not be stored.") +
-                           L"\n" + KeptText() + plat::toWide(pageFolder));
+                           L"\n" + KeptText() + plat::toWide(pageFolder) + KeptGoingText());
                 EndRun();
                 return 0;
             }
@@ -732,6 +772,19 @@ plat::LRESULT CF2RADorProcessor::RunFaxToPC()
     }
     S2PC_TRACE(" End RunFaxToPC()\n");
     return 0;
+}
+
+std::wstring CF2RADorProcessor::KeptGoingText()
+{
+    std::wstring text;
+    for (const fs::path& going : std::exchange(m_keptGoing, {}))
+        text += L"\n" +
+                s2pc::LocalizedText(
+                    L"FaxToPC", L"FXKEPTGOING",
+                    L"Pages kept from a fax that could not be stored are deleted in 7 days or later, "
+                    L"at the first fax after that; move them to keep them: ") +
+                plat::toWide(going);
+    return text;
 }
 
 void CF2RADorProcessor::StartWatch()
@@ -892,11 +945,12 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived(bool timedOut)
     const std::wstring kept = KeptText();
     // The pages of an earlier fax that never ended, kept aside as this job began.
     const fs::path earlier = std::exchange(m_earlierKept, {});
-    const std::wstring earlierText =
+    std::wstring earlierText =
         earlier.empty()
             ? std::wstring()
             : L"\n" + s2pc::LocalizedText(L"FaxToPC", L"FXFAIL", L"The received fax could not be stored.") +
                   L"\n" + KeptPagesText(earlier);
+    earlierText += KeptGoingText();
     if (stored) {
         FaxJobInfo.TotalPageCnt = static_cast<std::uint16_t>(storedPages);
         const std::wstring document = plat::toWide(placed);

@@ -89,12 +89,16 @@ private:
     void EndRun();
     // The completion balloon of the icon "Fax To PC", served for its 10 seconds.
     void Notify(const std::wstring& folder, const std::wstring& text);
+    // The lines that tell of m_keptGoing, which empties.
+    std::wstring KeptGoingText();
 
     plat::SharedLibrary m_hFaxHandle;
     tagS2PC_ConnectionInfo m_info{};
     std::filesystem::path m_workFolder;
     // Where the pages of an earlier fax that never ended were kept, told with this job's end.
     std::filesystem::path m_earlierKept;
+    // Kept folders whose coming removal this job tells.
+    std::vector<std::filesystem::path> m_keptGoing;
     GetJobInfomation_t m_GetJobInfomation = nullptr;
     LogReport_t m_LogReport = nullptr;
     StartFax_ThreadMode_t m_StartFax_ThreadMode = nullptr;
@@ -157,7 +161,14 @@ struct PageFileCheck {
 };
 PageFileCheck CheckPageFile(const std::filesystem::path& file);
 
-// Removes the folders "fax2pc-kept-<ms>" of the working folder kept since before nowMs - boundMs.
-void CleanKeptFolders(const std::filesystem::path& workFolder, std::int64_t nowMs, std::int64_t boundMs);
+// How long before kept pages go the user is told of it (7 days); none goes before that word is as old.
+constexpr std::int64_t kKeptNoticeMs = 7ll * 24 * 60 * 60 * 1000;
+
+// The folders "fax2pc-kept-<ms>" of the working folder near their time (kept since before
+// nowMs - boundMs + noticeMs) and not told yet are marked told and answered, for the user to hear of;
+// those past their time (kept since before nowMs - boundMs) whose telling is noticeMs old go.
+std::vector<std::filesystem::path> CleanKeptFolders(const std::filesystem::path& workFolder,
+                                                    std::int64_t nowMs, std::int64_t boundMs,
+                                                    std::int64_t noticeMs = kKeptNoticeMs);
 
 } // namespace fax2pc

@@ -666,20 +666,59 @@ TEST_F(FaxProcessor, PagesLeftByAnEarlierJobAreKeptAndToldWithTheJobsEnd)
         << plat::toUtf8(notices[0]);
 }
 
-// Kept pages go after their time when the next job starts; others stay.
-TEST_F(FaxProcessor, KeptPagesAreRemovedAfterTheirTime)
+// Kept pages are told a week at least before they go, with a job's notice whatever the notify
+// option, and go after their time at a job that starts once that word is a week old; others stay.
+TEST_F(FaxProcessor, KeptPagesAreToldBeforeTheyGoAndGoAfterTheirTime)
 {
+    qvrtest::ScopedFakeClock clock;
+    clock->wallFromNow();
+    clock->realSleepsExcept(0); // the job's waits take their real time
     const std::int64_t now = plat::currentClock()->wallMs();
-    const std::string recent = "fax2pc-kept-" + std::to_string(now - fax2pc::kKeptPagesMs + 3600000);
-    const std::string old = "fax2pc-kept-" + std::to_string(now - fax2pc::kKeptPagesMs - 1000);
-    for (const std::string& name : {recent, old, std::string("fax2pc-kept-1000"), std::string("fax2pc-kept-x")})
+    const auto kept = [&](std::int64_t ago) { return "fax2pc-kept-" + std::to_string(now - ago); };
+    const std::string recent = kept(fax2pc::kKeptPagesMs - 3600000);
+    const std::string old = kept(fax2pc::kKeptPagesMs + 1000);
+    const std::string young = kept(fax2pc::kKeptPagesMs - 8 * 86400000ll);
+    for (const std::string& name :
+         {recent, old, young, std::string("fax2pc-kept-1000"), std::string("fax2pc-kept-x")})
         WriteFile(Work() / name / "page0001.tif", "page");
+    const auto told = [&](const std::string& name) {
+        return notices.size() == 1 &&
+               notices[0].find(L"are deleted in 7 days or later") != std::wstring::npos &&
+               notices[0].find(plat::toWide(Work() / name)) != std::wstring::npos;
+    };
+    Settings quiet = Default();
+    quiet.notify = "0";
+
+    // The first job tells of those near or past their time and deletes nothing.
     Job("pages=1\n");
-    ASSERT_TRUE(Run(Default()));
-    EXPECT_TRUE(fs::exists(Work() / recent));
+    ASSERT_TRUE(Run(quiet));
+    for (const std::string& name : {recent, old, std::string("fax2pc-kept-1000")}) {
+        EXPECT_TRUE(told(name)) << name << ": " << (notices.empty() ? "" : plat::toUtf8(notices[0]));
+        EXPECT_TRUE(fs::exists(Work() / name)) << name;
+    }
+    EXPECT_FALSE(told(young));
+
+    // A job six days on deletes nothing and tells only what it did not tell before.
+    notices.clear();
+    clock->advance(6 * 86400000ull);
+    Job("pages=1\n");
+    ASSERT_TRUE(Run(quiet));
+    EXPECT_TRUE(told(young));
+    for (const std::string& name : {recent, old, std::string("fax2pc-kept-1000")}) {
+        EXPECT_FALSE(told(name)) << name;
+        EXPECT_TRUE(fs::exists(Work() / name)) << name;
+    }
+
+    // A job a week after the word deletes those past their time; the one told since stays.
+    notices.clear();
+    clock->advance(86400000ull + 1000);
+    Job("pages=1\n");
+    ASSERT_TRUE(Run(quiet));
+    EXPECT_TRUE(notices.empty()) << plat::toUtf8(notices.empty() ? L"" : notices[0]);
+    for (const std::string& name : {recent, old, std::string("fax2pc-kept-1000")})
+        EXPECT_FALSE(fs::exists(Work() / name)) << name;
+    EXPECT_TRUE(fs::exists(Work() / young));
     EXPECT_TRUE(fs::exists(Work() / "fax2pc-kept-x")) << "not a name the processor makes";
-    EXPECT_FALSE(fs::exists(Work() / old));
-    EXPECT_FALSE(fs::exists(Work() / "fax2pc-kept-1000"));
 }
 
 // Kept pages age on the monotonic clock while the boot lasts: a wall clock set a month ahead for a
@@ -701,7 +740,12 @@ TEST_F(FaxProcessor, KeptPagesOutliveAWallClockSetAMonthAhead)
     ASSERT_TRUE(Run(Default()));
     EXPECT_EQ(KeptFiles(Work()), std::vector<std::string>{"page0001.tif"}) << "the wall clock alone moved";
 
+    // A month on the monotonic clock: told, and gone a week later.
     clock->advance(static_cast<std::uint64_t>(fax2pc::kKeptPagesMs) + 1000);
+    Job("pages=1\n");
+    ASSERT_TRUE(Run(Default()));
+    EXPECT_EQ(KeptFiles(Work()), std::vector<std::string>{"page0001.tif"}) << "told before it goes";
+    clock->advance(static_cast<std::uint64_t>(fax2pc::kKeptNoticeMs) + 1000);
     Job("pages=1\n");
     ASSERT_TRUE(Run(Default()));
     EXPECT_TRUE(KeptFiles(Work()).empty());
