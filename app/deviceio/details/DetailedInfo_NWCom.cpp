@@ -126,14 +126,17 @@ bool DetailedInfo_NWCom::ExecuteCmd(const std::wstring& command, DetailResults* 
         InsertText(r, command, m_device.portname.empty() ? std::wstring(L"Not Available") : m_device.portname);
         answer = true;
     } else if (command == L"PrinterInfo/Model") {
+        // What the device at the address answers (another device may answer there); the saved
+        // model is filled in once, and shown only where the device has none.
         PrinterInfo entry = IUIManagerServices::Instance()->GetEmbeddedRecord();
-        if (entry.modelname.empty()) {
-            answer = ReadTable(command, r, noAnswer);
-            if (answer && !r.empty()) {
+        answer = ReadTable(command, r, noAnswer);
+        if (answer && !r.empty()) {
+            if (entry.modelname.empty()) {
                 entry.modelname = r.begin()->second.getStrVal();
                 IUIManagerServices::Instance()->UpdateDevice(entry);
             }
-        } else {
+        } else if (!(noAnswer && *noAnswer) && !entry.modelname.empty()) {
+            r.clear();
             InsertText(r, command, entry.modelname);
             answer = true;
         }
@@ -147,14 +150,17 @@ bool DetailedInfo_NWCom::ExecuteCmd(const std::wstring& command, DetailResults* 
         InsertText(r, command, m_device.ipaddress);
         answer = true;
     } else if (command == L"NetworkInfo/HWADDR") {
+        // As the model: the device's answer, the saved address filled in once.
         PrinterInfo entry = IUIManagerServices::Instance()->GetEmbeddedRecord();
-        if (entry.macaddress.empty()) {
-            answer = GetMacAddress(command, r, noAnswer);
-            if (answer && !r.empty()) {
+        answer = GetMacAddress(command, r, noAnswer);
+        const bool known = answer && !r.empty() && r.begin()->second.getStrVal() != L"Not Available";
+        if (known) {
+            if (entry.macaddress.empty()) {
                 entry.macaddress = r.begin()->second.getStrVal();
                 IUIManagerServices::Instance()->UpdateDevice(entry);
             }
-        } else {
+        } else if (!(noAnswer && *noAnswer) && !entry.macaddress.empty()) {
+            r.clear();
             InsertText(r, command, entry.macaddress);
             answer = true;
         }

@@ -96,17 +96,20 @@ int DetailsPrinterInfo::OnGroupLoad(const wchar_t* data, wchar_t* result)
                     InfoDocument::SetAttrAt(item, 1, m_device.serialnumber);
                     continue;
                 }
+                // What the device at the address answers (another device may answer there); the
+                // saved serial number is filled in once, and shown only where the device has none.
                 PrinterInfo entry = IUIManagerServices::Instance()->GetEmbeddedRecord();
-                if (entry.serialnumber.empty()) {
-                    DetailResults results;
-                    if (ExecuteCmd(command, results, &noAnswer) && !results.empty()) {
+                DetailResults results;
+                const bool answered = ExecuteCmd(command, results, &noAnswer) && !results.empty();
+                if (noAnswer)
+                    return stopped();
+                if (answered) {
+                    InfoDocument::SetAttrAt(item, 1, firstText(results));
+                    if (entry.serialnumber.empty()) {
                         entry.serialnumber = firstText(results);
-                        InfoDocument::SetAttrAt(item, 1, entry.serialnumber);
                         IUIManagerServices::Instance()->UpdateDevice(entry);
                     }
-                    if (noAnswer)
-                        return stopped();
-                } else {
+                } else if (!entry.serialnumber.empty()) {
                     InfoDocument::SetAttrAt(item, 1, entry.serialnumber);
                 }
             } else if (type == L"STATUS") {

@@ -235,12 +235,20 @@ TEST(PrinterInfoGroup, ItemsNetworkTablesAndTheGuideButton)
     EXPECT_EQ(m.attr("//Entry[@cmd='HWADDR']", "value"), "02-00-00-12-AB-CD");
     EXPECT_EQ(UIManager::Instance()->GetEmbeddedRecord().serialnumber, L"SN-0042");
 
-    // Later loads answer the serial number from the list; 3 is no method name.
+    // Another device answers at the address: later loads show its model, serial number and MAC
+    // address, not the saved ones, which stay as they were; 3 is no method name.
     dev.set("1.3.6.1.2.1.43.5.1.1.17.1", "string", "SN-CHANGED");
+    dev.set("1.3.6.1.2.1.25.3.2.1.3.1", "string", "QVR T100");
+    dev.set("1.3.6.1.2.1.2.2.1.6.3", "hex", "02 00 00 12 AB CE");
     dev.set("1.3.6.1.4.1.236.11.5.11.55.1.5.0", "string", "3");
     plat::com::ClassRegistrar<GuideStandIn> guide(CLSID_Guidepost2_CALDER);
     EXPECT_EQ(group.OnEvent(L"", L"GROUP_LOAD", L"", nullptr), 1);
-    EXPECT_EQ(m.attr("//Item[@name='Serial']", "value"), "SN-0042");
+    EXPECT_EQ(m.attr("//Item[@name='Serial']", "value"), "SN-CHANGED");
+    EXPECT_EQ(m.attr("//Item[@name='Model']", "value"), "QVR T100");
+    EXPECT_EQ(m.attr("//Entry[@cmd='HWADDR']", "value"), "02-00-00-12-AB-CE");
+    EXPECT_EQ(UIManager::Instance()->GetEmbeddedRecord().serialnumber, L"SN-0042");
+    EXPECT_EQ(UIManager::Instance()->GetEmbeddedRecord().modelname, L"QVR M5521cdn");
+    EXPECT_EQ(UIManager::Instance()->GetEmbeddedRecord().macaddress, L"02-00-00-12-AB-CD");
     EXPECT_EQ(m.attr("//Entry[@cmd='IPConfigured']", "value"), "3");
     EXPECT_EQ(m.attr("//Item[@name='Troubleshoot']", "value"), "true");
 

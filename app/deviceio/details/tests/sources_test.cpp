@@ -77,7 +77,7 @@ TEST(NetworkSource, MacTonersDateAndOwnReads)
     UIManager::Instance()->ClearSelectedDevice();
 }
 
-TEST(NetworkSource, ModelAndMacAreReadOnceIntoTheDeviceList)
+TEST(NetworkSource, ModelAndMacAreFilledOnceIntoTheDeviceListAndAskedEachTime)
 {
     NetworkDevice dev;
     DeviceData rec = dev.record();
@@ -91,12 +91,16 @@ TEST(NetworkSource, ModelAndMacAreReadOnceIntoTheDeviceList)
     ASSERT_TRUE(nw.ExecuteCmd(L"NetworkInfo/HWADDR", &(r = {}), &silent));
     EXPECT_EQ(UIManager::Instance()->GetEmbeddedRecord().modelname, L"QVR M5521cdn");
     EXPECT_EQ(UIManager::Instance()->GetEmbeddedRecord().macaddress, L"02-00-00-12-AB-CD");
+    // The device at the address is asked again (another may answer there); the list keeps its own.
+    dev.set("1.3.6.1.2.1.25.3.2.1.3.1", "string", "QVR T100");
     const int before = dev.requests();
     r.clear();
     ASSERT_TRUE(nw.ExecuteCmd(L"PrinterInfo/Model", &r, &silent));
-    ASSERT_TRUE(nw.ExecuteCmd(L"NetworkInfo/HWADDR", &r, &silent));
-    EXPECT_EQ(dev.requests(), before); // answered from the list
-    EXPECT_EQ(r[L"PrinterInfo/Model"].getStrVal(), L"QVR M5521cdn");
+    ASSERT_FALSE(r.empty());
+    EXPECT_EQ(r.begin()->second.getStrVal(), L"QVR T100");
+    ASSERT_TRUE(nw.ExecuteCmd(L"NetworkInfo/HWADDR", &(r = {}), &silent));
+    EXPECT_GT(dev.requests(), before);
+    EXPECT_EQ(UIManager::Instance()->GetEmbeddedRecord().modelname, L"QVR M5521cdn");
 
     // IPV4ADD of an IPv6 device goes to the table, not to the record.
     rec.isipv6 = 1;
