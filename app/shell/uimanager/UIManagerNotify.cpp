@@ -105,6 +105,11 @@ int UIManager::NotifyManager(const wchar_t* sMsg, const wchar_t* sParam)
         result = DeviceList::CreateInstance()->OnAlertSettingChange(data);
     } else if (sameName(name, L"GET_DEVICE_STATUS")) {
         result = GetDeviceStatusNotification();
+    } else if (sameName(name, L"ANOTHER_DEVICE_ANSWERS")) {
+        // 1 when another device than the selected one answers at its address; nobody is told.
+        DeviceData device;
+        GetSelectedDevice(&device);
+        result = AnotherDeviceAnswers(device, false) ? 1 : 0;
     } else if (sameName(name, L"REFRESH_DEVICE_LIST")) {
         SendToMainWindow(kReloadDeviceListEvent, 0, 0);
         TabBar bar;

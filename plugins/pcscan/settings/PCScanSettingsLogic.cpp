@@ -96,7 +96,12 @@ bool PCScanSettingsLogic::BuildMainPage()
     LoadActivationList();
     ScanActivationRecord record;
     ScanActivationFiles::FillScanActivationRecord(device, record);
-    if (!mgr->caps_.lcdPanel_ && getScanActivationStatus(record)) {
+    // Another device answering at the address shows nothing activated for the saved one.
+    l.unlock();
+    const bool another = device.isusb == 0 && Notify(L"ANOTHER_DEVICE_ANSWERS", L"") == 1;
+    l.lock();
+    anotherDevice_ = another;
+    if (!another && !mgr->caps_.lcdPanel_ && getScanActivationStatus(record)) {
         std::wstring param = record.ToParamText();
         std::wstring ask;
         XmlText::SetTagValue(ask, L"devicename", key);
@@ -136,7 +141,7 @@ bool PCScanSettingsLogic::GetUIXml(bool temporary, bool translate)
         m_uiManager->GetSelectedDevice(&device);
     ScanActivationRecord record;
     ScanActivationFiles::FillScanActivationRecord(device, record);
-    const bool activated = getScanActivationStatus(record);
+    const bool activated = !anotherDevice_ && getScanActivationStatus(record);
     // A page rebuilt without temporary parameters (after a profile change) shows the activation.
     std::wstring params;
     if (temporary && !tempPageParams_.empty())

@@ -180,6 +180,8 @@ private:
     ActivationCredentialMap credentials_;
     TavDataFile::TaskMap activatedDevices_;
     ActivationRecordMap activationRecords_;
+    // Another device answers at the selected device's address, as the main page's build found.
+    bool anotherDevice_ = false;
     std::atomic<bool> startWorker_{false};
     std::function<std::wstring()> computerName_;
     DeviceStatusWorker statusWorker_{L"GET_SCANNER_STATUS"};

@@ -363,11 +363,15 @@ TEST_F(DeviceNotifyTest, AnotherDeviceAtTheAddressGetsNothingRegisteredForTheSav
     wchar_t reply[100] = {};
     EXPECT_EQ(ui->NotifyManagerWithReply(L"GET_FAX_STATUS", L"", reply), 1);
     EXPECT_STREQ(reply, ScanFaxRegistration::kAnotherDevice);
+    // The plug-ins' question, which tells nobody.
+    EXPECT_EQ(ui->NotifyManager(L"ANOTHER_DEVICE_ANSWERS", L""), 1);
+    EXPECT_EQ(boxes.size(), 3u);
 
     // The saved unit itself answering gets its registration.
     device->stop();
     boxes.clear();
     start(answers, false, "SN0001", "SN0001");
+    EXPECT_EQ(ui->NotifyManager(L"ANOTHER_DEVICE_ANSWERS", L""), 0);
     EXPECT_EQ(ui->NotifyManager(L"FAX_SETTING_CHANGE", L"1"), 1);
     EXPECT_EQ(posted().size(), 2u);
     EXPECT_TRUE(boxes.empty());

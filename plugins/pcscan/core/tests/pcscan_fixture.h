@@ -83,6 +83,8 @@ public:
     std::vector<std::wstring> documentRequests; // kind and path-only flag of each request
     DeviceData selected;
     std::vector<std::wstring> scripts; // "screen/function/argument" of each script call
+    bool anotherDevice = false;        // another device answers at the selected one's address
+    std::vector<std::wstring> notified; // the names of the notifications, in order
 
     int GetSelectedDevice(DeviceData* out) override
     {
@@ -96,6 +98,12 @@ public:
                                : L"?";
         scripts.push_back(std::wstring(screen) + L"/" + function + L"/" + arg);
         return 1;
+    }
+
+    int NotifyManager(const wchar_t* name, const wchar_t*) override
+    {
+        notified.emplace_back(name);
+        return notified.back() == L"ANOTHER_DEVICE_ANSWERS" && anotherDevice ? 1 : 0;
     }
 
     IConfig* GetConfig() override { return &config; }

@@ -44,6 +44,9 @@ public:
     }
     int NotifyManager(const wchar_t* name, const wchar_t* text) override
     {
+        // Whether another device answers is the base's question, not a step recorded here.
+        if (std::wstring(name) == L"ANOTHER_DEVICE_ANSWERS")
+            return TestUIManager::NotifyManager(name, text);
         notified.push_back(std::wstring(name) + L"/" + text);
         return answer(name, text);
     }

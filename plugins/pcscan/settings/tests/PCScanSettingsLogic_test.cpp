@@ -147,6 +147,27 @@ TEST(PCScanSettingsLogic, PageCarriesTheActivationState)
     logic.unInitLogicClass();
 }
 
+// Another device answering at the address of a device activated here: the page shows no activation
+// and no user of the saved one, and the current user's check asks nothing.
+TEST(PCScanSettingsLogic, AnotherDeviceAtTheAddressShowsNoActivation)
+{
+    SelectingUIManager ui;
+    ui.capsPath = capFixture("flatbed.xml"); // no panel: the build checks the current user
+    ui.selected = networkDevice(L"QVR M5521cdn", L"192.168.0.5");
+    ui.anotherDevice = true;
+    const std::wstring data = FileUtil::GetAllUsersFolder();
+    ASSERT_TRUE(TavDataFile::Save(data + L"/ScanConfig/tav.xml", {{L"192.168.0.5", L"17"}}));
+    ASSERT_TRUE(ScanActivationFiles::SaveCredentials(ScanActivationFiles::CredentialFilePath(data),
+                                                     {{L"192.168.0.5", {L"saved user", L"", L"5", L"U"}}}));
+    PCScanSettingsLogic logic(5s);
+    logic.initLogicClass(&ui);
+    const std::string written = readFile(plat::toUtf8(pageOf(logic, L"pcscansettings")));
+    EXPECT_NE(written.find("<scanactivation>0</scanactivation></pcscansettings>"), std::string::npos);
+    EXPECT_EQ(written.find("saved user"), std::string::npos);
+    EXPECT_EQ(ui.notified, std::vector<std::wstring>{L"ANOTHER_DEVICE_ANSWERS"});
+    logic.unInitLogicClass();
+}
+
 TEST(PCScanSettingsLogic, FailedBuildAnswersNoPageAndIsRetried)
 {
     SelectingUIManager ui;
