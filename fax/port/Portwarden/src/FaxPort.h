@@ -20,6 +20,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <list>
 #include <map>
@@ -76,6 +77,8 @@ struct PortJobRecord {
     std::wstring holdReason;
     // The device has its fax and the port let go of it: its outcome is followed in the journal.
     bool following = false;
+    // The job's hand-off, removed once the spooler has the job's end.
+    std::filesystem::path handoff;
 };
 
 // The job a port prints now.
@@ -150,6 +153,8 @@ public:
     HRESULT HoldForUser(std::uint32_t faxId, std::uint32_t printJobId = 0);
     // Why the job failed, for the scheduler; empty when it did not or has no record.
     std::wstring HoldReason(std::uint32_t printJobId);
+    // Removes the hand-off of a job whose end the spooler has.
+    void DropHandoff(std::uint32_t printJobId);
 
     // --- the port pipe
     HRESULT OnMessage(const faxpipe::PipeCaller& caller, std::string& request, faxpipe::PipeReply& reply);

@@ -27,6 +27,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -804,12 +805,11 @@ HRESULT FaxPort::FinishJob(const HandOff& h, JobEnd& end)
             end.reason.clear();
         }
     }
-    if (!end.holdsForUser && !end.follow && !end.keepHandoff) {
-        std::error_code ec;
-        std::filesystem::remove(h.kept, ec);
-    }
     std::lock_guard<std::mutex> l(PortLock());
     PortJobRecord& record = FindOrAddJob(h.jobId);
+    // The hand-off goes once the spooler has the job's end (DropHandoff): until then the job's next
+    // print finds it.
+    record.handoff = !end.holdsForUser && !end.follow && !end.keepHandoff ? h.kept : std::filesystem::path();
     if (end.follow) {
         // The port lets go of the job; its follow ends it. A fax handed to its user is the fax
         // monitor's to show now.
@@ -1046,6 +1046,18 @@ HRESULT FaxPort::AwaitUsersSend(std::uint32_t printJobId, const std::vector<std:
         }
         WaitStep(kUsersSendStepMs, printJobId);
     }
+}
+
+void FaxPort::DropHandoff(std::uint32_t printJobId)
+{
+    std::filesystem::path kept;
+    {
+        std::lock_guard<std::mutex> l(PortLock());
+        kept = std::exchange(FindOrAddJob(printJobId).handoff, {});
+    }
+    std::error_code ec;
+    if (!kept.empty())
+        std::filesystem::remove(kept, ec);
 }
 
 bool FaxPort::JobCancelled(std::uint32_t printJobId)

@@ -159,8 +159,8 @@ BOOL EndDocPort(HANDLE port)
     // A job whose fax the device has is followed without the port, its end told when it ends.
     if (follows)
         SetJobW(printer, jobId, 0, nullptr, JOB_CONTROL_RETAIN);
-    else
-        TellJobEnd(*faxPort, printer, jobId, result);
+    else if (TellJobEnd(*faxPort, printer, jobId, result))
+        faxPort->DropHandoff(jobId);
     ClosePrinter(printer);
     return result;
 }

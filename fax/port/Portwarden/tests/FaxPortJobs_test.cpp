@@ -752,29 +752,51 @@ TEST(PortFollow, FaxportdsStopEndsTheFollowAndTheNextOneFollowsTheFaxAgain)
 
 // A backend ended by the scheduler's stop (an update, a reboot) is no cancel: the send goes on to its
 // end, and the scheduler's print of the job once it is back is told that end, nothing sent again; for
-// a scheduler that is away, and one that answers that the job is not cancelled.
+// a scheduler that is away, and one that answers that the job is not cancelled. An end that cannot be
+// kept for that print (no room for it) leaves the job's hand-off, which tells it.
 TEST_F(PortJobs, TheSchedulersStopIsNoCancel)
 {
-    for (const bool answers : {false, true}) {
-        SCOPED_TRACE(answers ? "the scheduler answers" : "the scheduler is away");
+    const std::filesystem::path outcomes = plat::userDataDir() / "CALDER PC Fax Port" / "outcomes";
+    const struct {
+        const char* what;
+        bool answers;  // the scheduler answers when the backend went
+        bool unkept;   // the send's end cannot be kept for the next print (no room for it)
+        bool followed; // the device has the fax when the send's wait ends
+        int id;
+    } table[] = {
+        {"the scheduler is away", false, false, true, 7},
+        {"the scheduler answers", true, false, true, 0},
+        {"its end not kept, its jobs followed", false, true, true, 8},
+        {"its end not kept, its send ended", false, true, false, 9},
+    };
+    int row = 0;
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.what);
+        ++row;
         std::optional<qvrtest::CupsLab> scheduler;
-        int id = 7;
-        if (answers) {
+        int id = c.id;
+        if (c.answers) {
             scheduler.emplace();
             ASSERT_TRUE(scheduler->started()) << scheduler->log();
             ASSERT_TRUE(scheduler->add("held", "socket://127.0.0.1:9"));
             ASSERT_GT(id = schedulersJob(*scheduler, false), 0) << scheduler->log();
         }
+        std::error_code ec;
+        std::filesystem::remove_all(outcomes, ec);
+        if (c.unkept) {
+            std::filesystem::create_directories(outcomes.parent_path());
+            std::ofstream(outcomes) << "no folder\n";
+        }
         {
             std::lock_guard<std::mutex> l(peer_.lock);
             peer_.requests.clear();
             peer_.states = {2};
-            peer_.resultText = "31\t0123456\r\n";
+            peer_.resultText = c.followed ? "31\t0123456\r\n" : "";
             peer_.journal = {{31, peer_.nextFax + 1, JS_SENT, L"0123456"}};
         }
         // The send starts once the backend is gone.
         peer_.waitsOn = faxpipe::FAXWATCH_CMD_FAX_START_SEND;
-        const std::wstring options = kPortSends + L" job-uuid=urn:uuid:" + (answers ? L"1" : L"2");
+        const std::wstring options = kPortSends + L" job-uuid=urn:uuid:" + std::to_wstring(row);
         {
             plat::PipeConnection backend;
             ASSERT_TRUE(handUntil(backend, peer_, L"sent.pdf", options, static_cast<std::uint32_t>(id),
@@ -788,13 +810,18 @@ TEST_F(PortJobs, TheSchedulersStopIsNoCancel)
         EXPECT_TRUE(peer_.last(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND).empty()) << "the send was cancelled";
         EXPECT_EQ(recordOf(lab_.port(), id).result, S_OK);
 
-        // The scheduler back prints the job again: it ends as sent, nothing handed again.
+        // The scheduler back prints the job again: it ends as sent, nothing handed again, whether
+        // the end was kept for it or the job's hand-off tells it.
         EXPECT_EQ(lab_.print(static_cast<std::uint32_t>(id), L"sent.pdf", oneJob(), options).outcome,
                   faxspool::kJobSent);
-        const std::vector<std::uint32_t> c = peer_.commands();
-        EXPECT_EQ(std::count(c.begin(), c.end(), faxpipe::FAXWATCH_CMD_PROCESS_JOB_2), 1) << "handed again";
-        EXPECT_EQ(std::count(c.begin(), c.end(), faxpipe::FAXWATCH_CMD_FAX_START_SEND), 1) << "sent again";
+        const std::vector<std::uint32_t> sent = peer_.commands();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), faxpipe::FAXWATCH_CMD_PROCESS_JOB_2), 1)
+            << "handed again";
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), faxpipe::FAXWATCH_CMD_FAX_START_SEND), 1)
+            << "sent again";
     }
+    std::error_code ec;
+    std::filesystem::remove_all(outcomes, ec);
 }
 
 // The scheduler's cancel while the fax server takes the job (converting its pages): nothing of it is

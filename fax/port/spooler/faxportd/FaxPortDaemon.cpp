@@ -10,6 +10,7 @@
 #include <plat/clock.h>
 #include <plat/folders.h>
 #include <plat/hex.h>
+#include <plat/replacefile.h>
 #include <plat/text.h>
 #include <plat/trace.h>
 
@@ -211,15 +212,20 @@ public:
         std::filesystem::remove(file_, ec);
         return true;
     }
-    void Keep(std::uint32_t outcome, const std::wstring& reason)
+    // Keeps the end, whole or not at all: false when it could not be kept.
+    bool Keep(std::uint32_t outcome, const std::wstring& reason)
     {
         std::error_code ec;
         std::filesystem::create_directories(file_.parent_path(), ec);
         std::string text = plat::toUtf8(reason);
         std::replace(text.begin(), text.end(), '\n', ' ');
-        const std::filesystem::path part = file_.string() + ".part";
-        std::ofstream(part, std::ios::trunc) << outcome << '\n' << uuid_ << '\n' << text << '\n';
-        std::filesystem::rename(part, file_, ec);
+        int error = 0;
+        if (!ec && plat::replaceFile(file_, std::to_string(outcome) + '\n' + uuid_ + '\n' + text + '\n',
+                                     plat::kKeepFileMode, &error))
+            return true;
+        plat::tracef("faxportd: the end of job %s could not be kept (error %d).\n", file_.filename().c_str(),
+                     ec ? ec.value() : error);
+        return false;
     }
 
 private:
@@ -609,23 +615,49 @@ std::string FaxPortDaemon::SetJob(const plat::PipeConnection::Peer& peer, SpoolR
     const auto job = CallersJob(peer, printer, id, r.done(), error);
     if (!job)
         return result(error);
+    bool ended = false;
     {
         std::lock_guard<std::mutex> l(jobsLock_);
         if (job->givenUp)
             return result(ERROR_INVALID_PARAMETER);
         if (level == 0 && command == JOB_CONTROL_SENT_TO_PRINTER) {
-            job->sent = true;
+            job->sent = ended = true;
         } else if (level == 0 && command == JOB_CONTROL_CANCEL) {
-            job->cancelled = true;
+            job->cancelled = ended = true;
         } else if (level == 0 && command == JOB_CONTROL_RETAIN) {
             job->following = true;
         } else if (level == 1 && (status & (JOB_STATUS_PAUSED | JOB_STATUS_ERROR))) {
-            job->held = true;
+            job->held = ended = true;
             job->reason = text.substr(0, 512);
         }
     }
+    // Told as well when it is not kept: the monitor then keeps the job's hand-off, which the next
+    // print of the job finds.
+    const bool kept = !ended || KeepEndIfBackendLeft(*job);
     jobTold_.notify_all();
-    return result(ERROR_SUCCESS);
+    return result(kept ? ERROR_SUCCESS : ERROR_WRITE_FAULT);
+}
+
+std::pair<std::uint32_t, std::wstring> FaxPortDaemon::ToldEnd(const Job& job)
+{
+    if (job.cancelled)
+        return {kJobCancelled, L"The fax was not sent: its user closed Fax Options without sending it."};
+    if (job.sent && !job.held)
+        return {kJobSent, L""};
+    return {kJobHeld, job.reason.empty() ? L"The fax was not handed to the fax server." : job.reason};
+}
+
+bool FaxPortDaemon::KeepEndIfBackendLeft(Job& job)
+{
+    if (!job.whole || job.endKept || !callerGone(job.caller) || schedulerCancelled(job.id))
+        return true;
+    std::pair<std::uint32_t, std::wstring> end;
+    {
+        std::lock_guard<std::mutex> l(jobsLock_);
+        end = ToldEnd(job);
+    }
+    job.endKept = LeftOutcome(job.printer, job.id, job.uuid).Keep(end.first, end.second);
+    return job.endKept;
 }
 
 std::string FaxPortDaemon::XcvData(const plat::PipeConnection::Peer& peer, SpoolReader& r)
@@ -685,6 +717,7 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
     job->host = r.text();
     const std::string options = plat::toUtf8(r.text());
     job->uuid = jobUuid(options);
+    job->caller = caller;
     const auto held = [](const std::string& why) {
         return SpoolWriter().u32(kJobHeld).text(plat::fromUtf8(why)).data();
     };
@@ -795,6 +828,7 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
     const bool cut = !complete || callerGone(caller);
     if (cut)
         cancelOnPort(job->port, job->id);
+    job->whole = !cut;
     std::atomic<bool> backendLeft{false};
     bool followed = false;
     {
@@ -822,25 +856,15 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
         runs.keep();
         return {};
     }
-    std::wstring reason;
-    {
+    std::pair<std::uint32_t, std::wstring> end{kJobHeld, L"The fax job's data did not arrive whole."};
+    if (complete) {
         std::lock_guard<std::mutex> l(jobsLock_);
-        reason = job->reason;
+        end = ToldEnd(*job);
     }
-    if (complete && job->cancelled) {
-        const std::wstring why = L"The fax was not sent: its user closed Fax Options without sending it.";
-        if (backendLeft)
-            left.Keep(kJobCancelled, why);
-        return SpoolWriter().u32(kJobCancelled).text(why).data();
-    }
-    const bool sent = complete && job->sent && !job->held;
-    if (!sent && !complete)
-        reason = L"The fax job's data did not arrive whole.";
-    else if (!sent && reason.empty())
-        reason = L"The fax was not handed to the fax server.";
-    // Nobody hears this answer: the scheduler's next print of the job is told it. A job the port
-    // did not take, its backend gone by its data's end, is handed whole by that print.
-    if (backendLeft && !cut)
-        left.Keep(sent ? kJobSent : kJobHeld, sent ? std::wstring() : reason);
-    return SpoolWriter().u32(sent ? kJobSent : kJobHeld).text(sent ? L"" : reason).data();
+    // Nobody hears this answer: the scheduler's next print of the job is told it, unless it was kept
+    // as the end was told. A job the port did not take, its backend gone by its data's end, is handed
+    // whole by that print.
+    if (backendLeft && !cut && !job->endKept)
+        left.Keep(end.first, end.second);
+    return SpoolWriter().u32(end.first).text(end.second).data();
 }

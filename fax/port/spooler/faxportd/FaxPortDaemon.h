@@ -65,7 +65,17 @@ private:
         std::atomic<bool> following{false};
         bool givenUp = false; // faxportd ended before that end was told (under jobsLock_)
         std::wstring reason; // why the monitor held it (under jobsLock_)
+        int caller = -1;     // the backend's connection
+        std::atomic<bool> whole{false}; // its data came whole: the port hands it on
+        // Its end is kept for the scheduler's next print of it: its backend went without a cancel
+        // before the end was told.
+        std::atomic<bool> endKept{false};
     };
+    // The answer for a job whose end the monitor told (under jobsLock_).
+    static std::pair<std::uint32_t, std::wstring> ToldEnd(const Job& job);
+    // When the job's backend went without the scheduler's cancel (the scheduler's stop), keeps the
+    // end just told for the scheduler's next print of the job: false when it could not be kept.
+    bool KeepEndIfBackendLeft(Job& job);
     // The job a monitor's call names, when the request was well formed and the caller may ask
     // (root and faxportd's user); else null with the error.
     std::shared_ptr<Job> CallersJob(const plat::PipeConnection::Peer& peer, const std::wstring& printer,
