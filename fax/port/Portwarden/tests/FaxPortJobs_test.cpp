@@ -642,8 +642,9 @@ TEST_F(PortJobs, TheSchedulersCancelCancelsThePortsSend)
         ASSERT_TRUE(recordOf(lab_.port(), id).completed);
         const std::vector<std::uint32_t> c = peer_.commands();
         EXPECT_EQ(std::count(c.begin(), c.end(), faxpipe::FAXWATCH_CMD_FAX_START_SEND), 1) << "started again";
-        if (lost)
+        if (lost) {
             EXPECT_EQ(recordOf(lab_.port(), id).result, HRESULT_FROM_WIN32(ERROR_CANCELLED));
+        }
     }
 }
 
