@@ -308,6 +308,7 @@ private:
     void SendToMainWindow(int event, std::uintptr_t wParam, std::intptr_t lParam);
     // The notifications that need the device.
     int FaxSettingChange(const std::wstring& data);
+    int FaxToPcDeregister(const std::wstring& data);
     int FaxSettingChangeUsb(const DeviceData& device, const std::wstring& request, int activate);
     int ScanToPcActivate(const std::wstring& data);
     int ScanToPcCheckCurrentUser(const std::wstring& data);

@@ -15,6 +15,7 @@
 #include <plat/text.h>
 #include <plat/xml.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
@@ -197,10 +198,17 @@ void RADorSettingsLogic::OnFaxDeActivateOnDeviceDelete(std::wstring data, std::w
         return;
     LoadTavActivationData();
     LoadFaxActivatedDeviceInfo();
-    if (FaxActivationFiles::FindNoCase(taskMap_, key) != taskMap_.end() && !DeleteFaxTaskForDevice(key))
-        return;
     const std::wstring lower = plat::toLowerAscii(key);
     settings_->Load();
+    const bool task = FaxActivationFiles::FindNoCase(taskMap_, key) != taskMap_.end();
+    const auto& receiving = settings_->receivingDevices_;
+    // The device, selected or not, is told to drop this computer where it answers as itself; one
+    // that cannot be told still takes its task and receiving here.
+    if ((task || std::find(receiving.begin(), receiving.end(), lower) != receiving.end()) &&
+        m_uiManager != nullptr && m_uiManager->NotifyManager(L"FAX_TO_PC_DEREGISTER", data.c_str()) != 1)
+        trace.Log(L"The device was not told to drop the registration.");
+    if (task && !DeleteFaxTaskForDevice(key))
+        return;
     settings_->receivingDevices_.remove(lower);
     if (plat::toLowerAscii(settings_->currentDevice_) == lower)
         settings_->currentReceiving_ = 0;

@@ -451,11 +451,14 @@ bool DeviceList::NotifyDeviceDeleted(const PrinterInfo& entry)
     std::vector<wchar_t> reply(260, 0);
     IUIManagerServices::Instance()->onExternalEvent(L"pcscansettings.sm", L"deactivate_on_devicedelete",
                                                     data.c_str(), reply.data());
-    // A network device's fax-to-PC task and records go too.
+    // A network device's fax-to-PC task and records go too, and its registration of this computer,
+    // where the device is this one (its serial number and MAC address).
     if (entry.isusb == 0) {
         std::fill(reply.begin(), reply.end(), 0);
+        const std::wstring fax =
+            data + element(L"serialnumber", entry.serialnumber) + element(L"macaddress", entry.macaddress);
         IUIManagerServices::Instance()->onExternalEvent(L"pcfaxsettings.sm", L"deactivate_on_devicedelete",
-                                                        data.c_str(), reply.data());
+                                                        fax.c_str(), reply.data());
     }
     return true;
 }

@@ -142,6 +142,8 @@ int UIManager::NotifyManager(const wchar_t* sMsg, const wchar_t* sParam)
         result = 1;
     } else if (sameName(name, L"FAX_SETTING_CHANGE")) {
         result = FaxSettingChange(data);
+    } else if (sameName(name, L"FAX_TO_PC_DEREGISTER")) {
+        result = FaxToPcDeregister(data);
     } else if (sameName(name, L"SCAN_TO_PC_ACTIVATE")) {
         result = ScanToPcActivate(data);
     } else if (sameName(name, L"SCAN_TO_PC_CRED_CHANGE")) {
@@ -307,6 +309,26 @@ int UIManager::FaxSettingChange(const std::wstring& data)
     }
     reg.SendEvent(L"pcfaxsettings.sm", L"activate", activation);
     return 1;
+}
+
+// Drops this computer's fax-to-PC registration at the network device the data names (one deleted
+// from the list, which need not be the selected one); another device answering at its address is
+// sent nothing. 1 when the device took it.
+int UIManager::FaxToPcDeregister(const std::wstring& data)
+{
+    DeviceData device;
+    device.ipaddress = tag(data, L"portorip");
+    device.serialnumber = tag(data, L"serialnumber");
+    device.macaddress = tag(data, L"macaddress");
+    if (tag(data, L"usb") == L"1" || device.ipaddress.empty() || AnotherDeviceAnswers(device, false))
+        return 0;
+    wchar_t address[16] = {};
+    GetLocalIPAddress(0, address);
+    std::wstring instance;
+    return ScanFaxRegistration(this).RegisterFaxToPc(device.ipaddress, ComputerName(), address, &instance,
+                                                     false)
+               ? 1
+               : 0;
 }
 
 // The fax-to-PC option exchange with a USB device; 1 when it answered "SUCCESS".

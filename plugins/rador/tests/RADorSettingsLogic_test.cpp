@@ -167,14 +167,27 @@ TEST_F(FaxLogicTest, ADeviceDeletedFromTheListTakesItsTaskAndReceiving)
     ASSERT_TRUE(logic.Settings()->Save());
     ASSERT_NE(readFile(faxFile("pcfaxconfig.xml")).find("<device>10.0.0.5</device>"), std::string::npos);
 
-    EXPECT_EQ(pageEvent(logic, L"pcfaxsettings.sm", L"deactivate_on_devicedelete",
-                        L"<usb>0</usb><portorip>10.0.0.5</portorip>"),
-              L"TRUE");
+    // The device, though not selected, is asked to drop this computer (the main program tells it
+    // where it answers as itself); one that cannot be told still takes its task and receiving.
+    ui.selected = radortest::networkDevice(L"10.0.0.6");
+    const wchar_t* deleted = L"<usb>0</usb><portorip>10.0.0.5</portorip><serialnumber>SN1</serialnumber>";
+    EXPECT_EQ(pageEvent(logic, L"pcfaxsettings.sm", L"deactivate_on_devicedelete", deleted), L"TRUE");
+    std::vector<std::wstring> told;
+    for (const auto& n : ui.notices)
+        if (n.name == L"FAX_TO_PC_DEREGISTER")
+            told.push_back(n.value);
+    EXPECT_EQ(told, std::vector<std::wstring>{deleted});
     EXPECT_TRUE(server.server().tasks().empty());
     EXPECT_EQ(readFile(faxFile("pcfaxconfig.xml")).find("<device>10.0.0.5</device>"), std::string::npos);
-    // Added again, the device shows nothing restored and is sent nothing.
+    // Added again, the device shows nothing restored and is sent nothing; deleted again, it has
+    // nothing to drop.
+    ui.selected = radortest::networkDevice(L"10.0.0.5");
     EXPECT_NE(Build().find("CURRENT=\"ReceivingInfo_Disable\""), std::string::npos);
     EXPECT_TRUE(ui.FaxChanges().empty());
+    ui.notices.clear();
+    pageEvent(logic, L"pcfaxsettings.sm", L"deactivate_on_devicedelete", deleted);
+    for (const auto& n : ui.notices)
+        EXPECT_NE(n.name, L"FAX_TO_PC_DEREGISTER");
 }
 
 TEST_F(FaxLogicTest, ADeviceThatDoesNotAnswerIsNotAskedAtABuild)

@@ -377,6 +377,39 @@ TEST_F(DeviceNotifyTest, AnotherDeviceAtTheAddressGetsNothingRegisteredForTheSav
     EXPECT_TRUE(boxes.empty());
 }
 
+// A device deleted from the list while another one is selected is told to drop this computer's
+// fax-to-PC registration, by the address the deletion names; another unit answering there is
+// sent nothing.
+TEST_F(DeviceNotifyTest, ADeletedDeviceIsToldToDropTheFaxRegistration)
+{
+    start(registrationPath({"<root><F2PC_Regi Result=\"OK\" InstanceID=\"21\"/></root>"}), false, "SN0001",
+          "SN0001");
+    qvrtest::LoopbackAddress other;
+    DeviceData selected;
+    selected.uniqueid = 2;
+    selected.ipaddress = plat::fromUtf8(other.ip());
+    selected.serialnumber = L"SN0002";
+    ui->SetSelectedDevice(selected);
+    const std::wstring deleted = L"<usb>0</usb><portorip>" + plat::fromUtf8(address.ip()) +
+                                 L"</portorip><deviceid>MFG:QVR;</deviceid><model>QVR T100</model>";
+    EXPECT_EQ(ui->NotifyManager(L"FAX_TO_PC_DEREGISTER",
+                                (deleted + L"<serialnumber>SN0001</serialnumber>").c_str()),
+              1);
+    std::vector<std::string> sent = posted();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("<F2PC_Regi"), std::string::npos) << sent[0];
+    EXPECT_NE(sent[0].find("RegiType=\"DELETE\""), std::string::npos) << sent[0];
+    EXPECT_TRUE(boxes.empty());
+
+    // The unit at the address is not the deleted one.
+    device->records().clear();
+    EXPECT_EQ(ui->NotifyManager(L"FAX_TO_PC_DEREGISTER",
+                                (deleted + L"<serialnumber>SN0009</serialnumber>").c_str()),
+              0);
+    EXPECT_TRUE(posted().empty());
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(DeviceNotifyTest, ScanToPcActivateOverUsbTakesOverWhenConfirmed)
 {
     start("<usb vendor=\"0x1A2B\" product=\"0x3C4D\" deviceid=\"MFG:QVR;MDL:QVR T100;\">"
