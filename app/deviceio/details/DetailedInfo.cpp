@@ -59,6 +59,7 @@ DetailedInfo::DetailedInfo()
 DetailedInfo::~DetailedInfo()
 {
     m_visits.Join();
+    m_statusRefresh.Join();
 }
 
 // The selected device for the sources and groups; the page path.
@@ -98,6 +99,7 @@ int DetailedInfo::initLogicClass(IUIManager* ui)
 int DetailedInfo::unInitLogicClass()
 {
     m_visits.Join();
+    m_statusRefresh.Join();
     if (m_ui) {
         m_ui->UnRegisterLogicClass(L"DetailedInfo");
         m_ui = nullptr;
@@ -126,8 +128,10 @@ int DetailedInfo::OnEvent(const wchar_t* szControlId, const wchar_t* szEvent, co
     const bool refresh = same(szControlId, L"DetailedInfo.refresh");
     if (refresh && same(szEvent, L"PAGE_REFRESH"))
         return RefreshGroups(L"GROUP_LOAD", result);
-    if (refresh && same(szEvent, L"STATUS_REFRESH"))
-        return RefreshGroups(L"STATUS_UPDATE", result);
+    if (refresh && same(szEvent, L"STATUS_REFRESH")) {
+        RefreshStatus(result);
+        return 1;
+    }
     if (refresh && same(szEvent, L"STATUS_MON_START")) {
         OnStartStatusMon();
         return 1;
@@ -194,6 +198,24 @@ int DetailedInfo::RefreshGroups(const wchar_t* event, wchar_t* result)
     if (answered)
         CopyInto(result, kPageChars, L"true");
     return 1;
+}
+
+// The groups' status update on a worker, once the load is done; a later ask takes its end.
+void DetailedInfo::RefreshStatus(wchar_t* result)
+{
+    const std::wstring answer = m_statusRefresh.Ask([this] {
+        if (!m_loadDone)
+            return false;
+        ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        wchar_t local[kPageChars] = {};
+        {
+            std::lock_guard<std::mutex> l(m_groupLock);
+            DispatchToGroups(L"DetailedInfo", L"STATUS_UPDATE", L"", local);
+        }
+        ::CoUninitialize();
+        return std::wstring(local) == L"true";
+    });
+    CopyInto(result, kResultChars, answer);
 }
 
 // Each group in name order; a group that found the device silent ends the round.

@@ -7,6 +7,7 @@
 #include "DetailedInfo_USBCom.h"
 #include "DetailsPrinterInfo.h"
 #include "ISubgrpMgr.h"
+#include "StatusRefresh.h"
 #include "TableGroup.h"
 #include "uimanager/LoadingVisits.h"
 
@@ -62,6 +63,8 @@ private:
                          wchar_t* result);
     // A group event the object sends itself; "true" reaches the page when a group answered.
     int RefreshGroups(const wchar_t* event, wchar_t* result);
+    // The status items read anew on a worker: "" while it reads, then whether it wrote them.
+    void RefreshStatus(wchar_t* result);
     void OnStartStatusMon();
     void OnStopStatusMon();
     void OnGetStatus(wchar_t* result);
@@ -80,6 +83,7 @@ private:
     LoadingVisits m_visits{kProgressDialog}; // the loader of the screen's visits
     std::atomic<int> m_noInfo{0};
     std::mutex m_groupLock; // one group event at a time
+    StatusRefresh m_statusRefresh; // joined before the groups go
 };
 
 } // namespace QVR::DetailInfo

@@ -14,6 +14,11 @@ export default async function (t) {
   assert.deepEqual(levels, [['Black', '100'], ['Cyan', '50'], ['Magenta', '10'], ['Yellow', '0']]);
   await main.waitForFunction(() => document.getElementById('statustext').textContent === 'Toner low (Black)',
     null, { timeout: 15000 });
+  // The printer table's status is the device's, read anew off the window's thread once the status
+  // line showed it.
+  const statusRow = (text) => main.waitForFunction((want) => [...document.querySelectorAll('#printer tr')]
+    .some((r) => r.cells[0].textContent === 'Status' && r.cells[1].textContent === want), text, { timeout: 15000 });
+  await statusRow('Toner low (Black)');
   await t.screenshot(main, 'detailed-information', { fullPage: true });
   // The screen fits the screen pane of the frame at its default size (1250 pixels less the
   // 276-pixel device list): no horizontal scroll bar.
@@ -27,6 +32,9 @@ export default async function (t) {
   await main.waitForFunction(() => document.getElementById('statustext').textContent === 'Paper jam in Tray 1',
     null, { timeout: 8000 });
   assert.equal(await main.$eval('#statusline', (p) => p.dataset.level), 'error');
+  // The printer table's status follows: the page has it read anew off the window's thread and shows
+  // the document again.
+  await statusRow('Paper jam in Tray 1');
 
   // The summary lists the device.
   t.program.write('summary\n');

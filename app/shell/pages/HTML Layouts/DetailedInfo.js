@@ -4,6 +4,11 @@
 
 const kPollMs = 1000;
 let pollTimer = null;
+// The status line last shown (the document's status items are read anew for the first one and each
+// change), and whether they are being read.
+let shownStatus = null;
+let statusReading = false;
+let statusAgain = false;
 
 // One page event to the screen's logic; its answer as text.
 async function detailEvent(control, event, data) {
@@ -88,16 +93,40 @@ async function showDocument() {
   showTables(doc);
 }
 
-// The monitor's "level:description" in the status line.
+// The document's status items follow a new status: the program reads them on a worker, and a
+// later poll takes its end; the document is shown again once they were written. A change while a
+// read runs is read again after it.
+async function followStatus(changed) {
+  if (changed && statusReading)
+    statusAgain = true;
+  if (!changed && !statusReading)
+    return;
+  const answer = await detailEvent("DetailedInfo.refresh", "STATUS_REFRESH");
+  if (answer === "true")
+    await showDocument();
+  if (answer !== "" && statusAgain) {
+    statusAgain = false;
+    await detailEvent("DetailedInfo.refresh", "STATUS_REFRESH");
+    statusReading = true;
+    return;
+  }
+  statusReading = answer === "";
+}
+
+// The monitor's "level:description" in the status line, then the document's status items.
 async function pollStatus() {
   const text = await detailEvent("DetailedInfo.refresh", "GET_STATUS");
   const colon = text.indexOf(":");
-  if (colon < 0)
-    return;
-  const level = text.slice(0, colon);
-  document.getElementById("statuslevel").textContent = level;
-  document.getElementById("statustext").textContent = text.slice(colon + 1);
-  document.getElementById("statusline").dataset.level = level.toLowerCase();
+  let changed = false;
+  if (colon >= 0) {
+    changed = text !== shownStatus;
+    shownStatus = text;
+    const level = text.slice(0, colon);
+    document.getElementById("statuslevel").textContent = level;
+    document.getElementById("statustext").textContent = text.slice(colon + 1);
+    document.getElementById("statusline").dataset.level = level.toLowerCase();
+  }
+  await followStatus(changed);
 }
 
 // Starts or pauses the status watching with the page's visibility.
