@@ -588,6 +588,12 @@ TEST_F(PortJobs, AnAccountRefusedOrNoneSet)
         << "not the newest account";
 }
 
+// Whether the test's scheduler started with the queue "held", whose jobs it holds.
+bool startedWithHeldQueue(qvrtest::CupsLab& lab)
+{
+    return lab.started() && lab.add("held", "socket://127.0.0.1:9");
+}
+
 // A job of the test's scheduler standing for a fax job: held there, and cancelled when asked; its id.
 int schedulersJob(qvrtest::CupsLab& lab, bool cancelled)
 {
@@ -610,8 +616,7 @@ int schedulersJob(qvrtest::CupsLab& lab, bool cancelled)
 TEST_F(PortJobs, TheSchedulersCancelCancelsThePortsSend)
 {
     qvrtest::CupsLab scheduler;
-    ASSERT_TRUE(scheduler.started()) << scheduler.log();
-    ASSERT_TRUE(scheduler.add("held", "socket://127.0.0.1:9"));
+    ASSERT_TRUE(startedWithHeldQueue(scheduler)) << scheduler.log();
     for (const bool lost : {false, true}) {
         SCOPED_TRACE(lost ? "the server lost the send" : "the server cancels the send");
         const int id = schedulersJob(scheduler, true);
@@ -648,6 +653,50 @@ TEST_F(PortJobs, TheSchedulersCancelCancelsThePortsSend)
     }
 }
 
+// After the scheduler's stop mid-send, its next print of the job waits for the earlier one's end; the
+// scheduler's cancel of that print reaches the send all the same.
+TEST_F(PortJobs, TheCancelOfAPrintAfterTheSchedulersStopCancelsTheSend)
+{
+    qvrtest::CupsLab scheduler;
+    ASSERT_TRUE(startedWithHeldQueue(scheduler)) << scheduler.log();
+    const int id = schedulersJob(scheduler, false);
+    ASSERT_GT(id, 0) << scheduler.log();
+    {
+        std::lock_guard<std::mutex> l(peer_.lock);
+        peer_.runsUntilCancel = true;
+        peer_.resultText = "30\t0123456\r\n";
+        peer_.journal = {{30, peer_.nextFax + 1, JS_SENDING, L"0123456"}};
+    }
+    {
+        plat::PipeConnection backend;
+        ASSERT_TRUE(handUntil(backend, peer_, L"sent.pdf", kPortSends, static_cast<std::uint32_t>(id),
+                              faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS));
+    } // the scheduler's stop ends the backend
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ASSERT_TRUE(peer_.last(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND).empty()) << "the stop cancelled the send";
+    {
+        // The scheduler back prints the job again, then cancels it.
+        plat::PipeConnection again;
+        int fds[2];
+        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        ASSERT_TRUE(submitAsBackend(again, L"sent.pdf", kPortSends, fds[0], static_cast<std::uint32_t>(id)));
+        const std::string bytes = oneJob();
+        EXPECT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(fds[1]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(
+            qvrtest::runChild("/usr/bin/cancel", {"-h", scheduler.server(), std::to_string(id)}, {}, 20000)
+                .ok());
+    } // the cancel ends that print's backend
+    std::string cancel;
+    for (int i = 0; i < 500 && (cancel = peer_.last(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND)).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(cancel.empty()) << "the send went on";
+    EXPECT_EQ(GetU32(cancel, 4), 5u) << "its task";
+    const std::vector<std::uint32_t> c = peer_.commands();
+    EXPECT_EQ(std::count(c.begin(), c.end(), faxpipe::FAXWATCH_CMD_PROCESS_JOB_2), 1) << "handed again";
+}
+
 // A job whose fax the device took already (its numbers still in progress) lets go of the port: its
 // outcome is followed in the journal while another user's fax goes to the device at once, its
 // backend kept waiting for the end. The scheduler's cancel of it ends the follow, saying the device
@@ -655,8 +704,7 @@ TEST_F(PortJobs, TheSchedulersCancelCancelsThePortsSend)
 TEST_F(PortJobs, AFollowedFaxFreesThePortAndItsCancelEndsTheFollow)
 {
     qvrtest::CupsLab scheduler;
-    ASSERT_TRUE(scheduler.started()) << scheduler.log();
-    ASSERT_TRUE(scheduler.add("held", "socket://127.0.0.1:9"));
+    ASSERT_TRUE(startedWithHeldQueue(scheduler)) << scheduler.log();
     const int id = schedulersJob(scheduler, false);
     ASSERT_GT(id, 0) << scheduler.log();
     peer_.states = {2};
@@ -778,8 +826,7 @@ TEST_F(PortJobs, TheSchedulersStopIsNoCancel)
         int id = c.id;
         if (c.answers) {
             scheduler.emplace();
-            ASSERT_TRUE(scheduler->started()) << scheduler->log();
-            ASSERT_TRUE(scheduler->add("held", "socket://127.0.0.1:9"));
+            ASSERT_TRUE(startedWithHeldQueue(*scheduler)) << scheduler->log();
             ASSERT_GT(id = schedulersJob(*scheduler, false), 0) << scheduler->log();
         }
         std::error_code ec;
@@ -831,8 +878,7 @@ TEST_F(PortJobs, TheSchedulersStopIsNoCancel)
 TEST_F(PortJobs, ACancelBeforeTheSendStartsSendsNothingAndDeletesTheFax)
 {
     qvrtest::CupsLab scheduler;
-    ASSERT_TRUE(scheduler.started()) << scheduler.log();
-    ASSERT_TRUE(scheduler.add("held", "socket://127.0.0.1:9"));
+    ASSERT_TRUE(startedWithHeldQueue(scheduler)) << scheduler.log();
     struct Case {
         const char* what;
         std::wstring options;
@@ -1345,8 +1391,7 @@ TEST(PortGoneJobs, AJobGoneFromTheSchedulerLeavesNothingBehind)
     EXPECT_TRUE(deleted().empty());
 
     qvrtest::CupsLab scheduler;
-    ASSERT_TRUE(scheduler.started()) << scheduler.log();
-    ASSERT_TRUE(scheduler.add("held", "socket://127.0.0.1:9"));
+    ASSERT_TRUE(startedWithHeldQueue(scheduler)) << scheduler.log();
     const int cancelled = schedulersJob(scheduler, true), held = schedulersJob(scheduler, false);
     ASSERT_GT(cancelled, 0) << scheduler.log();
     ASSERT_GT(held, 0) << scheduler.log();

@@ -765,8 +765,13 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
         }
         if (stop_)
             return SpoolWriter().u32(kJobRetry).text(L"").data();
-        if (callerGone(caller))
+        // The scheduler's cancel of this print reaches the earlier one's send: the port knows the
+        // job by its id, whichever print carries it.
+        if (callerGone(caller)) {
+            if (schedulerCancelled(job->id))
+                cancelOnPort(job->port, job->id);
             return {};
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(kCancelWatchMs));
     }
     std::unique_lock<std::mutex> portLock(PortMutex(job->port));
