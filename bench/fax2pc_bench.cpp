@@ -28,6 +28,13 @@
 // was copied out whole): 36.1 M instructions a fax to 34.3 M (callgrind), the read-back check 2.7 M
 // of them. Beyond the CPU the step waits for the document to reach the disk (one fsync, before the
 // pages go): 0.3 ms to 29 ms under strace on the shared machine at load 60-80.
+// The read-back check parsed the document from the file, the library seeking and reading a few
+// cross-reference entries at a time (about 2000 system calls, 2.1 ms of the step's 14.4 ms at load
+// 8-14): the file is now read whole in one read and parsed in memory (0.5 ms). Each page file is read
+// in one read by the page check and the conversion (17 system calls a page to 8), the pages of one
+// size share one content stream and the library writes the images from the pages' own buffers:
+// 34.3 M instructions a fax to 29.3 M (callgrind, first fax of a run); 1.13x-1.23x tiff2pdf's time
+// in four runs at load 46, where it was 1.38x-1.46x at load 27.
 #include "FaxPageFile.h"
 #include "FaxProcessor.h"
 #include "JobFile.h"

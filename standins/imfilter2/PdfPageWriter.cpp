@@ -3,6 +3,7 @@
 
 #include <imagecheck/ImageCheck.h>
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
@@ -57,6 +59,13 @@ std::string realText(double v)
     return text;
 }
 
+// The page's data as the library's buffer, not copied: the page outlives the document's writing.
+std::shared_ptr<Buffer> held(const std::string& data)
+{
+    return std::make_shared<Buffer>(reinterpret_cast<unsigned char*>(const_cast<char*>(data.data())),
+                                    data.size());
+}
+
 } // namespace
 
 // Builds each page's image, content and box, then writes the file.
@@ -70,6 +79,8 @@ bool PdfPageWriter::write(const std::string& path, std::string& why) const
         QPDF pdf;
         pdf.emptyPDF();
         QPDFPageDocumentHelper doc(pdf);
+        std::string sharedText;
+        QPDFObjectHandle shared;
         for (const Page& p : pages_) {
             QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf);
             QPDFObjectHandle dict = image.getDict();
@@ -81,7 +92,7 @@ bool PdfPageWriter::write(const std::string& path, std::string& why) const
                 dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
                 dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(p.j.components == 1 ? "/DeviceGray"
                                                                                              : "/DeviceRGB"));
-                image.replaceStreamData(p.j.data, QPDFObjectHandle::newName("/DCTDecode"),
+                image.replaceStreamData(held(p.j.data), QPDFObjectHandle::newName("/DCTDecode"),
                                         QPDFObjectHandle::newNull());
             } else {
                 dict.replaceKey("/Width", QPDFObjectHandle::newInteger(p.f.width));
@@ -93,7 +104,7 @@ bool PdfPageWriter::write(const std::string& path, std::string& why) const
                 parms.replaceKey("/Columns", QPDFObjectHandle::newInteger(p.f.width));
                 parms.replaceKey("/Rows", QPDFObjectHandle::newInteger(p.f.height));
                 parms.replaceKey("/BlackIs1", QPDFObjectHandle::newBool(p.f.blackIs1));
-                image.replaceStreamData(p.f.data, QPDFObjectHandle::newName("/CCITTFaxDecode"), parms);
+                image.replaceStreamData(held(p.f.data), QPDFObjectHandle::newName("/CCITTFaxDecode"), parms);
             }
             const double ownWidth = p.jpeg ? p.j.widthPoints : p.f.widthPoints;
             const double ownHeight = p.jpeg ? p.j.heightPoints : p.f.heightPoints;
@@ -101,7 +112,12 @@ bool PdfPageWriter::write(const std::string& path, std::string& why) const
             const double w = own ? ownWidth : width_, h = own ? ownHeight : height_;
             const std::string content = "q " + number(w, std::chars_format::general, 6) + " 0 0 " +
                                         number(h, std::chars_format::general, 6) + " 0 0 cm /Im0 Do Q\n";
-            QPDFObjectHandle contents = QPDFObjectHandle::newStream(&pdf, content);
+            // Pages of one size draw their image with the same content: one stream serves them all.
+            if (content != sharedText) {
+                sharedText = content;
+                shared = QPDFObjectHandle::newStream(&pdf, content);
+            }
+            QPDFObjectHandle contents = shared;
             QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
             xobjects.replaceKey("/Im0", image);
             QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
@@ -168,6 +184,35 @@ bool writeWhole(const std::string& path, std::string_view bytes, std::string& wh
     return ok;
 }
 
+namespace {
+
+// The bytes of a regular file as its size reads, read to their end (not filled first); false when
+// it cannot be opened or read, or reads shorter.
+bool readWhole(const std::string& path, std::unique_ptr<char[]>& bytes, std::size_t& size)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) {
+        size = static_cast<std::size_t>(st.st_size);
+        bytes.reset(new char[size]);
+        std::size_t at = 0;
+        while (ok && at < size) {
+            const ssize_t got = ::read(fd, bytes.get() + at, size - at);
+            if (got < 0 && errno == EINTR)
+                continue;
+            ok = got > 0;
+            at += ok ? static_cast<std::size_t>(got) : 0;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
 int documentPages(const std::string& path)
 {
     try {
@@ -182,10 +227,16 @@ int documentPages(const std::string& path)
 
 int writtenDocumentPages(const std::string& path)
 {
+    // The file is read whole in one pass and parsed where it lies in memory: parsed from the file,
+    // the cross-reference table cost the library a seek and a read for each few entries.
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+    if (!readWhole(path, bytes, size))
+        return -1;
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processFile(path.c_str());
+        pdf.processMemoryFile(path.c_str(), bytes.get(), size);
         QPDFObjectHandle count = pdf.getRoot().getKey("/Pages").getKey("/Count");
         if (pdf.anyWarnings() || !count.isInteger())
             return -1;
@@ -318,9 +369,7 @@ bool readFaxTiff(const std::string& path, std::vector<FaxPage>& pages, std::stri
     FaxPage page;
     std::string fault;
     if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        const imagecheck::ReadAt read = [fd](std::uint64_t at, std::size_t size, char* out) {
-            return ::pread(fd, out, size, static_cast<off_t>(at)) == static_cast<ssize_t>(size);
-        };
+        const imagecheck::ReadAt read = imagecheck::FileReadAt(fd, static_cast<std::uint64_t>(st.st_size));
         if (const auto plain = imagecheck::ReadPlainFaxPage(read, static_cast<std::uint64_t>(st.st_size)))
             quick = plainPage(*plain, read, page, fault);
     }

@@ -5,11 +5,15 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -404,6 +408,33 @@ std::optional<PlainFaxPage> ReadPlainFaxPage(std::string_view bytes)
         bytes.size());
 }
 
+// A small file's bytes read once (to its end, or as far as it reads) and kept by the reader.
+ReadAt FileReadAt(int fd, std::uint64_t fileBytes)
+{
+    constexpr std::uint64_t kWhole = 1 << 20;
+    if (fileBytes > kWhole)
+        return [fd](std::uint64_t at, std::size_t size, char* out) {
+            return ::pread(fd, out, size, static_cast<off_t>(at)) == static_cast<ssize_t>(size);
+        };
+    const std::size_t size = static_cast<std::size_t>(fileBytes);
+    std::shared_ptr<char[]> bytes = std::make_shared_for_overwrite<char[]>(size);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, bytes.get() + got, size - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return [bytes, got](std::uint64_t at, std::size_t n, char* out) {
+        if (at > got || n > got - at)
+            return false;
+        std::memcpy(out, bytes.get() + at, n);
+        return true;
+    };
+}
+
 // A plain fax page read from the file as it is, any other TIFF by libtiff.
 std::vector<Declared> ReadTiffDirectories(const fs::path& file, std::size_t most)
 {
@@ -411,11 +442,8 @@ std::vector<Declared> ReadTiffDirectories(const fs::path& file, std::size_t most
     struct stat st {};
     std::optional<PlainFaxPage> plain;
     if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        plain = ReadPlainFaxPage(
-            [fd](std::uint64_t at, std::size_t size, char* out) {
-                return ::pread(fd, out, size, static_cast<off_t>(at)) == static_cast<ssize_t>(size);
-            },
-            static_cast<std::uint64_t>(st.st_size));
+        plain = ReadPlainFaxPage(FileReadAt(fd, static_cast<std::uint64_t>(st.st_size)),
+                                 static_cast<std::uint64_t>(st.st_size));
     if (fd >= 0)
         ::close(fd);
     if (!plain)

@@ -59,6 +59,9 @@ struct PlainFaxPage {
 };
 // Reads `size` bytes at `offset` into `out`; false when the file does not hold them all.
 using ReadAt = std::function<bool(std::uint64_t offset, std::size_t size, char* out)>;
+// Reads of an open regular file of `fileBytes` bytes: a file of a page's size (up to a MiB) is read
+// whole here in one read and every read served from that, a larger one read where asked.
+ReadAt FileReadAt(int fd, std::uint64_t fileBytes);
 // The page, from a file of `fileBytes` read through `read`; nothing for any other file.
 std::optional<PlainFaxPage> ReadPlainFaxPage(const ReadAt& read, std::uint64_t fileBytes);
 // The same of a file's bytes.
