@@ -79,11 +79,23 @@ std::pair<std::int32_t, std::int32_t> TxState(FaxReportResult result, std::uint8
     return {FinalState(result), result == NORMAL ? 0 : code};
 }
 
+// Whether a job's state is an end: completed, and neither sending nor waiting to be sent.
+bool IsFinal(std::int32_t state)
+{
+    const std::int32_t low = state & 0xFF;
+    return (state & JS_NOT_COMPLETED) == 0 && low != 0 && low != JS_READY && low != JS_RECEIVED &&
+           low != JS_SENDING;
+}
+
 // The state a device's report leaves a job in: a job its user cancelled as the device dialed ends
-// cancelled, whatever the device then tells of the dropped call, unless it tells the fax sent.
+// cancelled, whatever the device then tells of the dropped call, unless it tells the fax sent; a
+// job that ended never goes back to one in progress (one report of the device telling its end
+// before the other).
 std::int32_t ReportedState(std::int32_t recorded, std::int32_t reported)
 {
-    return recorded == JS_CANCELED && reported != JS_SENT ? std::int32_t{JS_CANCELED} : reported;
+    if (recorded == JS_CANCELED && reported != JS_SENT)
+        return JS_CANCELED;
+    return IsFinal(recorded) && !IsFinal(reported) ? recorded : reported;
 }
 
 // Whether an IPv4 origin is this computer's: none (0.0.0.0), a loopback address, or one of its

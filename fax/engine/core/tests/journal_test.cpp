@@ -239,3 +239,45 @@ TEST(FaxJournal, EveryDeviceResultEndsInAFinalStateWithItsCode)
         }
     }
 }
+
+// A job that ended stays ended when the notify table then tells it in progress (the TX report told
+// its end first); one in progress goes on, and a notify entry's end ends it.
+TEST(FaxJournal, AJobThatEndedNeverGoesBackToSending)
+{
+    qvrtest::ScopedFakeClock clock;
+    const struct {
+        std::int32_t recorded;
+        std::uint8_t status; // the notify entry's: the high bit while not completed
+        std::int32_t state;
+    } table[] = {
+        {JS_SENT, 0x80, JS_SENT},
+        {JS_NO_ANSWER, 0x80, JS_NO_ANSWER},
+        {JS_LINE_BUSY, 0x81, JS_LINE_BUSY},
+        {JS_SENDING | JS_NOT_COMPLETED, 0x80, JS_SENDING | JS_NOT_COMPLETED},
+        {JS_SENDING, 0x81, JS_NO_ANSWER | JS_NOT_COMPLETED},
+        {JS_SENDING | JS_NOT_COMPLETED, 0x00, JS_SENT},
+    };
+    auto core = plat::com::makeObject<CFaxCore>();
+    std::vector<DWORD> jobs;
+    std::string notify;
+    for (const auto& c : table) {
+        jobs.push_back(SendingJob(*core));
+        JobRecord job = Job(*core, jobs.back());
+        job.JobState = c.recorded;
+        ASSERT_EQ(core->SetJobRecord(jobs.back(), reinterpret_cast<LONG_PTR>(&job), JOB_RECORD_SIZE), S_OK);
+        notify += NotifyRecord(kLoopbackOrigin, static_cast<std::uint16_t>(jobs.back()), c.status);
+    }
+    FaxDevice device([&](devsim::Description& d) {
+        d.snmp.values.push_back(
+            {plat::toUtf8(VeltorFramework::FaxSDK::kNotifyTableOid), "hex", faxtest::Hex(notify)});
+    });
+    ULONG ids[16], states[16], count = 16;
+    ASSERT_EQ(core->QueryJournalFast(BSTR(plat::fromUtf8(device.ip())), ids, states, &count), S_OK);
+    ASSERT_EQ(count, std::size(table));
+    for (std::size_t i = 0; i < std::size(table); ++i) {
+        SCOPED_TRACE("recorded " + std::to_string(table[i].recorded) + ", told " +
+                     std::to_string(table[i].status));
+        EXPECT_EQ(states[i], static_cast<ULONG>(table[i].state));
+        EXPECT_EQ(Job(*core, jobs[i]).JobState, table[i].state);
+    }
+}
