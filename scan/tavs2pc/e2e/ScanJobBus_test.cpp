@@ -307,6 +307,12 @@ protected:
             << "the program ends";
         for (const fs::directory_entry& e : fs::directory_iterator(qvrtest::currentHome().tmp()))
             EXPECT_NE(e.path().filename().string().rfind("s2pc", 0), 0u) << "working folder left: " << e.path();
+        // A job that ended takes its note for the next run with it.
+        std::error_code ec;
+        for (const fs::directory_entry& e :
+             fs::directory_iterator(plat::userDataDir() / "S2PC" / "notes", ec))
+            EXPECT_NE(e.path().filename().string().rfind("run-", 0), 0u)
+                << "a running job's note left: " << e.path();
     }
     // The pages once Pingback announced them: JPEGs of the profile's prefix, the first without a
     // number, the second numbered 001, each decoded whole by libjpeg without a warning; or one PDF of
@@ -387,6 +393,16 @@ protected:
         fs::remove(qvrtest::currentHome().tmp() / "launches.log");
         Configure(address.ip(), profile, false, light);
         Fire(task, {0x02});
+    }
+    // The scan after a run that ended mid-job, into the second folder and at a low resolution, so
+    // that it holds on a loaded machine: complete, and the run ended.
+    void ScanNext(ULONG task, bool light)
+    {
+        Configure(address.ip(), Profile("First", second, "FORMAT_JPEG", "COLOR_TRUE", "", "DPI_75"), false,
+                  light);
+        Fire(task, {0x02});
+        ASSERT_TRUE(WaitFor([&] { return Notices(kDone) == 1; })) << ReadAll(root / "trace.log");
+        ExpectEnded();
     }
     // The images of the one PDF of two pages a completed scan saved in the first folder.
     std::vector<std::vector<std::string>> CompletedPdfImages()
@@ -646,31 +662,52 @@ protected:
     ScanJobBusLongFeed() { sheets = "10"; }
 };
 
-// A run ended mid-job (SIGKILL) leaves its working folder: the next run keeps its pages, says where,
-// removes the folder and scans as asked.
+// A run ended mid-job (SIGKILL): the next run keeps the script session's pages from the working folder
+// it left, says where and removes that folder; it names the sheets the light session left in its save
+// folder; and it scans as asked.
 TEST_F(ScanJobBusLongFeed, TheNextRunKeepsThePagesOfARunKilledMidJob)
 {
-    Configure(address.ip(), Profile("First", first, "FORMAT_JPEG"), false, false);
     const ULONG task = NetworkTask();
-    Fire(task, {0x02});
-    ASSERT_FALSE(runs.empty());
-    ASSERT_TRUE(WaitFor(FirstPageProcessed, 120)) << Log();
-    ASSERT_EQ(::kill(runs.back(), SIGKILL), 0);
-    // Its name on the bus goes once its engine's processes, which hold its connection, end too.
-    const std::string name = plat::bus::serviceName(kCallback).toStdString();
-    ASSERT_TRUE(WaitFor([&] { return !ProgramRuns() && !bus->bus().ownerPid(false, name); }, 60));
-    EXPECT_EQ(Notices(kDone), 0u);
+    for (const bool light : {false, true}) {
+        SCOPED_TRACE(light ? "light session" : "script session");
+        ScanAfresh(task, Profile("First", first, "FORMAT_JPEG"), light);
+        ASSERT_FALSE(runs.empty());
+        std::error_code ec;
+        // A whole sheet in the light session's save folder.
+        const auto sheetSaved = [&] {
+            for (const fs::directory_entry& e : fs::directory_iterator(first, ec))
+                if (e.path().extension() == ".jpg")
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(WaitFor([&] { return light ? sheetSaved() : FirstPageProcessed(); }, 120)) << Log();
+        ASSERT_EQ(::kill(runs.back(), SIGKILL), 0);
+        // Its name on the bus goes once its engine's processes, which hold its connection, end too.
+        const std::string name = plat::bus::serviceName(kCallback).toStdString();
+        ASSERT_TRUE(WaitFor([&] { return !ProgramRuns() && !bus->bus().ownerPid(false, name); }, 60));
+        EXPECT_EQ(Notices(kDone), 0u);
+        std::vector<std::string> left;
+        // The sheets whole in the save folder; not one the engine was still writing.
+        for (const fs::directory_entry& e : fs::directory_iterator(first))
+            if (e.path().filename().string().find(".part") == std::string::npos)
+                left.push_back(e.path().filename().string());
 
-    // The next scan at a low resolution, so that it holds on a loaded machine.
-    Configure(address.ip(), Profile("First", first, "FORMAT_JPEG", "COLOR_TRUE", "", "DPI_75"), false, false);
-    Fire(task, {0x02});
-    ASSERT_TRUE(WaitFor([&] { return Notices(kDone) == 1; })) << ReadAll(root / "trace.log");
-    ExpectEnded();
-    const auto kept = NoticesHolding(*launches, "did not end");
-    ASSERT_EQ(kept.size(), 1u);
-    const std::vector<std::string> pages = WholePages(kept[0].first);
-    ASSERT_FALSE(pages.empty());
-    EXPECT_EQ(pages[0], "page_0001.tiff");
+        ASSERT_NO_FATAL_FAILURE(ScanNext(task, light));
+        const auto kept = NoticesHolding(*launches, "did not end");
+        ASSERT_EQ(kept.size(), 1u);
+        if (light) {
+            EXPECT_EQ(kept[0].first, first.string());
+            ASSERT_FALSE(left.empty());
+            for (const std::string& sheet : left)
+                EXPECT_NE(kept[0].second.find(sheet), std::string::npos) << sheet << ": " << kept[0].second;
+        } else {
+            const std::vector<std::string> pages = WholePages(kept[0].first);
+            ASSERT_FALSE(pages.empty());
+            EXPECT_EQ(pages[0], "page_0001.tiff");
+        }
+        for (const fs::directory_entry& e : fs::directory_iterator(second))
+            fs::remove(e.path());
+    }
 }
 
 // The pages of a PDF document as poppler's pdfinfo counts them, -1 when it cannot read it.
@@ -800,12 +837,7 @@ TEST_F(ScanJobBusLongFeed, TheSessionsEndMidJobKeepsThePagesAndTheNextRunTellsTh
         const std::string name = plat::bus::serviceName(kCallback).toStdString();
         ASSERT_TRUE(WaitFor([&] { return !bus->bus().ownerPid(false, name); }, 60));
 
-        // The next scan at a low resolution, so that it holds on a loaded machine.
-        Configure(address.ip(), Profile("First", second, "FORMAT_JPEG", "COLOR_TRUE", "", "DPI_75"), false,
-                  light);
-        Fire(task, {0x02});
-        ASSERT_TRUE(WaitFor([&] { return Notices(kDone) == 1; })) << ReadAll(root / "trace.log");
-        ExpectEnded();
+        ASSERT_NO_FATAL_FAILURE(ScanNext(task, light));
         const auto told = NoticesHolding(*launches, "cut off by the end of the session");
         ASSERT_EQ(told.size(), 1u);
         if (light) {

@@ -13,6 +13,7 @@
 #include <plat/process.h>
 #include <plat/text.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -221,6 +222,10 @@ namespace {
 // session's).
 struct RunningJob {
     fs::path work, save;
+    // The light session's note for the next run, held locked while the job runs: a run killed
+    // mid-job leaves it, and the next run tells what the job left in its save folder.
+    fs::path note;
+    int noteLock = -1;
 };
 
 std::mutex g_runningLock;
@@ -255,20 +260,125 @@ void LeaveNote(const fs::path& folder, const std::wstring& text)
     }
 }
 
+constexpr const char* kRunNotePrefix = "run-";
+
+// Leaves the note a light-session job holds while it runs: its save folder, locked by `lock`.
+fs::path LeaveRunNote(const fs::path& save, int& lock)
+{
+    std::error_code ec;
+    fs::create_directories(NotesFolder(), ec);
+    std::string pattern = (NotesFolder() / (std::string(kRunNotePrefix) + "XXXXXX")).string();
+    const int fd = ::mkstemp(pattern.data());
+    const std::string text = save.string();
+    const bool written = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                         ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                         ::fsync(fd) == 0;
+    if (!written) {
+        if (fd >= 0) {
+            ::unlink(pattern.c_str());
+            ::close(fd);
+        }
+        S2PC_ERROR("the note of the running job in %s could not be left", save.c_str());
+        return {};
+    }
+    lock = fd;
+    return pattern;
+}
+
+// The job ended: its note goes.
+void DropRunNote(RunningJob& job)
+{
+    if (!job.note.empty())
+        ::unlink(job.note.c_str());
+    if (job.noteLock >= 0)
+        ::close(job.noteLock);
+    job.note.clear();
+    job.noteLock = -1;
+}
+
+// Whether the name is one the image engine writes a file under until it is whole ("<name>.part<pid>").
+bool EnginePartName(const std::string& name)
+{
+    const std::size_t at = name.rfind(".part");
+    return at != std::string::npos && at + 5 < name.size() &&
+           name.find_first_not_of("0123456789", at + 5) == std::string::npos;
+}
+
+// The files of the folder made since `since` (with two seconds' slack for coarse file times), by
+// name; none the engine is still writing.
+std::vector<std::string> FilesMadeSince(const fs::path& folder, const struct timespec& since)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        struct stat st {};
+        const std::string name = it->path().filename().string();
+        if (!EnginePartName(name) && ::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_mtim.tv_sec + 2 >= since.tv_sec)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Tells what the job of a run that ended without ending its job left in its save folder, and
+// removes the note; a note a live run holds stays.
+void TellRunNote(const fs::path& note)
+{
+    const int fd = ::open(note.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return;
+    }
+    std::string folder(static_cast<std::size_t>(std::min<off_t>(st.st_size, 1 << 16)), '\0');
+    const bool read = ::read(fd, folder.data(), folder.size()) == static_cast<ssize_t>(folder.size());
+    ::close(fd);
+    const std::vector<std::string> left =
+        read ? FilesMadeSince(folder, st.st_mtim) : std::vector<std::string>();
+    if (!left.empty()) {
+        std::wstring names;
+        for (const std::string& name : left)
+            names += (names.empty() ? L"" : L", ") + plat::fromUtf8(name);
+        std::wstring text = s2pc::GetIniString(s2pctexts::LanguageFile(), L"ScanToPC", L"S2PCLEFT",
+                                               L"A scan that did not end left pages in %s: %s.");
+        for (const std::wstring& part : {plat::fromUtf8(folder), names})
+            if (const std::size_t at = text.find(L"%s"); at != std::wstring::npos)
+                text.replace(at, 2, part);
+        plat::Process notice;
+        if (!notice.start(s2pc::ProgramFolder() / "Pingback.exe",
+                          {"/f", folder, "/m", plat::toUtf8(text), "/w", "0"})) {
+            S2PC_ERROR("the note %s could not be told", note.c_str());
+            return;
+        }
+    }
+    std::error_code ec;
+    fs::remove(note, ec);
+}
+
 } // namespace
 
 void CS2PCScanProcessor::ListRunningJob(bool running)
 {
     std::lock_guard<std::mutex> lock(g_runningLock);
     if (!running) {
-        Running().erase(this);
+        if (auto it = Running().find(this); it != Running().end()) {
+            DropRunNote(it->second);
+            Running().erase(it);
+        }
         return;
     }
     RunningJob job;
-    if (m_nScanEngineType == 0)
+    if (m_nScanEngineType == 0) {
         job.work = plat::toUtf8(m_szProcFilesPath);
-    else
+    } else {
         job.save = plat::toUtf8(m_tcDestinationPath);
+        job.note = LeaveRunNote(job.save, job.noteLock);
+    }
+    if (auto it = Running().find(this); it != Running().end())
+        DropRunNote(it->second);
     Running()[this] = job;
 }
 
@@ -277,8 +387,12 @@ void CS2PCScanProcessor::KeepRunningJobs()
     std::vector<RunningJob> jobs;
     {
         std::lock_guard<std::mutex> lock(g_runningLock);
-        for (const auto& [processor, job] : Running())
+        for (auto& [processor, job] : Running()) {
             jobs.push_back(job);
+            // The note left below says it all.
+            if (!job.note.empty())
+                ::unlink(job.note.c_str());
+        }
     }
     const std::wstring text =
         s2pc::GetIniString(s2pctexts::LanguageFile(), L"ScanToPC", L"S2PCENDED",
@@ -304,6 +418,10 @@ void CS2PCScanProcessor::TellEarlierNotes()
         if (it->is_regular_file(ec))
             notes.push_back(it->path());
     for (const fs::path& note : notes) {
+        if (note.filename().string().rfind(kRunNotePrefix, 0) == 0) {
+            TellRunNote(note);
+            continue;
+        }
         std::ifstream in(note, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), {});
         const std::size_t line = bytes.find('\n');
