@@ -4,8 +4,9 @@
 // run names, and "Browse..." of Save Location cancelled, both answered headless), a press asking
 // for the application list sends the run's saved profiles to the device, and a press to scan with the
 // first profile chosen on the panel saves the scan in the run's home: a PDF of the profile's pages,
-// as many as its sides, each of the profile's size, resolution and colour (`pdfimages -list`). The
-// run built nothing (the build is the tests') and installed no node packages.
+// as many as its sides, each of the profile's size, resolution and colour (`pdfimages -list`); the
+// same profile chosen in grey on the panel gives grey pages of that size. The run built nothing (the
+// build is the tests') and installed no node packages.
 //   node .ci/run-panel.mjs
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -117,7 +118,6 @@ try {
   step('the press sent the profiles to the device');
   const chosen = appEntry(/<S2PC_AppList>[\s\S]*<\/S2PC_AppList>/.exec(devsim())[0], 1);
   if (!chosen) throw new Error('the application list has no entry 1');
-  const want = expectedPages(chosen);
   // The first profile chosen on the panel and the press to scan: the scan is saved in its folder.
   fs.writeFileSync(panel, 'choose 1\n');
   fs.writeFileSync(panel, 'press\n');
@@ -131,24 +131,38 @@ try {
     walk(saved);
     return found.filter((f) => /\.pdf$/.test(f) && fs.statSync(f).size > 1000);
   };
-  await run.until(() => scans().length > 0, 'the scan in ' + saved, 120);
-  const pdf = scans()[0];
-  step('the press saved ' + path.relative(work, pdf));
-  // Its pages are the profile's, once the program wrote it whole.
-  let wrong = [];
-  try {
-    await run.until(() => {
-      try {
-        wrong = pageFaults(pdf, want);
-      } catch (e) {
-        wrong = ['pdfimages does not read it: ' + e.message];
-      }
-      return wrong.length === 0;
-    }, 'the profile\'s pages in ' + path.basename(pdf), 30);
-  } catch (e) {
-    throw new Error('the scan ' + path.basename(pdf) + ' is not the profile\'s pages (' + JSON.stringify(chosen) + '): ' + wrong.join('; '));
+  // The scan the press saved after the `before` scans, once the program wrote it whole as the
+  // profile's pages.
+  const savedScan = async (before, entry) => {
+    await run.until(() => scans().length > before.length, 'the scan in ' + saved, 120);
+    const pdf = scans().find((f) => !before.includes(f));
+    step('the press saved ' + path.relative(work, pdf));
+    const pages = expectedPages(entry);
+    let wrong = [];
+    try {
+      await run.until(() => {
+        try {
+          wrong = pageFaults(pdf, pages);
+        } catch (e) {
+          wrong = ['pdfimages does not read it: ' + e.message];
+        }
+        return wrong.length === 0;
+      }, 'the profile\'s pages in ' + path.basename(pdf), 30);
+    } catch (e) {
+      throw new Error('the scan ' + path.basename(pdf) + ' is not the profile\'s pages (' + JSON.stringify(entry) + '): ' + wrong.join('; '));
+    }
+    step('the scan holds ' + pages.sides + ' page(s) of ' + pages.width + ' x ' + pages.height + ' ' + pages.colour + ' at ' + pages.dpi + ' dpi');
+    return pdf;
+  };
+  const first = await savedScan([], chosen);
+  // The same profile in grey, chosen on the panel: grey pages of its size (skipped when the
+  // profile is grey already).
+  if (colours[chosen.Color] !== 'gray') {
+    const grey = { ...chosen, Color: 'COLOR_GRAY' };
+    fs.writeFileSync(panel, 'choose 1 Color=COLOR_GRAY\n');
+    fs.writeFileSync(panel, 'press\n');
+    await savedScan([first], grey);
   }
-  step('the scan holds ' + want.sides + ' page(s) of ' + want.width + ' x ' + want.height + ' ' + want.colour + ' at ' + want.dpi + ' dpi');
 } catch (e) {
   faults.push(e.message + '\n--- the device ---\n' + devsimSaid());
 } finally {
