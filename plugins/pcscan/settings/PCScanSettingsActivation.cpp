@@ -117,6 +117,11 @@ void PCScanSettingsLogic::OnScanActivate(std::wstring data, std::wstring& answer
     }
     SetScanActivation(data == L"1", record);
     answer = LastActivationResult();
+    // The page served next (the cache keeps it) shows the activation as it now stands.
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    tempPageParams_.clear();
+    if (!mainPagePath_.empty() && !GetUIXml(false, true))
+        scope.Log(L"The page was not written again.");
 }
 
 // A device deleted from the device list: its activation goes.

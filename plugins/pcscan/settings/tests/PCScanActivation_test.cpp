@@ -174,6 +174,12 @@ TEST_F(Activation, NetworkDeviceRegisteredTaskMadeAndDeleted)
     EXPECT_EQ(event(logic, L"pcscansettings.actcred", L"get", L""),
               L"<userid>me</userid><password>1&amp;&lt;\"</password><uniqueid></uniqueid>");
 
+    // The page shown again, as the cache serves it, shows the activation and its user.
+    const std::string shown = readFile(plat::toUtf8(pageOf(L"pcscansettings")));
+    EXPECT_NE(shown.find("<scanactivation>1</scanactivation><scanactcred>me</scanactcred>"),
+              std::string::npos)
+        << shown.substr(shown.size() > 300 ? shown.size() - 300 : 0);
+
     // Already activated: nothing sent, the last result answered.
     EXPECT_EQ(event(logic, L"pcscansettings.sm", L"activate", L"1"), L"TRUE");
     EXPECT_EQ(ui.notified.size(), 1u);
@@ -183,6 +189,8 @@ TEST_F(Activation, NetworkDeviceRegisteredTaskMadeAndDeleted)
     ASSERT_EQ(ui.notified.size(), 2u);
     EXPECT_NE(ui.notified[1].find(L"<add>0</add>"), std::wstring::npos);
     EXPECT_TRUE(tav.server().tasks().empty());
+    EXPECT_NE(readFile(plat::toUtf8(pageOf(L"pcscansettings"))).find("<scanactivation>0</scanactivation>"),
+              std::string::npos);
     EXPECT_EQ(file(L"tav.xml"), "<tavdata>\r\n</tavdata>");
     EXPECT_EQ(file(L"ScanActivatedDeviceInfo.xml").find("192.168.0.10"), std::string::npos);
 }
