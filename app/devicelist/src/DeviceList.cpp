@@ -368,12 +368,14 @@ void DeviceList::AddDevicesToList(const std::vector<PrinterInfo>& list, bool ans
             }
         }
         if (!from.empty()) {
-            plat::trace(L"DeviceList::AddDevicesToList: the device at " + from + L" moved to " + entry.ipaddress);
+            plat::trace(L"DeviceList::AddDevicesToList: the device at " + from + L" moved to " +
+                        entry.ipaddress);
             std::lock_guard<std::mutex> l(lock_);
             moved_.push_back({from, entry});
             // A selection of the entry follows it.
             for (PrinterInfo* chosen : {&selected_.first, &selected_.second})
-                if (chosen->uniqueid == entry.uniqueid && chosen->isusb == 0 && sameNoCase(chosen->ipaddress, from))
+                if (chosen->uniqueid == entry.uniqueid && chosen->isusb == 0 &&
+                    sameNoCase(chosen->ipaddress, from))
                     *chosen = entry;
         }
         if (answered)

@@ -287,10 +287,11 @@ void CDemoPrinterListView::OnBnClickedButtonAdd()
         IUIManagerServices::Instance()->ShowMessageBox(
             translate(L"A listed device answers at another address:") + L" " +
                 (p.printername.empty() ? p.modelname : p.printername) +
-                (p.serialnumber.empty() ? L"" : L" (" + p.serialnumber + L")") + L", " + moved.from + L" -> " +
-                p.ipaddress + L". " +
-                translate(L"Scan to PC and fax to PC registrations made for it at the old address stay there: "
-                          L"set them again on PC Scan Settings and Fax to PC Settings."),
+                (p.serialnumber.empty() ? L"" : L" (" + p.serialnumber + L")") + L", " + moved.from +
+                L" -> " + p.ipaddress + L". " +
+                translate(
+                    L"Scan to PC and fax to PC registrations made for it at the old address stay there: "
+                    L"set them again on PC Scan Settings and Fax to PC Settings."),
             kIconInformation, this);
     }
     WaitCursor busy;

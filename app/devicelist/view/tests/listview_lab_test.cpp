@@ -737,7 +737,8 @@ QDialog* searchDialog()
 // Add, as the user does it, with the shipped maker list: a click on the pane's Add, then each
 // address typed into the search dialog and its Add clicked, the next one once the dialog told what
 // it found. Gives the dialog's words for each address but the one added.
-std::vector<std::string> addThroughTheDialog(CDemoPrinterListView& v, const std::vector<std::string>& addresses)
+std::vector<std::string> addThroughTheDialog(CDemoPrinterListView& v,
+                                             const std::vector<std::string>& addresses)
 {
     EXPECT_TRUE(waitFor([&] { return !v.SelectionReadPending(); }));
     ::unsetenv("QVR_FINDLET_STATE");
@@ -855,9 +856,11 @@ TEST(PrinterListPane, AMovedDeviceIsFoundAgainAndOneSerialIsListedOnce)
     lab.list->AddEntry(saved, false);
     QTest::mouseClick(v.findChild<QPushButton*>(QStringLiteral("1015")), Qt::LeftButton); // Refresh
     lab.waitForPass();
-    devsim::Device unit(unitOfTheRunsModel("VQX7000123", "00 80 77 55 21 0C"), devsim::Options::at(moved.ip()));
+    devsim::Device unit(unitOfTheRunsModel("VQX7000123", "00 80 77 55 21 0C"),
+                        devsim::Options::at(moved.ip()));
     unit.start();
-    devsim::Device other(unitOfTheRunsModel("VQX7000456", "00 80 77 55 21 0D"), devsim::Options::at(second.ip()));
+    devsim::Device other(unitOfTheRunsModel("VQX7000456", "00 80 77 55 21 0D"),
+                         devsim::Options::at(second.ip()));
     other.start();
     const int before = lab.list->GetDeviceCount();
 
@@ -879,11 +882,14 @@ TEST(PrinterListPane, AMovedDeviceIsFoundAgainAndOneSerialIsListedOnce)
         << plat::toUtf8(boxes.texts[0]);
 
     // The other unit joins the list; the moved device, now listed at its address, is not offered.
-    EXPECT_EQ(addThroughTheDialog(v, {moved.ip(), second.ip()}),
-              std::vector<std::string>{"The device at " + moved.ip() + " is listed already or not supported."});
+    EXPECT_EQ(
+        addThroughTheDialog(v, {moved.ip(), second.ip()}),
+        std::vector<std::string>{"The device at " + moved.ip() + " is listed already or not supported."});
     EXPECT_EQ(lab.list->GetDeviceCount(), before + 1);
-    EXPECT_EQ(listed(*lab.list, [](const PrinterInfo& p) { return p.serialnumber == L"VQX7000456"; }).size(), 1u);
-    EXPECT_EQ(listed(*lab.list, [](const PrinterInfo& p) { return p.serialnumber == L"VQX7000123"; }).size(), 1u);
+    EXPECT_EQ(listed(*lab.list, [](const PrinterInfo& p) { return p.serialnumber == L"VQX7000456"; }).size(),
+              1u);
+    EXPECT_EQ(listed(*lab.list, [](const PrinterInfo& p) { return p.serialnumber == L"VQX7000123"; }).size(),
+              1u);
     EXPECT_EQ(boxes.texts.size(), 1u);
 }
 
