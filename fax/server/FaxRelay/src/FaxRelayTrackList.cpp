@@ -307,68 +307,78 @@ void CFaxRelayModule::PollDeviceJournal(const std::wstring& mfp, const std::wstr
     if (trace)
         Trace("QueryJournalFast() returned hr=%08.8Xh\n\n", static_cast<unsigned>(hr));
     std::int64_t now = TrackNowMs();
-    std::int64_t next = now;
-    bool slow = false;
-    if (hr == E_FE_NO_FAXNOTIFY) {
-        slow = true;
-    } else if (FAILED(hr)) {
-        next = now + 300000;
-    } else if (hr == S_OK) {
-        std::int64_t earliest = 0;
-        bool any = false;
-        {
-            std::lock_guard<std::recursive_mutex> l(lock_);
-            for (const TrackEntry& e : trackList_)
-                if (sameText(e.MFP, mfp)) {
-                    const std::int64_t t = msOf(e.TimeDownload);
-                    earliest = any ? std::min(earliest, t) : t;
-                    any = true;
-                }
-        }
-        if (any) {
-            const std::int64_t deadline =
-                earliest + (count > 0 ? kFastSlowAfterJobsMs : kFastSlowAfterNoneMs);
-            if (deadline <= now)
-                slow = true;
-            else
-                next = now + 2000;
-        }
+    // Each entry of the device due now at its own pace: the quick answer every 2 s, the slow one (the
+    // TX report) for an entry pending past its own bound (900 s since its download, 90 s when the
+    // quick one holds no job), and for every entry of a device without a quick one.
+    struct Due {
+        std::uint32_t job;
+        bool slow;
+    };
+    std::vector<Due> due;
+    {
+        std::lock_guard<std::recursive_mutex> l(lock_);
+        for (const TrackEntry& e : trackList_)
+            if (sameText(e.MFP, mfp) && msOf(e.TimeNextQuery) <= now)
+                due.push_back(
+                    {e.JobID, hr == E_FE_NO_FAXNOTIFY ||
+                                  (hr == S_OK && msOf(e.TimeDownload) + (count > 0 ? kFastSlowAfterJobsMs
+                                                                                   : kFastSlowAfterNoneMs) <=
+                                                     now)});
     }
-    if (slow) {
-        count = kJournalRoom;
+    const std::int64_t fastNext = FAILED(hr) && hr != E_FE_NO_FAXNOTIFY ? now + 300000 : now + 2000;
+    std::uint32_t slowIds[kJournalRoom] = {}, slowStates[kJournalRoom] = {};
+    std::uint32_t slowCount = 0;
+    HRESULT slowHr = S_OK;
+    std::int64_t slowNext = now;
+    if (std::any_of(due.begin(), due.end(), [](const Due& d) { return d.slow; })) {
+        slowCount = kJournalRoom;
         if (trace)
             Trace("Calling QueryJournalSlow() ...\n");
-        hr = JournalQueryTask(mfp, community, ids, states, &count);
+        slowHr = JournalQueryTask(mfp, community, slowIds, slowStates, &slowCount);
         if (trace)
-            Trace("QueryJournalSlow() returned hr=%08.8Xh\n\n", static_cast<unsigned>(hr));
-        now = TrackNowMs();
-        next = now + (FAILED(hr) ? 300000 : 60000);
+            Trace("QueryJournalSlow() returned hr=%08.8Xh\n\n", static_cast<unsigned>(slowHr));
+        slowNext = TrackNowMs() + (FAILED(slowHr) ? 300000 : 60000);
+        if (FAILED(slowHr))
+            slowCount = 0;
     }
-    if (trace && SUCCEEDED(hr)) {
+    if (FAILED(hr))
+        count = 0;
+    const auto traceAnswer = [&](const std::uint32_t* ids, const std::uint32_t* states, std::uint32_t n) {
         Trace("\nData received from \"%s\" MFP.\n", narrow(mfp).c_str());
-        for (std::uint32_t i = 0; i < count; ++i)
+        for (std::uint32_t i = 0; i < n; ++i)
             Trace("JobID=%i State=%i (completed=%s)\n", static_cast<int>(ids[i]),
                   static_cast<int>(states[i] & 0xFF), (states[i] & 0x100) ? "F" : "T");
-        Trace("\nTotal %i records.\n\n", static_cast<int>(count));
-    }
-    const SYSTEMTIME nextTime = msToSystemTime(next);
+        Trace("\nTotal %i records.\n\n", static_cast<int>(n));
+    };
+    if (trace && SUCCEEDED(hr))
+        traceAnswer(ids, states, count);
+    if (trace && slowCount > 0)
+        traceAnswer(slowIds, slowStates, slowCount);
+    // An entry takes its job's first final state in an answer, else the last one reported.
+    const auto statusIn = [](std::uint32_t job, const std::uint32_t* ids, const std::uint32_t* states,
+                             std::uint32_t n, std::uint32_t& status) {
+        bool found = false;
+        for (std::uint32_t i = 0; i < n; ++i)
+            if (ids[i] == job) {
+                found = true;
+                status = states[i];
+                if (finalState(status))
+                    break;
+            }
+        return found;
+    };
     std::lock_guard<std::recursive_mutex> l(lock_);
     for (TrackEntry& e : trackList_) {
         if (!sameText(e.MFP, mfp))
             continue;
-        e.TimeNextQuery = nextTime;
-        if (FAILED(hr) || count == 0)
+        const auto d = std::find_if(due.begin(), due.end(), [&](const Due& x) { return x.job == e.JobID; });
+        if (d == due.end())
             continue;
-        bool found = false, final = false;
-        std::uint32_t state = 0;
-        for (std::uint32_t i = 0; i < count && !final; ++i)
-            if (ids[i] == e.JobID) {
-                found = true;
-                state = states[i];
-                final = finalState(state);
-            }
-        if (found)
-            e.Status = state;
+        e.TimeNextQuery = msToSystemTime(d->slow ? slowNext : fastNext);
+        std::uint32_t status = 0;
+        if (d->slow ? statusIn(e.JobID, slowIds, slowStates, slowCount, status)
+                    : statusIn(e.JobID, ids, states, count, status))
+            e.Status = status;
     }
 }
 

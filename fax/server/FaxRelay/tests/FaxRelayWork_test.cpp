@@ -698,6 +698,31 @@ TEST_F(FaxRelayTrackList, DueDevicesArePolledQuickThenSlow)
     EXPECT_EQ(nextOf(0), now() + 300000); // the slow query failed
 }
 
+// Each entry of a device keeps its own pace: one pending past its 900 s takes the slow query, while a
+// later job of the same device is still asked the quick one every 2 s and takes its answer.
+TEST_F(FaxRelayTrackList, EachJobOfADeviceIsFollowedAtItsOwnPace)
+{
+    const std::int64_t t0 = now();
+    module_.AddTrackEntries({entry(1, L"10.0.0.5", L"", t0)});
+    script().fastJournal[L"10.0.0.5"] = {S_OK, {{1, 0x11F}, {2, 0x117}}};
+    script().slowJournal[L"10.0.0.5"] = {S_OK, {{1, 0x11F}, {2, 24}}};
+    clock_->advance(1000000);
+    module_.AddTrackEntries({entry(2, L"10.0.0.5", L"", now() - 20000)});
+    module_.UpdateTrackList();
+    EXPECT_EQ(faxrelaytest::callCount(L"QueryJournalSlow 10.0.0.5"), 1);
+    std::vector<TrackEntry> track = module_.TrackListCopy();
+    ASSERT_EQ(track.size(), 2u);
+    EXPECT_EQ(track[0].Status, 0x11Fu);
+    EXPECT_EQ(msOf(track[0].TimeNextQuery), now() + 60000);
+    EXPECT_EQ(track[1].Status, 0x117u) << "the later job took the slow answer";
+    EXPECT_EQ(msOf(track[1].TimeNextQuery), now() + 2000);
+    // Its next quick queries ask no slow one before the first entry's minute.
+    clock_->advance(2000);
+    module_.UpdateTrackList();
+    EXPECT_EQ(faxrelaytest::callCount(L"QueryJournalSlow 10.0.0.5"), 1);
+    EXPECT_EQ(faxrelaytest::callCount(L"QueryJournalFast 10.0.0.5"), 2);
+}
+
 // A failing quick query is tried once more 5 s later, then the device waits 300 s; a device without
 // a notification journal always gets the slow query.
 TEST_F(FaxRelayTrackList, FailuresWaitAndDevicesWithoutNotificationsAreAskedSlowly)
