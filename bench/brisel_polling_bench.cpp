@@ -4,7 +4,7 @@
 // Both report the process's CPU time per poll of one printer; the responders run in this process
 // for both.
 // Measured (release, shared 15-core machine at load 20-27, medians of five): 1111 us of CPU a poll
-// against 845 us (1.32x; goal 1.3x). Beyond the three gets the engine's poll asks the private cupsd
+// against 845 us (1.32x). Beyond the three gets the engine's poll asks the private cupsd
 // for the queue's jobs (libcups' reads and parsing of the IPP answer), spread thin in the profile.
 // That question costs little in libcups (about 70k instructions); the cost was the wait for cupsd,
 // after which the next gets ran 1.5-2.5x slower on a cold processor (without the question the poll
@@ -70,6 +70,8 @@
 #include "statusmon/StatusEngine.h"
 
 #include <benchmark/benchmark.h>
+
+#include "goal.h"
 #include <cups/cups.h>
 
 #include <memory>
@@ -310,4 +312,10 @@ static void BM_ThreeGetsAndQueueQuestion100(benchmark::State& state)
 }
 BENCHMARK(BM_ThreeGetsAndQueueQuestion100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-BENCHMARK_MAIN();
+// The polls' CPU against the gets' beside them.
+int main(int argc, char** argv)
+{
+    return qvrbench::runWithGoals(
+        argc, argv, {},
+        {{"BM_PollBesideThreeGets100", "BM_ThreeGets100", qvrbench::Goal::TimeWithin, 1.3, "x_gets"}});
+}

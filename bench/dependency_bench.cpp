@@ -1,7 +1,7 @@
 // The dependency engine over a generated configuration document (1,000 entities, 4,000 rules):
 // LoadDependencies, and a Resolve of every entity with the page's values, each next to one plain
 // libxml2 pass that parses the document, selects every Condition term by XPath and compares its
-// attributes with the current values. Goals: load within 2x, the full resolution within 3x.
+// attributes with the current values.
 // Measured (release, shared 15-core machine at load 4-15, medians of five). Side by side in one
 // iteration (BM_LoadBesidePlainPass, so both meet the same moment of the machine): the load
 // 1.22-1.52x the plain pass, against 1.80-2.35x for the engine before it read its rules with fewer
@@ -18,6 +18,8 @@
 #include "plat/text.h"
 
 #include <benchmark/benchmark.h>
+
+#include "goal.h"
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 
@@ -156,7 +158,7 @@ void BM_PlainLibxml2Pass(benchmark::State& state)
 }
 BENCHMARK(BM_PlainLibxml2Pass)->Unit(benchmark::kMillisecond);
 
-// LoadDependencies of the whole document (goal: within 2x of the plain pass).
+// LoadDependencies of the whole document.
 void BM_LoadDependencies(benchmark::State& state)
 {
     const std::wstring text = plat::fromUtf8(documentText());
@@ -194,7 +196,7 @@ void BM_LoadBesidePlainPass(benchmark::State& state)
 }
 BENCHMARK(BM_LoadBesidePlainPass)->Unit(benchmark::kMillisecond);
 
-// A Resolve of every entity with the page's values on a loaded engine (goal: within 3x).
+// A Resolve of every entity with the page's values on a loaded engine.
 void BM_ResolveEveryEntity(benchmark::State& state)
 {
     DependencyEngine engine;
@@ -220,4 +222,12 @@ BENCHMARK(BM_ResolveEveryEntity)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The load against the pass it is timed beside, the full resolution against the pass.
+int main(int argc, char** argv)
+{
+    using qvrbench::Goal;
+    return qvrbench::runWithGoals(
+        argc, argv, {},
+        {{"BM_LoadBesidePlainPass", "BM_PlainLibxml2Pass", Goal::TimeWithin, 2, "x_plain"},
+         {"BM_ResolveEveryEntity", "BM_PlainLibxml2Pass", Goal::TimeWithin, 3}});
+}

@@ -1,15 +1,13 @@
 // 200 KB fax pages through the fax session's sendDocument to the simulated device's fax unit on
 // port 9100, next to a plain blocking send() copy of the same page header and bytes to the same unit
 // on a connection of its own. The queries and job set-up between jobs of 100 pages are not timed
-// (their two-second reply pauses run on a fake clock). Goals: plain sendDocument within 1.2x of the
-// copy; encrypted sendDocument within 1.2x of the copy plus the same 1023-byte blocks through the
-// crypto calls alone. Each timed loop also counts the time its thread waited, runnable, for a CPU
-// (runq_wait_us a page, from the thread's schedstat): on a loaded machine that is where real time
-// leaves CPU time.
-// Measured (release, a shared 15-core machine at load 19-30, six interleaved repetitions, medians):
-// plain 0.96x-1.07x of the copy; encrypted 1.11x-1.20x of the copy plus the crypto calls alone
-// (2.29-2.63 ms against 1.93-2.19 ms a page), 1.01x-1.05x in CPU time. Where the time went before:
-// the session wrote each block's 16-byte header and 1024 bytes in a send of their own (402 sends a
+// (their two-second reply pauses run on a fake clock), and the same 1023-byte blocks through the
+// crypto calls alone (their goals are stated in main). Each timed loop also counts the time its thread
+// waited, runnable, for a CPU (runq_wait_us a page, from the thread's schedstat): on a loaded machine that is
+// where real time leaves CPU time. Measured (release, a shared 15-core machine at load 19-30, six interleaved
+// repetitions, medians): plain 0.96x-1.07x of the copy; encrypted 1.11x-1.20x of the copy plus the crypto
+// calls alone (2.29-2.63 ms against 1.93-2.19 ms a page), 1.01x-1.05x in CPU time. Where the time went
+// before: the session wrote each block's 16-byte header and 1024 bytes in a send of their own (402 sends a
 // page), 0.6-0.8 ms a page of system calls beyond the crypto, and every send woke the simulated
 // device's reader, which then shared the session's CPU; now the blocks go in gathered writes of 63
 // headers and blocks (the same bytes in the same order; ports that are no byte stream still get one
@@ -54,7 +52,7 @@
 // the session 1.10-1.30x of the whole copy and 0.88-0.96x of the copy in pieces: what it costs beyond
 // the whole copy is the sends the pieces take, not its own code.
 #include "bench_home.h"
-#include "bench_main.h"
+#include "goal.h"
 
 #include "device/SDevice.h"
 #include "device/STCPDeviceInfo.h"
@@ -437,5 +435,16 @@ BENCHMARK(BM_SendDocumentBesideCopy)->UseRealTime();
 int main(int argc, char** argv)
 {
     qvrbench::keepFreedMemory();
-    return qvrbench::runWithDefaults(argc, argv, {});
+    using qvrbench::Goal;
+    // The plain session against the copy it is timed beside (the ratio counter), the encrypted one
+    // against the copy plus the crypto calls alone.
+    return qvrbench::runWithGoals(
+        argc, argv, {},
+        {{"BM_SendDocumentBesideCopy", "BM_PlainSocketCopy", Goal::TimeWithin, 1.2, "ratio"},
+         {"BM_SendDocumentEncrypted",
+          "BM_PlainSocketCopy",
+          Goal::TimeWithin,
+          1.2,
+          {},
+          "BM_EncryptBlocksAlone"}});
 }

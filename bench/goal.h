@@ -29,6 +29,8 @@ struct Goal {
     Kind kind;
     double ratio;
     std::string counter = {}; // when set, the row's own ratio to its peer, as the kind reads it
+    std::string plus =
+        {}; // when set, a second row whose time adds to the peer's ("the copy plus the crypto")
 };
 
 namespace detail {
@@ -94,13 +96,16 @@ inline int runWithGoals(int argc, char** argv, std::initializer_list<char*> defa
         double ratio = 0;
         if (!g.counter.empty()) {
             ratio = reporter.median(g.row + "#" + g.counter);
-        } else if (const double row = reporter.median(g.row), peer = reporter.median(g.peer); row > 0 && peer > 0) {
+        } else if (const double row = reporter.median(g.row),
+                   peer = reporter.median(g.peer) + (g.plus.empty() ? 0 : reporter.median(g.plus));
+                   row > 0 && peer > 0 && (g.plus.empty() || reporter.median(g.plus) > 0)) {
             ratio = time ? row / peer : peer / row;
         }
         if (ratio <= 0)
             continue;
         const bool met = time ? ratio <= g.ratio : ratio >= g.ratio;
-        std::printf("goal: %s %.2fx %s's %s (goal: %s %.2fx): %s\n", g.row.c_str(), ratio, g.peer.c_str(),
+        const std::string peer = g.plus.empty() ? g.peer : g.peer + "+" + g.plus;
+        std::printf("goal: %s %.2fx %s's %s (goal: %s %.2fx): %s\n", g.row.c_str(), ratio, peer.c_str(),
                     time ? "time" : "speed", time ? "within" : "at least", g.ratio, met ? "met" : "behind");
     }
     std::fflush(stdout);

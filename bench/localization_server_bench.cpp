@@ -1,7 +1,7 @@
 // 100,000 cached GetString calls on the localization object over a status-monitor store of 5,000
 // strings, in one run. The peer is a bare std::map of the same normalised keys answering the same
-// texts: the goal is within 2 times. A miss that the store's fallback forms answer (the text without
-// its key's full stop) should stay within 20 times of a hit.
+// texts; and a miss that the store's fallback forms answer (the text without its key's full stop)
+// next to a hit.
 #include "CQVRLocalize.h"
 #include "LocText.h"
 
@@ -11,6 +11,8 @@
 #include "bench_home.h"
 
 #include <benchmark/benchmark.h>
+
+#include "goal.h"
 
 #include <chrono>
 #include <filesystem>
@@ -139,4 +141,12 @@ BENCHMARK(BM_StatusMonitorFallbackMiss)->Iterations(1)->Unit(benchmark::kMillise
 
 } // namespace
 
-BENCHMARK_MAIN();
+// A hit against the map, a fallback miss against a hit (each its loop's own ratio).
+int main(int argc, char** argv)
+{
+    using qvrbench::Goal;
+    return qvrbench::runWithGoals(
+        argc, argv, {},
+        {{"BM_CachedGetString", "BM_BareMapOfNormalisedKeys", Goal::TimeWithin, 2, "ratio_to_map"},
+         {"BM_StatusMonitorFallbackMiss", "BM_CachedGetString", Goal::TimeWithin, 20, "ratio_to_hit"}});
+}

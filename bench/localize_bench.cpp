@@ -1,6 +1,6 @@
 // Localizing a device configuration document (the simulated device's QVR.XML) whose cache file is
 // present: parse the document, parse the cache file, copy the labels, write the document out. The
-// peer is libxml2 doing the same two parses, the copy and one save; the goal is within 1.5 times.
+// peer is libxml2 doing the same two parses, the copy and one save.
 #include "common/FileUtil.h"
 #include "tests/MarkTranslator.h"
 
@@ -10,6 +10,8 @@
 #include "bench_home.h"
 
 #include <benchmark/benchmark.h>
+
+#include "goal.h"
 
 #include <chrono>
 #include <filesystem>
@@ -116,4 +118,9 @@ BENCHMARK(BM_LocalizeDeviceXmlCached)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return qvrbench::runWithGoals(
+        argc, argv, {},
+        {{"BM_LocalizeDeviceXmlCached", "BM_Libxml2TwoParsesOneSave", qvrbench::Goal::TimeWithin, 1.5}});
+}

@@ -1,6 +1,6 @@
 // One build of the settings page's profile documents for a device whose capability document lists
 // 40 items: the page form of each of 31 profiles and the configuration document with their stored
-// forms; next to libxml2 parsing and serialising the profile template 31 times. Goal: within 2x.
+// forms; next to libxml2 parsing and serialising the profile template 31 times.
 // Measured (release, on a shared machine): 19.4 ms for both against 1.42 ms while every form parsed
 // the template and every path went through XPath; 5.0 ms for the page forms and 4.9 ms for the
 // configuration document against 1.42 ms (3.5x each) with plain child paths walked, attributes
@@ -21,6 +21,8 @@
 #include "pcscan/ScanProfileMgr.h"
 
 #include <benchmark/benchmark.h>
+
+#include "goal.h"
 #include <libxml/parser.h>
 #include <plat/text.h>
 #include <plat/xml.h>
@@ -136,4 +138,11 @@ void BM_Libxml2TemplateParseSerialise(benchmark::State& state)
 BENCHMARK(BM_PageFormsOf31Profiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettingsDocumentOf31Profiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libxml2TemplateParseSerialise)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    using qvrbench::Goal;
+    return qvrbench::runWithGoals(
+        argc, argv, {},
+        {{"BM_PageFormsOf31Profiles", "BM_Libxml2TemplateParseSerialise", Goal::TimeWithin, 2},
+         {"BM_SettingsDocumentOf31Profiles", "BM_Libxml2TemplateParseSerialise", Goal::TimeWithin, 2}});
+}

@@ -1,7 +1,7 @@
 // The scan program's profile list of one device, as the configuration server answers it: the device
 // looked up in the saved list, its 40-item capability document and its configuration of the Default
 // profile and 30 more read, and all 30 rendered; next to libxml2 alone parsing and serialising the
-// profile template 31 times. Goal: within 2x (reported as ratio_to_libxml2, never enforced).
+// profile template 31 times.
 // Measured (release, loaded shared machine): 8.8 ms for the list against 1.0 ms (8.7x) while every
 // call parsed the configuration file four times over, each profile's form parsed the template and
 // each option look-up read and parsed its list; 1.67-1.72 ms against 0.94-1.1 ms (1.55-1.8x) at a
@@ -28,6 +28,8 @@
 #include "common/FileUtil.h"
 
 #include <benchmark/benchmark.h>
+
+#include "goal.h"
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <plat/text.h>
@@ -200,7 +202,6 @@ void BM_ScanProfileListOf30Profiles(benchmark::State& state)
     state.counters["document_chars"] = static_cast<double>(first.str().size());
     if (peerNanos() > 0)
         state.counters["ratio_to_libxml2"] = nanos / peerNanos();
-    state.counters["goal_ratio"] = 2;
 }
 
 // The rendering alone, the device selected once: what the list costs beyond reading its files.
@@ -228,4 +229,9 @@ void BM_ScanProfileListRenderingOnly(benchmark::State& state)
 BENCHMARK(BM_Libxml2TemplateParseSerialise31)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanProfileListOf30Profiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanProfileListRenderingOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return qvrbench::runWithGoals(argc, argv, {},
+                                  {{"BM_ScanProfileListOf30Profiles", "BM_Libxml2TemplateParseSerialise31",
+                                    qvrbench::Goal::TimeWithin, 2, "ratio_to_libxml2"}});
+}
