@@ -22,6 +22,8 @@ const char* usbStatusText(UsbStatus status)
         return "failed";
     case UsbStatus::BadInput:
         return "bad input";
+    case UsbStatus::Busy:
+        return "in use";
     }
     return "unknown";
 }

@@ -32,6 +32,8 @@ UsbStatus fromLibusb(int rc)
     case LIBUSB_ERROR_NO_DEVICE:
     case LIBUSB_ERROR_NOT_FOUND:
         return UsbStatus::NoDevice;
+    case LIBUSB_ERROR_BUSY:
+        return UsbStatus::Busy;
     default:
         return UsbStatus::Failed;
     }
@@ -200,11 +202,12 @@ private:
         libusb_device_handle* h = nullptr;
         int rc = libusb_open(dev, &h);
         if (rc != LIBUSB_SUCCESS)
-            return rc == LIBUSB_ERROR_NO_DEVICE ? UsbStatus::NoDevice : UsbStatus::Failed;
+            return rc == LIBUSB_ERROR_NO_DEVICE ? UsbStatus::NoDevice : fromLibusb(rc);
         libusb_set_auto_detach_kernel_driver(h, 1);
-        if (libusb_claim_interface(h, found) != LIBUSB_SUCCESS) {
+        // A claim another program holds is told apart: the device is in use, not broken.
+        if (const int claimed = libusb_claim_interface(h, found); claimed != LIBUSB_SUCCESS) {
             libusb_close(h);
-            return UsbStatus::Failed;
+            return claimed == LIBUSB_ERROR_BUSY ? UsbStatus::Busy : UsbStatus::Failed;
         }
         if (altSetting_)
             libusb_set_interface_alt_setting(h, found, altSetting_);

@@ -7,7 +7,8 @@
 // the device's own node (a real device's /dev/bus/usb node, a simulated device's lock file beside its
 // socket): a file every user who may use the device can open, which no one can make in advance, and
 // whose lock ends with its holder. Taken before the device is open, the port waits for that lock
-// when the device opens.
+// when the device opens. An open or acquisition that fails because another holds the device sets
+// errno to EBUSY, so its caller can say the device is in use; other failures set another errno.
 #include "plat/clock.h"
 #include "plat/text.h"
 #include "plat/types.h"
@@ -86,8 +87,9 @@ std::string nodeOf(const std::string& portPath)
 }
 
 // Takes the advisory lock on the device's node for the port's holder, waiting for another user of
-// the device at most `waitMs`; true when it is held (or already was). Called with the port's lock.
-bool lockNode(Port& port, const std::string& node, DWORD waitMs)
+// the device at most `waitMs`; true when it is held (or already was). `busy` tells that another
+// still held it. Called with the port's lock.
+bool lockNode(Port& port, const std::string& node, DWORD waitMs, bool* busy = nullptr)
 {
     if (node.empty())
         return true; // a device whose node is not known is kept apart by its open alone
@@ -107,6 +109,8 @@ bool lockNode(Port& port, const std::string& node, DWORD waitMs)
         return false;
     });
     if (!locked || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (busy)
+            *busy = errno == EWOULDBLOCK;
         ::close(fd);
         return false;
     }
@@ -230,8 +234,13 @@ BOOL DeviceOpen(DWORD kind, DWORD mode, WORD vendorId, WORD productId, const cha
     // A port taken before the open waits for the device's other users before the device is opened,
     // so that no session of theirs is disturbed.
     std::lock_guard<std::mutex> p(s.port.lock);
-    auto mayOpen = [&s](const std::string& node) {
-        return s.port.depth == 0 || lockNode(s.port, node, kAcquireWaitMs);
+    bool busy = false;
+    auto mayOpen = [&s, &busy](const std::string& node) {
+        bool held = false;
+        if (s.port.depth == 0 || lockNode(s.port, node, kAcquireWaitMs, &held))
+            return true;
+        busy = busy || held;
+        return false;
     };
     std::unique_ptr<plat::UsbDevice> usb;
     std::string node;
@@ -258,14 +267,18 @@ BOOL DeviceOpen(DWORD kind, DWORD mode, WORD vendorId, WORD productId, const cha
         usb = plat::makeUsbDevice();
         if (usb && mayOpen(node)) {
             withTimeouts(*usb);
-            if (usb->open(vendorId, productId) != plat::UsbStatus::Ok)
+            const plat::UsbStatus opened = usb->open(vendorId, productId);
+            busy = busy || opened == plat::UsbStatus::Busy;
+            if (opened != plat::UsbStatus::Ok)
                 usb.reset();
         } else {
             usb.reset();
         }
     }
-    if (!usb)
+    if (!usb) {
+        errno = busy ? EBUSY : ENODEV;
         return FALSE;
+    }
     s.usb = std::move(usb);
     s.node = node;
     return TRUE;
@@ -351,8 +364,10 @@ BOOL PortAcquire(DWORD)
                 s.port.freed.wait_for(p, std::chrono::milliseconds(ms));
             return s.port.depth == 0 || s.port.owner == me;
         });
-        if (!mine)
+        if (!mine) {
+            errno = EBUSY; // another thread of this program keeps it
             return FALSE;
+        }
         s.port.owner = me;
         if (++s.port.depth > 1)
             return TRUE;
@@ -366,10 +381,12 @@ BOOL PortAcquire(DWORD)
         node = s.node;
     }
     std::lock_guard<std::mutex> p(s.port.lock);
-    if (open && !lockNode(s.port, node, kAcquireWaitMs)) {
+    bool held = false;
+    if (open && !lockNode(s.port, node, kAcquireWaitMs, &held)) {
         s.port.depth = 0;
         s.port.owner = {};
         s.port.freed.notify_all();
+        errno = held ? EBUSY : ENODEV;
         return FALSE;
     }
     return TRUE;

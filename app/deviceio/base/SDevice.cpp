@@ -43,6 +43,8 @@ int SDevice::resultOf(plat::UsbStatus status)
         return kTimeout;
     case plat::UsbStatus::BadInput:
         return kBadInput;
+    case plat::UsbStatus::Busy:
+        return kBusy;
     case plat::UsbStatus::Failed:
         break;
     }

@@ -5,6 +5,8 @@
 #include "plat/thread.h"
 #include "plat/trace.h"
 
+#include <cerrno>
+
 namespace QVR::DeviceIO {
 namespace {
 
@@ -80,6 +82,7 @@ int QVRDMDevPort::open(bool bAquirePort)
     const std::string id = idText();
     plat::tracef("[T%08x]:[QVRDM]:[open(bAquirePort)]: deviceid:%s, isOpened():%d\n", threadId(), id.c_str(),
                  isOpened() ? 1 : 0);
+    busy_ = false;
     if (isOpened())
         return kOk;
     if (!loaded()) {
@@ -92,8 +95,11 @@ int QVRDMDevPort::open(bool bAquirePort)
         plat::tracef("[T%08x]:[QVRDM]:[open(bAquirePort)]:[Attempt Aquire]: deviceid:%s, m_bAcquired:%d, "
                      "bAquirePort:%d\n",
                      threadId(), id.c_str(), acquired_, bAquirePort ? 1 : 0);
+        errno = 0;
         if (dm_.PortAcquire(kUsbPort))
             acquired_ = 1;
+        else
+            busy_ = errno == EBUSY; // the library's word that another holds the device
     }
     if (!(bAquirePort && !acquired_) && !opened_) {
         const std::string model = plat::toCodePage(info_.getModelName());
@@ -101,8 +107,11 @@ int QVRDMDevPort::open(bool bAquirePort)
                      "bAquirePort:%d, m_bOpened:%d, strModelName:%s\n",
                      threadId(), id.c_str(), acquired_, bAquirePort ? 1 : 0, opened_,
                      plat::toUtf8(info_.getModelName()).c_str());
+        errno = 0;
         if (dm_.DeviceOpen(kKindNt, kModeUsb, info_.getVendorId(), info_.getProductId(), model.c_str()))
             opened_ = 1;
+        else
+            busy_ = errno == EBUSY;
     }
     plat::tracef("[T%08x]:[QVRDM]:[open(bAquirePort)]:[Attempt Open.1]: deviceid:%s, m_bAcquired:%d, "
                  "bAquirePort:%d, m_bOpened:%d\n",

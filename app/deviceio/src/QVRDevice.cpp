@@ -26,6 +26,7 @@ bool QVRDevice::Initialize(const QVRUSBDevInfo& info)
 {
     if (info.HasPortOpenError()) {
         usable_ = 0;
+        inUse_ = info.IsPortBusy();
         return false;
     }
     usable_ = 1;
@@ -38,8 +39,11 @@ bool QVRDevice::Open()
 {
     if (!usable_)
         return false;
-    if (!open_ && device_.open(info_) == VeltorFramework::Common::SDevice::kOk)
-        open_ = 1;
+    if (!open_) {
+        const int r = device_.open(info_);
+        open_ = r == VeltorFramework::Common::SDevice::kOk ? 1 : 0;
+        inUse_ = r == VeltorFramework::Common::SDevice::kBusy;
+    }
     return open_ != 0;
 }
 

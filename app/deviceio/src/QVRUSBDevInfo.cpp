@@ -70,7 +70,9 @@ bool QVRUSBDevInfo::getDeviceIdFromDevice()
     auto* port = static_cast<QVRDMDevPort*>(CreatePort());
     if (port->open(true) != QVRDMDevPort::kOk) {
         portOpenError_ = 1;
-        plat::trace("QVRUSBDevInfo::getDeviceIdFromDevice: Port Open Error!");
+        portBusy_ = port->isBusy();
+        plat::trace(portBusy_ ? "QVRUSBDevInfo::getDeviceIdFromDevice: Port Open Error: in use elsewhere"
+                              : "QVRUSBDevInfo::getDeviceIdFromDevice: Port Open Error!");
         port->releasePort();
         return true;
     }

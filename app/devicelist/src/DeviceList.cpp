@@ -55,6 +55,7 @@ void DeviceList::DeleteInstance()
 // The device information workers end before the list does.
 DeviceList::~DeviceList()
 {
+    StopUsbInfoReads();
     WaitForDeviceInfoThreads();
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include "common/TavTaskManager.h"
@@ -82,24 +83,28 @@ bool DeviceList::AddInitialPrintersToDeviceList()
     std::vector<PrinterInfo> list;
     CDeviceListUpdater::CreateInstance()->UpdateInitialList(list);
     SortDevices(list);
-    std::vector<std::size_t> usb;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i].isusb == 0) {
-            StartDeviceInfoThread(list[i]);
-            list[i].status = 5;
-        } else {
-            usb.push_back(i);
-        }
-    }
-    for (std::size_t i : usb)
-        GetDeviceInfoXml(list[i]);
     {
         std::lock_guard<std::mutex> l(lock_);
         std::int32_t counter = idCounter_;
         CDeviceListUpdater::AssignIds(list, counter);
         idCounter_ = counter;
+    }
+    // Every document is read off the calling thread: a USB device another user holds is waited
+    // for on the USB worker, never here.
+    std::vector<PrinterInfo> usb;
+    for (PrinterInfo& p : list) {
+        if (p.isusb == 0) {
+            StartDeviceInfoThread(p);
+            p.status = 5;
+        } else {
+            usb.push_back(p);
+        }
+    }
+    {
+        std::lock_guard<std::mutex> l(lock_);
         inactive_ = list;
     }
+    StartUsbInfoReads(std::move(usb));
     SetUniqueModelNames(list, 1);
     GetDirectFunctionsActionInfo();
     SetInitialLoadDone();
@@ -141,9 +146,10 @@ void DeviceList::StartDeviceInfoThread(const PrinterInfo& record)
     workers_.emplace_back([this, copy = record]() mutable { GetDeviceInfoXml(copy); });
 }
 
-// Joins every worker started so far.
+// Joins every worker started so far, and waits until each USB read was tried once.
 void DeviceList::WaitForDeviceInfoThreads()
 {
+    WaitForUsbInfoReads({});
     std::vector<std::thread> workers;
     {
         std::lock_guard<std::mutex> l(workersLock_);
@@ -161,16 +167,8 @@ void DeviceList::GetDeviceInfoXml(PrinterInfo& record)
         return;
     std::wstring document;
     if (record.isusb != 0) {
-        QVR::DeviceIO::QVRDevice device;
-        device.Initialize(QVR::DeviceIO::QVRUSBDevInfo(record.vendorid, record.productid, record.modelname));
-        std::wstring text;
-        int openFailed = 0;
-        const bool ok = record.isqvrsupported ? device.GetQVRXML(text, openFailed)
-                                              : device.GetDeviceSettings(text, openFailed);
-        if (!ok)
-            return;
-        TrimAfterRootEnd(text);
-        document = text;
+        ReadUsbInfo(record);
+        return;
     } else {
         if (!record.isqvrsupported)
             return;
@@ -190,6 +188,120 @@ void DeviceList::GetDeviceInfoXml(PrinterInfo& record)
         http.Disconnect();
     }
     handOver(document);
+}
+
+// Starts the worker of the fill's USB reads, after ending an earlier one.
+void DeviceList::StartUsbInfoReads(std::vector<PrinterInfo> entries)
+{
+    StopUsbInfoReads();
+    {
+        std::lock_guard<std::mutex> l(usbLock_);
+        usbStop_ = false;
+        usbTried_ = entries.empty();
+        usbInUse_.clear();
+    }
+    if (!entries.empty())
+        usbReader_ =
+            std::thread([this, entries = std::move(entries)]() mutable { UsbInfoReads(std::move(entries)); });
+}
+
+// Each entry once; then, a few seconds apart, the ones another program or user held, until each
+// is read, fails otherwise, or the list stops the worker.
+void DeviceList::UsbInfoReads(std::vector<PrinterInfo> entries)
+{
+    const auto stopped = [this] {
+        std::lock_guard<std::mutex> l(usbLock_);
+        return usbStop_;
+    };
+    std::vector<PrinterInfo> held;
+    for (const PrinterInfo& p : entries) {
+        if (stopped())
+            break;
+        if (ReadUsbInfo(p) == UsbRead::inUse)
+            held.push_back(p);
+    }
+    {
+        std::lock_guard<std::mutex> l(usbLock_);
+        usbTried_ = true;
+    }
+    usbWake_.notify_all();
+    while (!held.empty()) {
+        {
+            std::unique_lock<std::mutex> l(usbLock_);
+            if (usbWake_.wait_for(l, std::chrono::milliseconds(kUsbRetryMs), [this] { return usbStop_; }))
+                return;
+        }
+        std::erase_if(held, [this](const PrinterInfo& p) { return ReadUsbInfo(p) != UsbRead::inUse; });
+    }
+}
+
+// The USB device's configuration document (its settings for a device of another line), handed
+// over; an entry whose device another holds is marked in use until a read gets through.
+DeviceList::UsbRead DeviceList::ReadUsbInfo(const PrinterInfo& record)
+{
+    if (record.status == 5)
+        return UsbRead::failed;
+    QVR::DeviceIO::QVRDevice device;
+    device.Initialize(QVR::DeviceIO::QVRUSBDevInfo(record.vendorid, record.productid, record.modelname));
+    std::wstring text;
+    int openFailed = 0;
+    const bool ok = record.isqvrsupported ? device.GetQVRXML(text, openFailed)
+                                          : device.GetDeviceSettings(text, openFailed);
+    if (!ok) {
+        const bool inUse = device.IsInUseElsewhere();
+        if (inUse)
+            plat::trace(L"DeviceList::ReadUsbInfo: " + record.portname +
+                        L" is in use by another program or user");
+        SetUsbInUse(record.uniqueid, inUse);
+        return inUse ? UsbRead::inUse : UsbRead::failed;
+    }
+    SetUsbInUse(record.uniqueid, false);
+    TrimAfterRootEnd(text);
+    handOver(text);
+    return UsbRead::read;
+}
+
+// Marks or clears the entry's in-use state; a change goes to the main window.
+void DeviceList::SetUsbInUse(int uniqueId, bool inUse)
+{
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> l(usbLock_);
+        changed = inUse ? usbInUse_.insert(uniqueId).second : usbInUse_.erase(uniqueId) > 0;
+    }
+    if (changed)
+        PostToMainWindow(kUsbInUseChanged, static_cast<std::uintptr_t>(uniqueId), inUse ? 1 : 0);
+}
+
+// Whether the entry's device was last found held elsewhere.
+bool DeviceList::IsUsbInUse(int uniqueId)
+{
+    std::lock_guard<std::mutex> l(usbLock_);
+    return usbInUse_.count(uniqueId) != 0;
+}
+
+// Waits in short steps, so that the caller's stop is seen.
+bool DeviceList::WaitForUsbInfoReads(const std::function<bool()>& stopped)
+{
+    std::unique_lock<std::mutex> l(usbLock_);
+    while (!usbTried_ && !usbStop_) {
+        if (stopped && stopped())
+            return false;
+        usbWake_.wait_for(l, std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// Stops the USB worker and joins it; a read in progress ends first.
+void DeviceList::StopUsbInfoReads()
+{
+    {
+        std::lock_guard<std::mutex> l(usbLock_);
+        usbStop_ = true;
+    }
+    usbWake_.notify_all();
+    if (usbReader_.joinable())
+        usbReader_.join();
 }
 
 // Just after the first "</root>"; empty when there is none, or it is at the very start.

@@ -331,6 +331,7 @@ void UIManager::RebuildDeviceList(DeviceList& list)
 {
     list.SetSpoolerSyncFlag();
     list.AddInitialPrintersToDeviceList();
+    list.WaitForUsbInfoReads({}); // the status pass below opens the same USB devices
     list.ClearSpoolerSyncFlag();
     std::vector<PrinterInfo> entries;
     list.GetInactiveDeviceList(entries);

@@ -23,6 +23,7 @@ enum class UsbStatus {
     Timeout,  // the transfer did not complete in time (a partial count may be given)
     Failed,   // the transfer or request failed
     BadInput, // an argument is out of range
+    Busy,     // another program or user holds the device
 };
 
 // A readable name of a status ("ok", "no device", ...).

@@ -37,6 +37,8 @@ public:
     int DeviceIOControl(DWORD controlCode, const void* input, DWORD inputLength, void* output,
                         DWORD outputLength, DWORD* returned);
     int open(bool bAquirePort);
+    // Whether the last open failed because another program or user holds the device.
+    bool isBusy() const { return busy_; }
 
     // How often close is tried before a release or the destructor gives up, 500 ms apart.
     static constexpr int kMaxCloseAttempts = 20;
@@ -61,6 +63,7 @@ private:
     std::uint32_t currentTimeout_ = 0;
     std::uint8_t acquired_ = 0;
     std::uint8_t opened_ = 0;
+    bool busy_ = false;
     DeviceManagerLibrary dm_;
 };
 

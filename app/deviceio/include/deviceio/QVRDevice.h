@@ -77,6 +77,8 @@ public:
 
     bool IsUsable() const { return usable_ != 0; }
     bool IsOpen() const { return open_ != 0; }
+    // Whether the device could not be reached because another program or user holds it.
+    bool IsInUseElsewhere() const { return inUse_; }
 
     // How often a close is tried, 500 ms apart, before Close gives up.
     static constexpr int kMaxCloseAttempts = 20;
@@ -108,6 +110,7 @@ private:
     VeltorFramework::Common::SDevice device_;
     QVRUSBDevInfo info_;
     std::uint32_t open_ = 0;
+    bool inUse_ = false;
     std::uint32_t jobAccountingGroup1_[6] = {};
     std::uint32_t jobAccountingGroup2_[6] = {};
     std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> jobAccountingTable_;

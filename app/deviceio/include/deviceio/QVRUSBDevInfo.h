@@ -31,6 +31,8 @@ public:
     void DestroyPort(VeltorFramework::Common::ISDevicePort* port) override;
 
     bool HasPortOpenError() const { return portOpenError_ != 0; }
+    // Whether the port did not open because another program or user holds the device.
+    bool IsPortBusy() const { return portBusy_; }
     const std::wstring& GetDeviceId() const { return deviceId_; }
 
     // Reads the identification text from the device; always true.
@@ -67,6 +69,7 @@ private:
 
     std::wstring deviceId_;
     std::uint32_t portOpenError_ = 0;
+    bool portBusy_ = false;
     PaperSizeTable paperSizeTable_;
 };
 

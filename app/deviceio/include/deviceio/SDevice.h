@@ -22,6 +22,7 @@ public:
         kNoDevice = 4,    // no such device is attached
         kUnsupported = 5, // the description is not one this object can open
         kBadInput = 6,
+        kBusy = 7, // another program or user holds the device
     };
 
     SDevice();

@@ -160,6 +160,10 @@ void HomeDeviceListAccess::StatusPassThread()
     for (PrinterInfo& entry : copy) {
         if (!list_->GetHomeRefreshFlag())
             break;
+        if (entry.isusb != 0 && (!list_->WaitForUsbInfoReads([this] {
+                return !list_->GetHomeRefreshFlag();
+            }) || list_->IsUsbInUse(entry.uniqueid)))
+            continue;
         int status = 5;
         std::unique_ptr<IDeviceInfo> probe;
         if (entry.isusb != 0)

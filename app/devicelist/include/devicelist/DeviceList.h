@@ -3,10 +3,12 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -34,6 +36,9 @@ public:
     using MainWindowSink = std::function<void(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)>;
     static void SetMainWindowSink(MainWindowSink sink);
     static constexpr unsigned kDeviceListSaved = 0x409;
+    // An entry's device came to be, or stopped being, in use by another program or user (wParam
+    // its unique id, lParam 1 or 0).
+    static constexpr unsigned kUsbInUseChanged = 0x41A;
 
     // Takes the UI configuration manager; true when it exists.
     bool InitConfig();
@@ -226,8 +231,15 @@ public:
     void CreateSelectedScrPrtTask(PrinterInfo& record);
     // Clears the screen-print tasks and script folders of the Config.xml files of the folders ("|").
     bool UpdateScriptConfig(bool skip, const std::wstring& folders, bool keepTasks);
-    // Waits for the device information workers started so far.
+    // Waits for the device information workers started so far (each USB read tried once).
     void WaitForDeviceInfoThreads();
+    // Waits until the first fill's USB reads have each been tried once, or `stopped` answers true;
+    // false then. A pass that opens the USB devices waits so, as two opens of one device meet.
+    bool WaitForUsbInfoReads(const std::function<bool()>& stopped);
+    // Whether the entry's USB device was found held by another program or user.
+    bool IsUsbInUse(int uniqueId);
+    // Ends the USB reads at their next step and joins their worker.
+    void StopUsbInfoReads();
 
     // Where device information documents go (document, root name, value types); the screens' texts
     // are taken from there. An empty function drops them.
@@ -275,6 +287,15 @@ private:
 
     // The entry with the id in either list, or null; the lock is held by the caller.
     PrinterInfo* findLocked(int id);
+    // The first fill's USB reads on their worker: each entry once, then the ones found in use again
+    // until they are read or the list stops them.
+    enum class UsbRead { read, inUse, failed };
+    void StartUsbInfoReads(std::vector<PrinterInfo> entries);
+    void UsbInfoReads(std::vector<PrinterInfo> entries);
+    UsbRead ReadUsbInfo(const PrinterInfo& record);
+    void SetUsbInUse(int uniqueId, bool inUse);
+    // How long the USB worker waits before it tries a device found in use again.
+    static constexpr int kUsbRetryMs = 3000;
 
     std::mutex lock_;
     UIConfigMgr* config_ = nullptr;
@@ -297,6 +318,12 @@ private:
     EnrollScrPrtDevices enroller_;
     std::mutex workersLock_;
     std::vector<std::thread> workers_; // device information fetches, joined before the list goes
+    std::mutex usbLock_;
+    std::condition_variable usbWake_;
+    std::thread usbReader_; // the USB reads, joined before the list goes
+    bool usbStop_ = false;
+    bool usbTried_ = true; // every USB read of the fill tried once
+    std::set<int> usbInUse_;
 
     std::map<std::wstring, std::wstring> uniqueModelNames_;
     std::map<std::wstring, std::wstring> modelIcons_;

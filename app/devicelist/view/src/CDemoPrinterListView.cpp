@@ -270,6 +270,8 @@ std::intptr_t CDemoPrinterListView::OnMessage(unsigned message, std::uintptr_t w
         return OnSetPaneHighlight(wParam);
     case kReloadDeviceList:
         return OnReloadDeviceList();
+    case DeviceList::kUsbInUseChanged:
+        return OnUsbInUseChanged(static_cast<int>(wParam));
     default:
         return 0;
     }
@@ -664,6 +666,8 @@ QString CDemoPrinterListView::BuildItemText(const PrinterInfo& entry) const
         !brand.empty())
         name = fromWide(brand) + QStringLiteral(" Printer");
     QString text = entry.fullmodelname.empty() ? name : fromWide(entry.fullmodelname);
+    if (entry.isusb != 0 && m_pDeviceList->IsUsbInUse(entry.uniqueid))
+        text += QStringLiteral(" ") + translated(QString::fromUtf8(kInUseText));
     int second = 0;
     bool hostCase = false;
     if (entry.isusb != 0) {
@@ -698,6 +702,23 @@ void CDemoPrinterListView::PadItemText(QString& text, int count) const
     } else {
         text += QString(padded + 1, QLatin1Char(' '));
     }
+}
+
+// The entry's texts and tips again: its USB device is now in use elsewhere, or free again.
+std::intptr_t CDemoPrinterListView::OnUsbInUseChanged(int uniqueId)
+{
+    const PrinterInfo entry = m_pDeviceList->FindDeviceUsingID(uniqueId);
+    if (entry.uniqueid == 0)
+        return 0;
+    const bool inUse = m_pDeviceList->IsUsbInUse(uniqueId);
+    const QString text = BuildItemText(entry);
+    const QString tip = inUse ? translated(QString::fromUtf8(kInUseTip)) : QString();
+    for (QTreeWidgetItem* i : {GetTvViewItemHavingUniqueID(uniqueId), GetLvViewItemHavingUniqueID(uniqueId)})
+        if (i != nullptr) {
+            i->setText(0, text);
+            i->setToolTip(0, tip);
+        }
+    return 0;
 }
 
 // The port for a USB entry; the address, else the host name, for a network entry.

@@ -357,6 +357,8 @@ void CDemoPrinterListView::selectionWorker()
 void CDemoPrinterListView::readSelection(SelectionJob& job)
 {
     PrinterInfo& e = job.entry;
+    if (e.isusb != 0 && !m_pDeviceList->WaitForUsbInfoReads([this] { return m_selectionStop.load(); }))
+        return;
     if (job.refreshStatus)
         m_pDeviceList->RefreshDeviceStatus(e);
     else if (job.queryStatus)

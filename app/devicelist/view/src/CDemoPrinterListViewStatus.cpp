@@ -85,6 +85,11 @@ void CDemoPrinterListView::statusPass(std::vector<PrinterInfo> inactive)
                 "CDemoPrinterListView::StatusPassThread: the list stays busy; asking the device anyway");
         if (m_stopPass)
             break;
+        // A USB device is asked once the list's own read of it is over; one another program or
+        // user holds is left to that read, which tells when it is free.
+        if (entry.isusb != 0 && (!m_pDeviceList->WaitForUsbInfoReads([this] { return m_stopPass.load(); }) ||
+                                 m_pDeviceList->IsUsbInUse(entry.uniqueid)))
+            continue;
         int status = 5;
         std::unique_ptr<IDeviceInfo> probe;
         if (entry.isusb != 0)

@@ -15,24 +15,35 @@
 #include "plat/text.h"
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
+#include "qvrtest/localuser.h"
 #include "qvrtest/loopback.h"
+
+#include <devsim/usb_holder.h>
 
 #include <QApplication>
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -1008,6 +1019,99 @@ TEST(PrinterListPane, StartsFromTheSavedList)
     EXPECT_EQ(inactive, std::vector<QString>{QStringLiteral("QL-100 Silent")});
     EXPECT_EQ(v.IconView()->topLevelItemCount(), 5);
     v.StopStatusPass();
+}
+
+// Another user holds the USB device as the pane starts: the pane answers at once while the list
+// waits for the device off its thread, the entry then says the device is in use, and once the
+// holder is gone the device's document is read and the entry says so no more.
+TEST(PrinterListPane, AUsbDeviceAnotherUserHoldsIsToldInUseAndReadOnceFree)
+{
+    ScopedApp app;
+    FreshList fresh{kIconTable};
+    installIcons();
+    sources::UsbDevices usb;
+    std::ofstream(qvrtest::currentHome().tmp() / "held.xml") << "<root><QVRInfo>held one</QVRInfo></root>";
+    devsim::Device& device =
+        usb.add("<usb vendor=\"0x1A2B\" product=\"0x3C4D\" serial=\"H1\" deviceid=\"MFG:Calder;MDL:QL-100;\">"
+                "<vendor code=\"0x02\" reply=\"01 00 00 00 00 00 00 00\"/>"
+                "<document selector=\"0xF5\" file=\"held.xml\"/></usb>");
+    PrinterInfo u;
+    u.isusb = 1;
+    u.portname = L"USB001";
+    u.vendorid = 0x1A2B;
+    u.productid = 0x3C4D;
+    u.modelname = L"QL-100";
+    u.fullmodelname = L"QL-100 Held";
+    u.isqvrsupported = 1;
+    u.status = 2;
+    DeviceList* list = DeviceList::CreateInstance();
+    list->AddEntry(u, true);
+    ASSERT_TRUE(list->SaveDeviceListToConfig(false));
+    DeviceList::DeleteInstance();
+    list = DeviceList::CreateInstance();
+
+    // The holder: another user (root's own other program where no user can be made).
+    std::unique_ptr<qvrtest::LocalUser> other;
+    std::optional<devsim::UsbHolder::As> as;
+    if (::geteuid() == 0) {
+        other = std::make_unique<qvrtest::LocalUser>("qvrh");
+        if (other->made())
+            as = devsim::UsbHolder::As{other->uid(), other->gid()};
+    }
+    devsim::UsbHolder holder(device.usbSocket(), as);
+    ASSERT_TRUE(holder.holding());
+
+    std::mutex lock;
+    std::vector<std::wstring> documents;
+    DeviceList::SetDeviceInfoSink(
+        [&](const std::wstring& doc, const std::wstring&, const std::vector<std::wstring>&) {
+            std::lock_guard<std::mutex> l(lock);
+            documents.push_back(doc);
+        });
+    const auto read = [&] {
+        std::lock_guard<std::mutex> l(lock);
+        return documents;
+    };
+    {
+        CDemoPrinterListView v;
+        // The main window's sink, as the frame sets it.
+        DeviceList::SetMainWindowSink([&v](unsigned message, std::uintptr_t w, std::intptr_t l) {
+            QMetaObject::invokeMethod(
+                &v, [&v, message, w, l] { v.OnMessage(message, w, l); }, Qt::QueuedConnection);
+        });
+        const auto started = std::chrono::steady_clock::now();
+        v.OnInitialUpdate();
+        v.OnReloadDeviceList();
+        v.show();
+        bool served = false;
+        QMetaObject::invokeMethod(
+            &v, [&served] { served = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(waitFor([&] { return served; }, 2000));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2))
+            << "the pane waited for the held device";
+        ASSERT_EQ(v.IconView()->topLevelItemCount(), 1);
+        const int id = v.IconView()->topLevelItem(0)->data(0, CDemoPrinterListView::kIdRole).toInt();
+        const auto text = [&] { return v.GetLvViewItemHavingUniqueID(id)->text(0); };
+        EXPECT_FALSE(list->IsUsbInUse(id)) << "still waiting for the device";
+
+        ASSERT_TRUE(waitFor([&] { return text().contains(QStringLiteral("in use by another user")); }, 20000))
+            << text().toStdString();
+        EXPECT_TRUE(list->IsUsbInUse(id));
+        EXPECT_FALSE(v.GetLvViewItemHavingUniqueID(id)->toolTip(0).isEmpty());
+        EXPECT_TRUE(read().empty());
+
+        holder.release();
+        ASSERT_TRUE(waitFor([&] { return !read().empty(); }, 20000))
+            << "the device's document once it is free";
+        EXPECT_EQ(read()[0], L"<root><QVRInfo>held one</QVRInfo></root>");
+        ASSERT_TRUE(waitFor([&] { return !text().contains(QStringLiteral("in use")); }, 5000));
+        EXPECT_TRUE(v.GetLvViewItemHavingUniqueID(id)->toolTip(0).isEmpty());
+        v.StopStatusPass();
+        v.StopSelectionReads();
+        list->StopUsbInfoReads();
+        DeviceList::SetMainWindowSink({});
+    }
+    DeviceList::SetDeviceInfoSink({});
 }
 
 } // namespace

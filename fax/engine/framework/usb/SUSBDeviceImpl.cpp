@@ -33,7 +33,7 @@ SWString textOf(plat::UsbStatus status)
 
 } // namespace
 
-// Ok 0, NotOpen and BadInput 2, Timeout 5, NoDevice 6, Failed 7.
+// Ok 0, NotOpen and BadInput 2, Timeout 5, NoDevice 6, Failed and Busy 7.
 SUSBRes usbResultOf(plat::UsbStatus status)
 {
     switch (status) {
@@ -47,6 +47,7 @@ SUSBRes usbResultOf(plat::UsbStatus status)
     case plat::UsbStatus::NoDevice:
         return USB_UNREACHABLE;
     case plat::UsbStatus::Failed:
+    case plat::UsbStatus::Busy:
         return USB_IO_FAILURE;
     }
     return USB_FAILURE;

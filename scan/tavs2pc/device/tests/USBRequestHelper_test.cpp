@@ -5,6 +5,7 @@
 
 #include <devsim/device.h>
 #include <devsim/scan2pc.h>
+#include <devsim/usb_holder.h>
 #include <qvrtest/child.h>
 #include <qvrtest/fakeclock.h>
 #include <qvrtest/home.h>
@@ -117,23 +118,8 @@ TEST_F(UsbDevice, WrongDeviceAndNoLibrary)
 // nothing is sent. Killed, it leaves the device free.
 TEST_F(UsbDevice, PortHeldElsewhereUntilItsHolderDies)
 {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const std::string node = socket.string() + ".lock";
-    const pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        const int fd = ::open(node.c_str(), O_RDWR);
-        const char held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
-        (void)!::write(ready[1], &held, 1);
-        for (;;)
-            ::pause();
-    }
-    char held = 0;
-    ASSERT_EQ(::read(ready[0], &held, 1), 1);
-    ::close(ready[0]);
-    ::close(ready[1]);
-    EXPECT_EQ(held, 'y');
+    devsim::UsbHolder holder(socket);
+    ASSERT_TRUE(holder.holding());
     {
         qvrtest::ScopedFakeClock clock; // the library's wait for the device passes at once
         orvellog::LogCapture log;
@@ -143,8 +129,7 @@ TEST_F(UsbDevice, PortHeldElsewhereUntilItsHolderDies)
         EXPECT_TRUE(log.contains("[TavS2PC] DeviceWrite - FAILED-ORVELDeviceWrite"));
         EXPECT_TRUE(dev.records().usbWritten().empty());
     }
-    ::kill(holder, SIGKILL);
-    ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
+    holder.release();
     USBApplicationList usb;
     usb.SetDeviceName("QVR M300");
     EXPECT_EQ(usb.SendApplicationList("list"), 0);

@@ -150,6 +150,13 @@ public:
     void ShowAddDeleteButtons();
     // Stops the status pass at its next device and waits for it.
     void StopStatusPass();
+    // The list's word that an entry's USB device is, or is no longer, held by another program or
+    // user: the entry's texts say so.
+    std::intptr_t OnUsbInUseChanged(int uniqueId);
+    // What an entry whose USB device another holds says, and its tip.
+    static constexpr const char* kInUseText = "(in use by another user or program)";
+    static constexpr const char* kInUseTip =
+        "The device is in use by another user or program; its details come once it is free.";
     // Whether the device of the latest pick is still being asked (its answer not yet shown).
     bool SelectionReadPending() const { return m_selectionTaken != m_selectionSerial; }
     // Ends the selection worker: the read in flight stops within about a second; joins it.
