@@ -23,6 +23,7 @@
 #include "alertcore/UIManager.h"
 #include "alertcore/USBAlDeviceIO.h"
 #include "common/FileUtil.h"
+#include "launch/OpenerWatch.h"
 #include "launch/ProgramLaunch.h"
 #include "plat/keepaside.h"
 #include "plat/path.h"
@@ -645,7 +646,16 @@ int AlertListLogicClass::OnOrderSupply(const std::wstring& data, wchar_t* result
         const fs::path path = plat::toUtf8(*program);
         ProgramLaunch::Start(path, {}, path.parent_path());
     } else if (!orderLink_.empty()) {
-        ProgramLaunch::OpenWithDesktop(plat::toUtf8(orderLink_));
+        // The list goes on at once; a failure the opener reports later is told as the list's
+        // other notices are.
+        OpenerWatch::Open(plat::toUtf8(orderLink_), nullptr, [](std::wstring text) {
+            plat::trace(L"AlertListLogicClass: " + text);
+            std::wstring translated;
+            if (Localize* l = Localize::Instance();
+                l != nullptr && l->GetLocalizedString(text, translated) && !translated.empty())
+                text = translated;
+            QMessageBox::warning(nullptr, QString(), QString::fromStdWString(text), QMessageBox::Ok);
+        });
     }
     answer(result, L"true");
     return 1;

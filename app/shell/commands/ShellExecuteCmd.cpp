@@ -1,9 +1,5 @@
 #include "commands/ShellExecuteCmd.h"
 
-#include <QCoreApplication>
-#include <QTimer>
-
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -14,6 +10,7 @@
 #include "commands/PathResolver.h"
 #include "common/FunctionTrace.h"
 #include "common/LogComponent.h"
+#include "launch/OpenerWatch.h"
 #include "launch/ProgramLaunch.h"
 #include "localization/ILocalize.h"
 #include "plat/env.h"
@@ -80,41 +77,6 @@ int start(const std::wstring& program, const std::vector<std::wstring>& args, co
                                                                                    : kFileNotFound;
 }
 
-// Tells the user, on the GUI thread, when the desktop's opener of the target ends reporting a failure
-// within its wait (a desktop browser run as root may refuse to start); the caller does not wait.
-void tellWhenTheOpenerFails(std::unique_ptr<plat::Process> opener, const std::wstring& target)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr)
-        return;
-    std::shared_ptr<plat::Process> watched(std::move(opener));
-    QMetaObject::invokeMethod(
-        app,
-        [app, watched, target] {
-            auto* timer = new QTimer(app);
-            const auto started = std::chrono::steady_clock::now();
-            QObject::connect(timer, &QTimer::timeout, timer, [timer, watched, target, started] {
-                const bool failed = ProgramLaunch::OpenerFailed(*watched, 0);
-                if (failed) {
-                    std::wstring text = L"The desktop could not open " + target +
-                                        L". A desktop browser may refuse to start for the root user.";
-                    if (ILocalize* localize = IUIManagerServices::Instance()->GetLocalize()) {
-                        std::wstring localized;
-                        if (localize->GetLocalizedString(text, localized) && !localized.empty())
-                            text = localized;
-                    }
-                    IUIManagerServices::Instance()->ShowMessageBox(text, kWarningOk, nullptr);
-                }
-                if (failed || !watched->running() ||
-                    std::chrono::steady_clock::now() - started >=
-                        std::chrono::milliseconds(ProgramLaunch::kOpenerWaitMs))
-                    timer->deleteLater();
-            });
-            timer->start(100);
-        },
-        Qt::QueuedConnection);
-}
-
 // Hands the target to the desktop's opener, in the folder; the shell-style code.
 int openWithDesktop(const std::wstring& target, const std::wstring& folder)
 {
@@ -122,7 +84,15 @@ int openWithDesktop(const std::wstring& target, const std::wstring& folder)
         ProgramLaunch::StartOpener(plat::toUtf8(target), plat::toUtf8(folder));
     if (!opener)
         return kFileNotFound;
-    tellWhenTheOpenerFails(std::move(opener), target);
+    // A failure the opener reports later is told on the GUI thread; nothing here waits for it.
+    OpenerWatch::Watch(std::move(opener), target, nullptr, [](std::wstring text) {
+        if (ILocalize* localize = IUIManagerServices::Instance()->GetLocalize()) {
+            std::wstring localized;
+            if (localize->GetLocalizedString(text, localized) && !localized.empty())
+                text = localized;
+        }
+        IUIManagerServices::Instance()->ShowMessageBox(text, kWarningOk, nullptr);
+    });
     return ShellExecuteCmd::kStarted;
 }
 

@@ -2,8 +2,6 @@
 # own below the shell and the device list, reaching the UI manager through its services interface;
 # their tests run programs through the launcher stand-in and load the fax user library, whose fax
 # queues are a private scheduler's.
-# The desktop opener's failure is told on the Qt event loop.
-find_package(Qt6 REQUIRED COMPONENTS Core)
 add_library(qvrcommands STATIC
   ${CMAKE_CURRENT_LIST_DIR}/MacroParams.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PathResolver.cpp ${CMAKE_CURRENT_LIST_DIR}/CompositePathResolver.cpp
@@ -14,7 +12,7 @@ add_library(qvrcommands STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SetRegistryCmd.cpp ${CMAKE_CURRENT_LIST_DIR}/OpenDHtmlPopupCmd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RADorCmd.cpp ${CMAKE_CURRENT_LIST_DIR}/NavigateWithParamCmd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UpdateStatusCmd.cpp ${CMAKE_CURRENT_LIST_DIR}/MethodInvokeCmd.cpp)
-target_link_libraries(qvrcommands PUBLIC qvruiface qvruiconfig qvrlaunch qvrlocalize qvrlogging qvrcommon plat Qt6::Core
+target_link_libraries(qvrcommands PUBLIC qvruiface qvruiconfig qvrlaunch qvropenerwatch qvrlocalize qvrlogging qvrcommon plat
   faxagent_interfaces faxagentui_interfaces)
 target_link_libraries(qvrshell PUBLIC qvrcommands)
 qvr_add_test(qvrcommands_tests

@@ -4,7 +4,10 @@
 #include <sstream>
 
 #include "CMainDlg.h"
+#include "UiLog.h"
 #include "controls/DialogHook.h"
+#include "controls/QVRMessageBox.h"
+#include "launch/OpenerWatch.h"
 #include "launch/ProgramLaunch.h"
 #include "plat/text.h"
 #include "statusmon/Logger.h"
@@ -12,6 +15,9 @@
 #include "statusmonui/TextLines.h"
 
 namespace {
+
+// A box with a warning sign and OK.
+constexpr unsigned kWarningOk = 0x30;
 
 CMainDlg::InternetHook& internetHook()
 {
@@ -87,7 +93,13 @@ void CMainDlg::OnTroubleShooting()
 void CMainDlg::OpenUserGuide()
 {
     const std::wstring path = m_smFactory.GetUserGuideDir() + L"/" + m_smFactory.GetUserGuideFile();
-    ProgramLaunch::OpenWithDesktop(plat::toUtf8(path));
+    // The window goes on at once; a failure the opener reports later is told in a box over it.
+    if (!OpenerWatch::Open(plat::toUtf8(path), this, [this](const std::wstring& text) {
+            logLine(L"CMainDlg::OpenUserGuide: %ls", text.c_str());
+            QVRMessageBox box(this, m_smFactory.Caption(SMCaption::PrinterStatus), text, kWarningOk, {});
+            box.DoModalOrTrace(L"CMainDlg::OpenUserGuide");
+        }))
+        logLine(L"CMainDlg::OpenUserGuide: the desktop's opener did not start");
 }
 
 // 1 when an interface is up with a default route.

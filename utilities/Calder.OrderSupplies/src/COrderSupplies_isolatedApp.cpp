@@ -10,6 +10,8 @@
 #include "ViewHost.h"
 #include "alertbase/Localize.h"
 #include "alertbase/UIConfigMgr.h"
+#include "controls/QVRMessageBox.h"
+#include "launch/OpenerWatch.h"
 #include "launch/ProgramLaunch.h"
 #include "ordersupply/CQVRPopupDlg.h"
 #include "ordersupply/GetDevImgHandler.h"
@@ -29,6 +31,8 @@ namespace {
 
 // How long the start waits for the single-instance mutex.
 constexpr DWORD kMutexWaitMs = 50;
+// A box with a warning sign and OK.
+constexpr unsigned kWarningOk = 0x30;
 
 } // namespace
 
@@ -65,7 +69,24 @@ bool COrderSupplies_isolatedApp::OpenOrderLink(const QUrl& url)
         TraceOrderSupply(L"COrderSupplies_isolatedApp::OpenOrderLink - not a web address: " + link);
         return false;
     }
-    return ProgramLaunch::OpenWithDesktop(url.toString(QUrl::FullyEncoded).toStdString());
+    // The screen goes on at once; a failure the opener reports later is told in a box.
+    return OpenerWatch::Open(
+        url.toString(QUrl::FullyEncoded).toStdString(), nullptr, [](const std::wstring& text) {
+            TraceOrderSupply(L"COrderSupplies_isolatedApp::OpenOrderLink - " + text);
+            std::wstring shown = text;
+            if (Alert::Localize* localize = UIManager::Instance()->GetLocalizeManager()) {
+                std::wstring translated;
+                if (localize->GetLocalizedString(text, translated) && !translated.empty())
+                    shown = translated;
+            }
+            if (ViewHost::BrowserMode()) {
+                std::printf("messagebox: %s\n", plat::toUtf8(shown).c_str());
+                std::fflush(stdout);
+                return;
+            }
+            QVRMessageBox box(nullptr, L"", shown, kWarningOk, {});
+            box.DoModalOrTrace(L"OrderSupplies");
+        });
 }
 
 // The OEM name, product code, name and title, and the supplies window's title.

@@ -9,6 +9,8 @@
 #include "ViewHost.h"
 #include "WebViews.h"
 
+#include "controls/DialogHook.h"
+#include "controls/QVRMessageBox.h"
 #include "qvrtest/pumpuntil.h"
 
 #include <QTest>
@@ -17,6 +19,7 @@
 #include <QWebEngineView>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <sstream>
 
@@ -112,7 +115,34 @@ TEST_F(OrderLinkWebView, OnlyWebAddressesAreHandedOn)
         if (c.opens)
             expected.push_back(QUrl(QString::fromUtf8(c.link)).toString(QUrl::FullyEncoded).toStdString());
     }
+    // The opener is not waited for: its notes come once it ran.
+    qvrtest::PumpUntil([&] { return linesOf(opened).size() >= expected.size(); }, 10);
     EXPECT_EQ(linesOf(opened), expected);
+}
+
+// An opener that ends reporting a failure (a desktop browser run as root may refuse to start) is
+// told in a box on the program's loop; the link's handler does not wait for it.
+TEST_F(OrderLinkWebView, AnOpenerThatFailsIsToldWithoutAWait)
+{
+    const fs::path home = qvrtest::currentHome().root();
+    useRecordingOpener();
+    writeFile(home / "bin" / "xdg-open", "#!/bin/sh\nsleep 1\nexit 3\n");
+    fs::permissions(home / "bin" / "xdg-open", fs::perms::owner_all);
+    std::vector<std::wstring> boxes;
+    DialogHook<QVRMessageBox>::Set([&](QVRMessageBox& box) {
+        boxes.push_back(box.text().toStdWString());
+        return 1;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(
+        COrderSupplies_isolatedApp::OpenOrderLink(QUrl(QStringLiteral("https://shop.example/toner"))));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+    EXPECT_TRUE(qvrtest::PumpUntil([&] { return !boxes.empty(); }, 10));
+    DialogHook<QVRMessageBox>::Set({});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0],
+              L"The desktop could not open https://shop.example/toner. A desktop browser may refuse "
+              L"to start for the root user.");
 }
 
 TEST_F(OrderLinkWebView, ClickedInTheProgramsView)

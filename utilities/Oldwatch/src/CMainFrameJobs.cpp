@@ -8,6 +8,7 @@
 #include "CMessageDlg.h"
 #include "COldwatchApp.h"
 #include "Oldwatch.h"
+#include "launch/OpenerWatch.h"
 #include "launch/ProgramLaunch.h"
 #include "plat/process.h"
 #include "plat/registry.h"
@@ -38,7 +39,9 @@ bool CMainFrame::StartProgram(const std::wstring& program, const std::vector<std
 
 bool CMainFrame::OpenDocument(const std::wstring& target) const
 {
-    if (!ProgramLaunch::OpenWithDesktop(plat::toUtf8(target))) {
+    // The menu goes on at once; a failure the opener reports later is told in a box.
+    if (!OpenerWatch::Open(plat::toUtf8(target), nullptr,
+                           [](const std::wstring& text) { ShowManagerText(text); })) {
         plat::trace("Oldwatch: a page or document did not open");
         return false;
     }

@@ -74,19 +74,37 @@ int CMessageDlg::DoModal()
     return DialogHook<CMessageDlg>::Run(*this);
 }
 
-int ShowManagerMessage(const std::wstring& titleKey, const std::wstring& textKey,
-                       const std::wstring& buttonKey)
+namespace {
+
+// The box on the GUI thread; the button's id.
+int showBox(const std::wstring& title, const std::wstring& message, const std::wstring& button)
 {
-    const std::wstring file = gDataMgr.ManagerLanguageFile();
-    const IniFile texts(file, CharsetOfCodePage(CDataManager::GetCodePage(gDataMgr.LanguageCode())));
-    auto text = [&](const std::wstring& key) { return Cut(texts.GetValueNoCase(L"msg", key), 511); };
-    const std::wstring title = text(titleKey), message = text(textKey), button = text(buttonKey);
     int answer = 0;
     RunOnGuiThread([&] {
         CMessageDlg dialog(title, message, button);
         answer = dialog.DoModal();
     });
     return answer;
+}
+
+} // namespace
+
+int ShowManagerMessage(const std::wstring& titleKey, const std::wstring& textKey,
+                       const std::wstring& buttonKey)
+{
+    const std::wstring file = gDataMgr.ManagerLanguageFile();
+    const IniFile texts(file, CharsetOfCodePage(CDataManager::GetCodePage(gDataMgr.LanguageCode())));
+    auto text = [&](const std::wstring& key) { return Cut(texts.GetValueNoCase(L"msg", key), 511); };
+    return showBox(text(titleKey), text(textKey), text(buttonKey));
+}
+
+// No title, the text as given, the language file's OK button.
+int ShowManagerText(const std::wstring& message)
+{
+    const std::wstring file = gDataMgr.ManagerLanguageFile();
+    const IniFile texts(file, CharsetOfCodePage(CDataManager::GetCodePage(gDataMgr.LanguageCode())));
+    const std::wstring button = Cut(texts.GetValueNoCase(L"msg", L"OK_BUTTON"), 511);
+    return showBox(L"", message, button.empty() ? L"OK" : button);
 }
 
 } // namespace oldwatch

@@ -48,5 +48,7 @@ private:
 // application.
 int ShowManagerMessage(const std::wstring& titleKey, const std::wstring& textKey,
                        const std::wstring& buttonKey);
+// Shows a text of its own in the same box, with the language file's OK button.
+int ShowManagerText(const std::wstring& text);
 
 } // namespace oldwatch

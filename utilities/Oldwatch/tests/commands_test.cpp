@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 using oldwatch::CMainFrame;
@@ -111,12 +113,37 @@ TEST(Commands, ByThePrintersAddressAndPort)
     frame.OnCommand(static_cast<UINT>(oldwatch::kCmdPrinterFirst + gDefPrnMgr.GetSizeOfPrinter()));
     EXPECT_EQ(gDefPrnMgr.GetDefaultPrinterName(), second);
 
-    // The driver's settings: the scheduler's page of the queue.
+    // The driver's settings: the scheduler's page of the queue (the opener is not waited for).
+    const std::size_t opened = j.starts().size();
     frame.OnCommand(oldwatch::kCmdDriverProperty);
+    j.launches.waitFor(opened + 1);
     const auto pages = startsOf(j, "xdg-open");
     ASSERT_FALSE(pages.empty());
     EXPECT_EQ(pages.back().args,
               std::vector<std::string>{"http://" + j.cups.server() + "/printers/" + plat::toUtf8(second)});
+}
+
+// A page the desktop's opener cannot open (a desktop browser run as root may refuse to start) is told
+// in the manager's message box once the opener ends; the command does not wait for it.
+TEST(Commands, APageTheOpenerCouldNotOpenIsTold)
+{
+    JobLab j("");
+    ASSERT_TRUE(j.ok) << j.cups.log();
+    const std::filesystem::path opener = j.lab.folder() / "bin" / "xdg-open";
+    std::filesystem::remove(opener);
+    std::ofstream(opener) << "#!/bin/sh\nsleep 1\nexit 3\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    auto m = j.start(0);
+    ASSERT_TRUE(m->started);
+    select(L"a-net");
+    const auto started = std::chrono::steady_clock::now();
+    m->app.MainFrame()->OnCommand(oldwatch::kCmdDevicePage);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+    EXPECT_TRUE(j.messages.empty());
+    ASSERT_TRUE(serveUntil([&] { return !j.messages.empty(); }));
+    EXPECT_EQ(j.messages,
+              std::vector<std::string>{"The desktop could not open http://10.0.0.5/. A desktop browser "
+                                       "may refuse to start for the root user."});
 }
 
 // The local help in the user's language, else the English one.

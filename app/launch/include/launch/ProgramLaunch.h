@@ -31,7 +31,8 @@ public:
     // "/", a URI scheme ("http"): its desktop entry's id; empty when there is none.
     static std::wstring DefaultApplication(const std::string& typeOrScheme);
     // Opens a file or address in the desktop's application for it (xdg-open); false when the
-    // opener did not start or reported a failure within kOpenerWaitMs.
+    // opener did not start or reported a failure within kOpenerWaitMs. It waits for that: a thread
+    // a user waits on uses OpenerWatch instead.
     static bool OpenWithDesktop(const std::string& target);
     // Starts the desktop's opener on a file or address, in the folder when one is given, without
     // waiting for it: its process, null when it did not start.
