@@ -8,7 +8,7 @@
 #include "ProgramFolder.h"
 #include "TavS2PCLog.h"
 
-#include <launch/ProgramLaunch.h>
+#include <launch/OpenerWatch.h>
 #include <plat/clock.h>
 #include <plat/folders.h>
 #include <plat/library.h>
@@ -95,14 +95,26 @@ bool CS2PCScanProcessor::StartPingback(const std::vector<std::string>& arguments
     return started;
 }
 
-// xdg-open for each file in turn.
+// Each file handed to the desktop's opener in turn, none waited for; a file the opener could not
+// open (or an opener that did not start) is told in a notice on the save folder, as the job's other
+// notices are. The notice needs nothing of the processor, which may be gone by then.
 void CS2PCScanProcessor::OpenWithDefault(const std::vector<std::wstring>& files)
 {
+    const std::string folder = u8(m_tcDestinationPath);
+    const fs::path pingback = s2pc::ProgramFolder() / kPingback;
+    const auto tell = [folder, pingback](const std::wstring& text) {
+        S2PC_TRACE("After Execute : %s\n", u8(text).c_str());
+        if (!StartProgram(pingback, {"/f", folder, "/m", u8(text), "/w", "0"}))
+            S2PC_TRACE("Notification failed: LastError:%ld[0x%x]", static_cast<long>(errno),
+                       static_cast<unsigned>(errno));
+    };
     for (const std::wstring& file : files) {
         const std::string path = u8(FullPath(file));
         S2PC_TRACE("Execute : szSourceFiles.push_back(%s)\n", path.c_str());
-        if (!ProgramLaunch::OpenWithDesktop(path))
+        if (!OpenerWatch::Open(path, nullptr, tell)) {
             S2PC_TRACE("After Execute : Return Code(%d)\n", 31);
+            tell(OpenerWatch::FailureText(plat::fromUtf8(path)));
+        }
     }
 }
 

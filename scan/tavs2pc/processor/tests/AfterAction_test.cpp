@@ -187,6 +187,31 @@ TEST_F(AfterAction, DefaultIdsOpenWithTheDesktopInAnyCase)
     }
 }
 
+// A file the desktop's opener could not open (a desktop browser run as root may refuse to start)
+// is told in a notice on the save folder, one a file, rather than only traced.
+TEST_F(AfterAction, AFileTheOpenerCouldNotOpenIsToldInANotice)
+{
+    std::ofstream(qvrtest::currentHome().root() / "bin" / "xdg-open", std::ios::trunc)
+        << "#!/bin/sh\nexit 3\n";
+    Run({.fileType = "FORMAT_JPEG",
+         .actionType = "application",
+         .application = "DEFAULT_viewer",
+         .apps = kApps});
+    std::vector<Start> starts = log.waitFor(2);
+    ASSERT_EQ(starts.size(), 2u);
+    const auto notice = [&](int n) {
+        return std::vector<std::string>{"Pingback.exe",
+                                        "/f",
+                                        save.string(),
+                                        "/m",
+                                        "The desktop could not open " + Page(n) +
+                                            ". A desktop browser may refuse to start for the root user.",
+                                        "/w",
+                                        "0"};
+    };
+    EXPECT_EQ(Sorted(starts), (std::vector<std::vector<std::string>>{notice(0), notice(1)}));
+}
+
 TEST_F(AfterAction, TheOfficeSuiteLauncherComesFromItsAppPathsKey)
 {
     const fs::path launcher = qvrtest::currentHome().root() / "apps" / "launcher";
