@@ -1345,9 +1345,9 @@ TEST(PortHandOff, NoFaxServerTwoTriesThreeSecondsApartAndHeld)
 
 // What faxportd keeps for a job the scheduler no longer has (its hand-off, run count and the end kept
 // for the scheduler's next print of it) goes with the stored fax it refers to:
-// at faxportd's start, at its next job and a minute on for a job held in the scheduler and cancelled
-// there (no backend ran to tell the port). A job the scheduler still holds keeps it; a scheduler that does not
-// answer drops nothing.
+// at faxportd's start, at its next job (off that job's path) and a minute on for a job held in the
+// scheduler and cancelled there (no backend ran to tell the port). A job the scheduler still holds keeps it;
+// a scheduler that does not answer drops nothing.
 TEST(PortGoneJobs, AJobGoneFromTheSchedulerLeavesNothingBehind)
 {
     ::setenv("CUPS_SERVER", (plat::tempDir() / "no-scheduler").c_str(), 1);
@@ -1415,9 +1415,19 @@ TEST(PortGoneJobs, AJobGoneFromTheSchedulerLeavesNothingBehind)
     EXPECT_EQ(GetU32(jobs, 8), 1u);
     EXPECT_EQ(GetU32(jobs, 12), 5u);
 
-    // The held job cancelled in the scheduler goes at faxportd's next job.
+    // The held job cancelled in the scheduler goes at faxportd's next job, by a look off the job's
+    // path: a fax server slow to delete the stored fax holds up no job.
     ASSERT_TRUE(qvrtest::runChild("/usr/bin/cancel", {"-h", scheduler.server(), std::to_string(held)}, {}, 20000).ok());
-    EXPECT_EQ(lab.print(11, L"short.pdf", std::string(100, 'x'), kDialogSends).outcome, faxspool::kJobHeld);
+    peer.waitsOn = faxpipe::FAXWATCH_CMD_DELETE_FAX;
+    auto printed = std::async(std::launch::async, [&] {
+        return lab.print(11, L"short.pdf", std::string(100, 'x'), kDialogSends).outcome;
+    });
+    EXPECT_EQ(printed.wait_for(std::chrono::seconds(8)), std::future_status::ready)
+        << "the job waited for the look";
+    EXPECT_EQ(printed.get(), faxspool::kJobHeld);
+    peer.waitsOn = 0;
+    for (int i = 0; i < 500 && left(held); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(left(held));
     EXPECT_EQ(deleted(), (std::set<std::uint32_t>{90, 91, 92}));
     EXPECT_EQ(GetU32(peer.last(faxpipe::FAXWATCH_CMD_FAX_DELETE_JOBS), 12), 6u);

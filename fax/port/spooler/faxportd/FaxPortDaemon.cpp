@@ -128,8 +128,8 @@ bool schedulerCancelled(std::uint32_t job)
 // cancelled, aborted or completed) goes: their hand-offs with the stored faxes they refer to (a job
 // held in the scheduler and cancelled there ran no backend to tell the port), their run counts and
 // the ends kept for the scheduler's next print of them.
-// A scheduler that does not answer drops nothing; the job `running` is left alone.
-void dropGoneJobs(std::uint32_t running)
+// A scheduler that does not answer drops nothing; jobs under way are left alone.
+void dropGoneJobs(const std::function<bool(std::uint32_t)>& underWay)
 {
     static std::mutex sweeping;
     std::lock_guard<std::mutex> l(sweeping);
@@ -149,7 +149,7 @@ void dropGoneJobs(std::uint32_t running)
         const std::size_t dash = name.rfind('-');
         char* end = nullptr;
         const unsigned long id = dash == std::string::npos ? 0 : std::strtoul(name.c_str() + dash + 1, &end, 10);
-        if (id == 0 || id > 0xFFFFFFFFul || *end != '\0' || id == running)
+        if (id == 0 || id > 0xFFFFFFFFul || *end != '\0' || underWay(static_cast<std::uint32_t>(id)))
             continue;
         if (!gone.count(id)) {
             const int state = schedulerJobState(http, static_cast<std::uint32_t>(id));
@@ -382,6 +382,12 @@ void FaxPortDaemon::ReapClients(bool all)
             c.thread.join();
 }
 
+bool FaxPortDaemon::JobUnderWay(std::uint32_t id)
+{
+    std::lock_guard<std::mutex> l(jobsLock_);
+    return underWay_.count(id) != 0;
+}
+
 std::size_t FaxPortDaemon::RunningJobs()
 {
     std::lock_guard<std::mutex> l(jobsLock_);
@@ -409,10 +415,11 @@ void FaxPortDaemon::Run(std::uint64_t drainMs)
     // What is kept for jobs the scheduler no longer has is looked for at the start and now and then,
     // off this loop: a job held in the scheduler and cancelled there tells no one.
     std::atomic<bool> sweeping{true};
-    std::thread sweeper([&sweeping] {
-        dropGoneJobs(0);
+    const auto sweep = [this, &sweeping] {
+        dropGoneJobs([this](std::uint32_t id) { return JobUnderWay(id); });
         sweeping = false;
-    });
+    };
+    std::thread sweeper(sweep);
     std::uint64_t nextSweep = plat::tickMs() + kGoneJobsLookMs;
     for (;;) {
         if (stop_ && drainUntil == 0)
@@ -426,13 +433,12 @@ void FaxPortDaemon::Run(std::uint64_t drainMs)
             wakeRead_.read(wake, sizeof wake);
         }
         ReapClients(false);
-        if (!stop_ && !sweeping && plat::tickMs() >= nextSweep) {
+        // A job's start asks for a look too (a job held in the scheduler and cancelled there is seen
+        // then), made here, off the job's path.
+        if (!stop_ && !sweeping && (plat::tickMs() >= nextSweep || sweepAsked_.exchange(false))) {
             sweeper.join();
             sweeping = true;
-            sweeper = std::thread([&sweeping] {
-                dropGoneJobs(0);
-                sweeping = false;
-            });
+            sweeper = std::thread(sweep);
             nextSweep = plat::tickMs() + kGoneJobsLookMs;
         }
         auto connection = std::make_shared<plat::PipeConnection>();
@@ -739,22 +745,27 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
     struct Running {
         FaxPortDaemon* self;
         std::pair<std::wstring, std::uint32_t> key;
+        std::uint32_t id;
         bool listed = false;
-        explicit Running(FaxPortDaemon* d) : self(d)
+        Running(FaxPortDaemon* d, std::uint32_t job) : self(d), id(job)
         {
             std::lock_guard<std::mutex> l(self->jobsLock_);
             ++self->running_;
+            self->underWay_.insert(id);
         }
         ~Running()
         {
             std::lock_guard<std::mutex> l(self->jobsLock_);
             --self->running_;
+            self->underWay_.erase(self->underWay_.find(id));
             if (listed)
                 self->jobs_.erase(key);
         }
-    } running(this);
-    // A job held in the scheduler and cancelled there is seen at the next job.
-    dropGoneJobs(job->id);
+    } running(this, job->id);
+    // A job held in the scheduler and cancelled there is seen at the next job, by a look off its path.
+    sweepAsked_ = true;
+    if (wakeWrite_.isOpen())
+        wakeWrite_.write("x");
     // An earlier print of this job whose outcome is still followed (its backend ended by the
     // scheduler's stop) ends first: its end is then this print's.
     for (;;) {

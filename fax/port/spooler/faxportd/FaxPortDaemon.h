@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -94,6 +95,8 @@ private:
     std::string RunJob(const plat::PipeConnection::Peer& peer, faxspool::SpoolReader& r, int fd, int caller);
     // Jobs under way (from their start to their reply), but those whose outcome alone is awaited.
     std::size_t RunningJobs();
+    // Whether a job of that id is under way: the sweep of gone jobs leaves its files alone.
+    bool JobUnderWay(std::uint32_t id);
     // Waits for the end of a job the port let go of (its follow), told by the monitor; false when
     // faxportd's end came first.
     bool AwaitFollow(Job& job);
@@ -107,11 +110,13 @@ private:
     plat::Pipe wakeRead_, wakeWrite_;
     std::atomic<bool> stop_{false};    // asked to stop: no new job is taken
     std::atomic<bool> abandon_{false}; // the drain is over: jobs still reading end early
+    std::atomic<bool> sweepAsked_{false}; // a job's start asks for the sweep of gone jobs
 
     std::mutex jobsLock_;
     std::map<std::pair<std::wstring, std::uint32_t>, std::shared_ptr<Job>> jobs_;
     std::size_t running_ = 0;   // under jobsLock_
     std::size_t following_ = 0; // under jobsLock_
+    std::multiset<std::uint32_t> underWay_; // the ids of the jobs under way (under jobsLock_)
     std::condition_variable jobTold_; // a job's end told (under jobsLock_)
     std::mutex portsLock_;
     std::map<std::wstring, std::unique_ptr<std::mutex>> portMutexes_;
