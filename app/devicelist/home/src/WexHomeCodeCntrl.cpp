@@ -11,6 +11,7 @@
 #include "details/GuidepostLauncher.h"
 #include "home/HomePage.h"
 #include "launch/ProgramLaunch.h"
+#include "plat/com.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "status/StatusMonitor.h"
@@ -68,7 +69,11 @@ WexHomeCodeCntrl::WexHomeCodeCntrl()
 {
 }
 
-WexHomeCodeCntrl::~WexHomeCodeCntrl() = default;
+// Waits for a status read that still runs.
+WexHomeCodeCntrl::~WexHomeCodeCntrl()
+{
+    m_statusRefresh.Join();
+}
 
 // Nothing to prepare; 1.
 int WexHomeCodeCntrl::initialize(const wchar_t*, wchar_t*)
@@ -90,6 +95,7 @@ int WexHomeCodeCntrl::initLogicClass(IUIManager* manager)
 // Unregisters and forgets the UI manager.
 int WexHomeCodeCntrl::unInitLogicClass()
 {
+    m_statusRefresh.Join();
     if (m_ui != nullptr)
         m_ui->UnRegisterLogicClass(kScreenName);
     m_ui = nullptr;
@@ -145,6 +151,7 @@ int WexHomeCodeCntrl::OnEvent(const wchar_t* szControlId, const wchar_t* szEvent
             return OnGetStatus(result);
     }
     int answer = 0;
+    std::lock_guard<std::mutex> l(m_groupLock);
     for (auto& [name, group] : m_groups) {
         answer |= group->OnEvent(szControlId, szEvent, szData, result);
         // A group that stopped on a silent device leaves its flag set: cleared for its next event.
@@ -184,13 +191,16 @@ int WexHomeCodeCntrl::OnPageRefresh(const wchar_t*, wchar_t* result)
         HomePage::CallScript(m_ui, L"setDeviceDisconnected", {});
         return 0;
     }
-    if (device.isusb != 0)
-        m_usb.SetDeviceInfo(device, false);
-    else
-        m_network.SetDeviceInfo(device);
-    m_printerInfo.SetDevice(device, &m_network, &m_usb);
-    m_supplies.SetDevice(device, &m_network, &m_usb);
-    m_paper.SetDevice(device, &m_network, &m_usb);
+    {
+        std::lock_guard<std::mutex> l(m_groupLock);
+        if (device.isusb != 0)
+            m_usb.SetDeviceInfo(device, false);
+        else
+            m_network.SetDeviceInfo(device);
+        m_printerInfo.SetDevice(device, &m_network, &m_usb);
+        m_supplies.SetDevice(device, &m_network, &m_usb);
+        m_paper.SetDevice(device, &m_network, &m_usb);
+    }
     std::vector<wchar_t> scratch(kScratchChars, 0);
     if (OnEvent(kScreenName, L"GROUP_LOAD", L"", scratch.data()) != 0) {
         HomePage::CopyAnswer(result, L"true");
@@ -301,10 +311,18 @@ int WexHomeCodeCntrl::ShowPreferences()
     return 1;
 }
 
-// The groups' status refresh.
-int WexHomeCodeCntrl::OnStatusUpdate(const wchar_t* data, wchar_t* result)
+// The groups' status update on a worker; a later ask takes its end.
+int WexHomeCodeCntrl::OnStatusUpdate(const wchar_t*, wchar_t* result)
 {
-    return OnEvent(L"DetailedInfo.refresh", L"STATUS_UPDATE", data, result);
+    const std::wstring answer = m_statusRefresh.Ask([this] {
+        ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        std::vector<wchar_t> scratch(kScratchChars, 0);
+        OnEvent(L"DetailedInfo.refresh", L"STATUS_UPDATE", L"", scratch.data());
+        ::CoUninitialize();
+        return std::wstring(scratch.data()) == L"true";
+    });
+    HomePage::CopyAnswer(result, answer);
+    return 1;
 }
 
 // Adds the selected device's worker and starts or resumes it; 1.

@@ -1,7 +1,7 @@
 // The program the home page's browser test drives: three simulated network devices on loopback
 // addresses of their own (answering, answering with a renamed model, silent) saved as the device
 // list, the UI manager with the page set and the home frame, whose page the browser opens.
-// Lines on stdin: "warn" turns the second device to a warning, "move X Y" moves the frame,
+// Lines on stdin: "warn" turns the second device to a warning, "jam" the first to a paper jam, "move X Y" moves the frame,
 // "restart" closes the frame and opens a new one, "refresh" sends WM_USER+2.
 #include "qvrtest/cupslab.h"
 
@@ -169,6 +169,12 @@ int main(int argc, char** argv)
             v.type = "hex";
             v.value = "02 00 00 00 00 00 00 00";
             renamed.device->snmpResponder()->set(v);
+        } else if (line == "jam") {
+            devsim::SnmpValue v;
+            v.oid = devsim::snmpoid::kStatus;
+            v.type = "hex";
+            v.value = "04 10 00 00 64 32 0A 00";
+            answering.device->snmpResponder()->set(v);
         } else if (line.rfind("move ", 0) == 0) {
             int x = 0, y = 0;
             std::sscanf(line.c_str() + 5, "%d %d", &x, &y);

@@ -56,6 +56,8 @@ export default async function (t) {
   assert.equal(await main.$eval('#modelname', (e) => e.textContent), 'QVR W200 Renamed');
 
   // An answering device: its groups load and the page shows their items.
+  const statusRow = (text) => main.waitForFunction((want) => [...document.querySelectorAll('#details tr')]
+    .some((r) => r.cells[0].textContent === 'Status' && r.cells[1].textContent === want), text, { timeout: 20000 });
   await main.evaluate(() => delete document.body.dataset.details);
   await main.click(`#devices li[data-id="${ids[0]}"]`);
   await main.waitForSelector('body[data-details="3"]', { timeout: 20000 });
@@ -71,6 +73,15 @@ export default async function (t) {
   for (let i = 0; i < 200 && !ordered(); ++i) await t.sleep(50);
   assert.match(ordered(), /^Calder\.OrderSupplies\.exe\t\/m:QVR A100\t\/p:127\.\d+\.\d+\.\d+\n$/, ordered());
   await t.screenshot(main, 'home-answering');
+  // Its details' status is read anew off the window's thread once the status line showed it, and
+  // again when the device's status changes.
+  await main.waitForFunction(() => document.getElementById('statusword').textContent !== '', null,
+    { timeout: 20000 });
+  await statusRow(await main.$eval('#statusword', (e) => e.textContent));
+  t.program.write('jam\n');
+  await main.waitForFunction(() => document.getElementById('statusword').textContent === 'Error', null,
+    { timeout: 20000 });
+  await statusRow('Error');
 
   // The silent device: the page refresh marks the page disconnected.
   await main.click(`#devices li[data-id="${ids[2]}"]`);

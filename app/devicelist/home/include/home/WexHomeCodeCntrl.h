@@ -6,12 +6,14 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "details/DetailedInfo_NWCom.h"
 #include "details/DetailedInfo_USBCom.h"
 #include "details/DetailsPrinterInfo.h"
 #include "details/ISubgrpMgr.h"
+#include "details/StatusRefresh.h"
 #include "details/TableGroup.h"
 
 class IUIManager;
@@ -52,6 +54,8 @@ public:
     int ShowAbout();
     int ShowSummary();
     int ShowPreferences();
+    // The groups' status items read anew on a worker: "" while it reads, then "true" or "false"
+    // once, whether it wrote them.
     int OnStatusUpdate(const wchar_t* data, wchar_t* result);
     int OnStartStatusMon();
     int OnStopStatusMon();
@@ -75,6 +79,8 @@ private:
     IUIManager* m_ui = nullptr;
     QVR::DetailInfo::DocumentInfo m_infoSource;
     std::map<std::wstring, QVR::DetailInfo::ISubGroup*> m_groups;
+    std::mutex m_groupLock;                           // the groups' device and events, one at a time
+    QVR::DetailInfo::StatusRefresh m_statusRefresh; // joined before the groups go
 };
 
 } // namespace QVR::UI::HOME

@@ -5,7 +5,14 @@
 const kList = "devicelisthomeview";
 const kHome = "WexHomeCodeCntrl";
 const kFunctions = "functionpane";
+const kStatusPollMs = 1000;
 let selectedId = -1;
+// The status poll of the selected device, the status last shown (the details' status items are
+// read anew for the first one and each change), and whether they are being read.
+let statusTimer = null;
+let shownStatus = null;
+let statusReading = false;
+let statusAgain = false;
 
 // One page event; its answer as text.
 async function homeEvent(control, event, data) {
@@ -75,6 +82,7 @@ let pendingRead = null;
 // SelectionRead, then its status word and, when it changed, its model name. A newer pick ends the
 // wait of an older one.
 async function selectDevice(id) {
+  stopStatusPoll();
   if (selectedId > 0) await homeEvent(kHome, "STOP_STATUS_MON");
   selectedId = id;
   markSelected();
@@ -95,19 +103,70 @@ async function refreshPage() {
   const pane = document.getElementById("statuspane");
   pane.dataset.state = "";
   document.getElementById("disconnected").hidden = true;
+  // A status read of the earlier selection ends first: the refresh gives the groups another device.
+  await statusSettled();
+  shownStatus = null;
   const answer = await homeEvent(kHome, "PAGE_REFRESH");
   pane.dataset.refresh = answer;
   if (pane.dataset.state === "disconnected") return;
   await homeEvent(kHome, "START_STATUS_MON");
   await showStatus();
+  statusTimer = setInterval(showStatus, kStatusPollMs);
 }
 
-// The status text "level:text" of the selected device.
+function stopStatusPoll() {
+  if (statusTimer !== null) clearInterval(statusTimer);
+  statusTimer = null;
+}
+
+// The status text "level:text" of the selected device, then the details' status items; a poll
+// while the last one still waits is left out.
+let statusShowing = false;
 async function showStatus() {
+  if (statusShowing) return;
+  statusShowing = true;
+  try {
+    await showStatusNow();
+  } finally {
+    statusShowing = false;
+  }
+}
+
+async function showStatusNow() {
   const text = await homeEvent(kHome, "GET_STATUS");
   const colon = text.indexOf(":");
   document.getElementById("statusword").textContent = colon < 0 ? "" : text.slice(0, colon);
   document.getElementById("statustext").textContent = colon < 0 ? text : text.slice(colon + 1);
+  const changed = colon >= 0 && text !== shownStatus;
+  if (colon >= 0) shownStatus = text;
+  await followStatus(changed);
+}
+
+// The details' status items follow a new status: the program reads them on a worker, and a later
+// poll takes its end; the details are shown again once they were written. A change while a read
+// runs is read again after it.
+async function followStatus(changed) {
+  if (changed && statusReading) statusAgain = true;
+  if (!changed && !statusReading) return;
+  const answer = await homeEvent(kHome, "statusupdate");
+  if (answer === "true") await showDetails();
+  if (answer !== "" && statusAgain) {
+    statusAgain = false;
+    await homeEvent(kHome, "statusupdate");
+    statusReading = true;
+    return;
+  }
+  statusReading = answer === "";
+}
+
+// Waits, at most a minute, for a status read that still runs to end; what it wrote is not shown.
+async function statusSettled() {
+  statusAgain = false;
+  for (let i = 0; statusReading && i < 300; ++i) {
+    if ((await homeEvent(kHome, "statusupdate")) !== "") statusReading = false;
+    else await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+  statusReading = false;
 }
 
 // Fills the function pane from the functions document.
@@ -174,6 +233,7 @@ window.RefreshFunctionList = async function (xml) {
   return "ok";
 };
 window.setDeviceDisconnected = function () {
+  stopStatusPoll();
   document.getElementById("statuspane").dataset.state = "disconnected";
   document.getElementById("disconnected").hidden = false;
   document.getElementById("statusword").textContent = "";
