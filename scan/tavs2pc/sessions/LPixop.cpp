@@ -1,14 +1,15 @@
 // The light scan session's commands, pages and messages.
 #include "LPixop.h"
 
+#include "FileMove.h"
 #include "LangTexts.h"
 #include "LocalizedTexts.h"
 #include "ModuleLock.h"
 #include "PixopScripts.h"
 #include "ProfileValues.h"
 #include "SessionLoop.h"
-#include "plat/msgloop.h"
 #include "TavS2PCLog.h"
+#include "plat/msgloop.h"
 
 #include <controls/QVRMessageBox.h>
 #include <plat/clock.h>
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <cwctype>
 #include <filesystem>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -417,10 +419,25 @@ bool CLPixop::JoinSheets()
     const std::wstring folder = ToSlashDir(m_szDestinationPath + L"\\");
     const std::wstring& base = m_strOutputBaseName;
     const std::wstring& ext = m_strOutputExtension;
-    std::wstring name = pixop::Format(L"%ls.%ls", base.c_str(), ext.c_str());
-    for (int n = 2; Taken(folder + name); ++n)
-        name = pixop::Format(L"%ls(%d).%ls", base.c_str(), n, ext.c_str());
-    const std::wstring target = pixop::QuoteScriptText(folder + name);
+    const auto nameOf = [&](int n) {
+        return n <= 1 ? pixop::Format(L"%ls.%ls", base.c_str(), ext.c_str())
+                      : pixop::Format(L"%ls(%d).%ls", base.c_str(), n, ext.c_str());
+    };
+    int first = 1;
+    while (Taken(folder + nameOf(first)))
+        ++first;
+    {
+        std::lock_guard<std::mutex> lock(NamingHookLock());
+        if (NamingHook())
+            NamingHook()(nameOf(first));
+    }
+    // The engine writes the document under a name of its own, which then takes the first free name
+    // without replacing a file another save took meanwhile.
+    static std::atomic<unsigned> counter{0};
+    const std::wstring written =
+        pixop::Format(L".s2pc-%d-%u.%ls", static_cast<int>(::getpid()), counter++, ext.c_str());
+    std::wstring name = written;
+    const std::wstring target = pixop::QuoteScriptText(folder + written);
     std::wstring command;
     const wchar_t* completion;
     if (ext == L"pdf") {
@@ -443,7 +460,20 @@ bool CLPixop::JoinSheets()
     if (m_pImageProcessor &&
         SUCCEEDED(m_pImageProcessor->SetUpProcessing(BSTR(command), BSTR(std::wstring(completion)), 0)) &&
         SUCCEEDED(PerformEngineProcessing(300000, output)))
-        joined = output.find(std::wstring(completion) + L":OK") != std::wstring::npos && Taken(folder + name);
+        joined =
+            output.find(std::wstring(completion) + L":OK") != std::wstring::npos && Taken(folder + written);
+    if (joined) {
+        fs::path placed;
+        std::string why;
+        joined = s2pc::MoveNoReplace(
+            fs::path(u8(folder + written)),
+            [&](int n) { return fs::path(u8(folder + nameOf(first + n - 1))); }, placed, why);
+        if (joined)
+            name = plat::fromUtf8(placed.filename().string());
+        else
+            S2PC_ERROR("CLPixop: the document could not be named in %s: %s \n", u8(folder).c_str(),
+                       why.c_str());
+    }
     if (!joined) {
         // No document: the user hears why, and it is no finished scan. A sheet that reads back
         // whole stays in the folder, so the pages are not lost; a damaged one goes.
@@ -469,6 +499,24 @@ bool CLPixop::JoinSheets()
     if (m_pResultFiles)
         m_pResultFiles->push_back(name);
     return true;
+}
+
+std::mutex& CLPixop::NamingHookLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::function<void(const std::wstring&)>& CLPixop::NamingHook()
+{
+    static std::function<void(const std::wstring&)> hook;
+    return hook;
+}
+
+void CLPixop::SetAfterNamingForTest(std::function<void(const std::wstring&)> hook)
+{
+    std::lock_guard<std::mutex> lock(NamingHookLock());
+    NamingHook() = std::move(hook);
 }
 
 // The message map.

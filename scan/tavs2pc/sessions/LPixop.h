@@ -14,6 +14,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -64,8 +65,12 @@ public:
 
     // Test settings: the time an asynchronous command may take, and the program folder's texts.
     static void SetAsyncTimeLimitForTest(std::uint64_t ms);
+    // Test setting: called with the document's name once it was found free, before it is written.
+    static void SetAfterNamingForTest(std::function<void(const std::wstring&)> hook);
 
 private:
+    static std::mutex& NamingHookLock();
+    static std::function<void(const std::wstring&)>& NamingHook();
     plat::LRESULT OnCreate();
     plat::LRESULT OnStartDetection();
     plat::LRESULT OnEngineComplete(plat::WPARAM status);

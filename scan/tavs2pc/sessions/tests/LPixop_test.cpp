@@ -396,6 +396,43 @@ TEST(LPixopJob, PagesFromTheFeederOfTheTestBackend)
     ::unsetenv("PICTOR_SANE_SHEETS");
 }
 
+// Another save takes the document's name after it was found free (two sessions of one user under
+// one base name): the document takes the next free name and the other save's file stays as it was.
+TEST(LPixopJob, ANameTakenAfterItWasChosenIsNeverReplaced)
+{
+    if (!qvrtest::SaneLab::available())
+        GTEST_SKIP() << "SANE's test backend is not installed";
+    qvrtest::SaneLab lab;
+    ASSERT_TRUE(InstallEngine());
+    ::setenv("PICTOR_SANE_SHEETS", "2", 1);
+    for (const char* type : {"FORMAT_PDF", "FORMAT_TIFF"}) {
+        SCOPED_TRACE(type);
+        const fs::path folder = qvrtest::currentHome().root() / type;
+        fs::create_directories(folder);
+        std::vector<std::wstring> taken;
+        CLPixop::SetAfterNamingForTest([&](const std::wstring& name) {
+            std::ofstream(folder / plat::toUtf8(name)) << "the other save's";
+            taken.push_back(name);
+        });
+        Job job(type, folder);
+        job.Start();
+        const bool finished = PumpUntil([&] { return job.caller.finished == 1; }, 240);
+        CLPixop::SetAfterNamingForTest(nullptr);
+        ASSERT_TRUE(finished);
+        const std::string ext = std::string(type) == "FORMAT_PDF" ? ".pdf" : ".tiff";
+        EXPECT_EQ(job.Names(), std::vector<std::string>{"B(2)" + ext});
+        ASSERT_EQ(taken.size(), 1u);
+        std::ifstream in(folder / plat::toUtf8(taken[0]), std::ios::binary);
+        const std::string other((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_TRUE(other == "the other save's") << "replaced: " << plat::toUtf8(taken[0]);
+        std::size_t files = 0;
+        for (auto& e : fs::directory_iterator(folder))
+            files += e.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(files, 2u) << "nothing left under a name of its own";
+    }
+    ::unsetenv("PICTOR_SANE_SHEETS");
+}
+
 // The profile's colour, resolution, size and sides are the scanner's: a duplex A5 page at 150 dpi in
 // grey gives two pages of 874 by 1240 pixels of one sample, the device's feeder holding more.
 TEST(LPixopJob, TheProfilesSettingsAreTheScanners)
@@ -478,8 +515,9 @@ TEST(LPixopJob, AFullDiskIsNoFinishedScan)
             qvrtest::SmallFolder small(folder, fromTheStart ? 65536 : 3 * sheet + 16384);
             if (!small.mounted())
                 QVRTEST_SKIP_UNLESS_CI(small.why());
-            if (fromTheStart)
+            if (fromTheStart) {
                 ASSERT_TRUE(small.fill());
+            }
             boxes.clear();
             Job job(type, folder);
             job.Start();
@@ -488,9 +526,11 @@ TEST(LPixopJob, AFullDiskIsNoFinishedScan)
             EXPECT_EQ(job.caller.failed, 1u);
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_NE(boxes[0].find("The disk is full"), std::string::npos) << boxes[0];
-            for (auto& e : fs::directory_iterator(folder))
-                if (e.path().filename() != ".filler")
+            for (auto& e : fs::directory_iterator(folder)) {
+                if (e.path().filename() != ".filler") {
                     EXPECT_TRUE(pixop::SheetReadsWhole(e.path())) << "a damaged file stays: " << e.path();
+                }
+            }
         }
     }
     // A page format on a disk that fills after the first page: the page written stays whole, and
