@@ -9,7 +9,9 @@
 #include <faxcommon/StoredFax.h>
 
 #include <faxcore/FaxRecords.h>
+
 #include <faxcore/TelvoTypes.h>
+#include <faxspool/KeptFiles.h>
 
 #include <plat/clock.h>
 #include <plat/folders.h>
@@ -243,8 +245,7 @@ const wchar_t* stateText(std::uint32_t state)
 // never repeats too: a new job of a scheduler whose job ids started again is not that job.
 std::filesystem::path handoffFile(const std::wstring& printer, std::uint32_t jobId)
 {
-    return plat::userDataDir() / "CALDER PC Fax Port" / "handoffs" /
-           (plat::percentEncode(plat::toUtf8(printer), "-._~") + "-" + std::to_string(jobId));
+    return faxspool::KeptFile(faxspool::Kept::Handoff, printer, jobId);
 }
 
 // The wall clock's seconds, which the fax server's file times follow.

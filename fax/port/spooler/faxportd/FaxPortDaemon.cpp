@@ -7,6 +7,8 @@
 #include <faxcommon/PipeClient.h>
 #include <faxcommon/StoredFax.h>
 
+#include <faxspool/KeptFiles.h>
+
 #include <plat/clock.h>
 #include <plat/folders.h>
 #include <plat/hex.h>
@@ -133,42 +135,38 @@ void dropGoneJobs(const std::function<bool(std::uint32_t)>& underWay)
 {
     static std::mutex sweeping;
     std::lock_guard<std::mutex> l(sweeping);
-    const std::filesystem::path root = plat::userDataDir() / "CALDER PC Fax Port";
-    std::vector<std::filesystem::path> files;
+    struct File {
+        std::filesystem::path path;
+        Kept kind;
+        std::uint32_t id;
+    };
+    std::vector<File> files;
     std::error_code ec;
-    for (const char* folder : {"handoffs", "runs", "outcomes"})
-        for (const auto& entry : std::filesystem::directory_iterator(root / folder, ec))
-            if (entry.path().extension() != ".part")
-                files.push_back(entry.path());
+    for (const Kept kind : {Kept::Handoff, Kept::Runs, Kept::Outcome})
+        for (const auto& entry : std::filesystem::directory_iterator(KeptFolder(kind), ec))
+            if (const std::uint32_t id = KeptJobId(entry.path()); id != 0)
+                files.push_back({entry.path(), kind, id});
     if (files.empty())
         return;
     http_t* http = connectScheduler();
-    std::map<unsigned long, bool> gone;
-    for (const std::filesystem::path& file : files) {
-        const std::string name = file.filename().string();
-        const std::size_t dash = name.rfind('-');
-        char* end = nullptr;
-        const unsigned long id = dash == std::string::npos ? 0 : std::strtoul(name.c_str() + dash + 1, &end, 10);
-        if (id == 0 || id > 0xFFFFFFFFul || *end != '\0' || underWay(static_cast<std::uint32_t>(id)))
+    std::map<std::uint32_t, bool> gone;
+    for (const auto& [file, kind, id] : files) {
+        if (underWay(id))
             continue;
         if (!gone.count(id)) {
-            const int state = schedulerJobState(http, static_cast<std::uint32_t>(id));
+            const int state = schedulerJobState(http, id);
             gone[id] = state == 0 || state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED ||
                        state == IPP_JSTATE_COMPLETED;
         }
         if (!gone[id])
             continue;
-        if (file.parent_path().filename() == "handoffs") {
-            std::ifstream in(file);
-            unsigned long fax = 0;
-            if (in >> fax && fax != 0 && fax <= 0xFFFFFFFEul) {
-                const HRESULT hr = faxpipe::DeleteStoredFax(static_cast<std::uint32_t>(fax), kStoredFaxWaitMs);
-                plat::tracef("faxportd: fax %lu of gone job %lu is deleted. hr=%08Xh\n", fax, id,
-                             static_cast<unsigned>(hr));
-                // A fax server not reached keeps the hand-off for the next look.
-                if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || hr == HRESULT_FROM_WIN32(ERROR_SEM_TIMEOUT))
-                    continue;
-            }
+        if (const std::uint32_t fax = kind == Kept::Handoff ? HandoffFax(file) : 0; fax != 0) {
+            const HRESULT hr = faxpipe::DeleteStoredFax(fax, kStoredFaxWaitMs);
+            plat::tracef("faxportd: fax %u of gone job %u is deleted. hr=%08Xh\n", static_cast<unsigned>(fax),
+                         static_cast<unsigned>(id), static_cast<unsigned>(hr));
+            // A fax server not reached keeps the hand-off for the next look.
+            if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || hr == HRESULT_FROM_WIN32(ERROR_SEM_TIMEOUT))
+                continue;
         }
         std::filesystem::remove(file, ec);
     }
@@ -193,9 +191,7 @@ std::string jobUuid(const std::string& options)
 class LeftOutcome {
 public:
     LeftOutcome(const std::wstring& printer, std::uint32_t id, std::string uuid)
-        : file_(plat::userDataDir() / "CALDER PC Fax Port" / "outcomes" /
-                (plat::percentEncode(plat::toUtf8(printer), "-._~") + "-" + std::to_string(id))),
-          uuid_(std::move(uuid))
+        : file_(KeptFile(Kept::Outcome, printer, id)), uuid_(std::move(uuid))
     {
     }
     // The end kept for this job, when there is one (it is then forgotten).
@@ -250,9 +246,7 @@ constexpr int kMaxCutRuns = 3;
 
 class JobRuns {
 public:
-    JobRuns(const std::wstring& printer, std::uint32_t id)
-        : file_(plat::userDataDir() / "CALDER PC Fax Port" / "runs" /
-                (plat::percentEncode(plat::toUtf8(printer), "-._~") + "-" + std::to_string(id)))
+    JobRuns(const std::wstring& printer, std::uint32_t id) : file_(KeptFile(Kept::Runs, printer, id))
     {
         std::ifstream(file_) >> before_;
         std::error_code ec;
