@@ -736,6 +736,85 @@ ProgramSends programSends(const fs::path& base, const std::vector<fs::path>& roo
     return out;
 }
 
+std::vector<LiteralSend> literalSends(const fs::path& base, const std::vector<fs::path>& roots)
+{
+    std::vector<LiteralSend> out;
+    for (const fs::path& file : filesBelow(roots)) {
+        if (!hasExtension(file, {".htm", ".html", ".xslt", ".xsl", ".js", ".mjs"}))
+            continue;
+        const std::string text = readFile(file);
+        for (const char* call : {"external.OnEvent(", "external.onEvent("}) {
+            const std::string key = call;
+            for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+                std::size_t p = skipSpace(text, at + key.size());
+                std::string parts[2];
+                bool written = true;
+                for (std::string& part : parts) {
+                    const char quote = p < text.size() ? text[p] : 0;
+                    const std::size_t close =
+                        quote == '\'' || quote == '"' ? text.find(quote, p + 1) : std::string::npos;
+                    if (close == std::string::npos) {
+                        written = false;
+                        break;
+                    }
+                    part = text.substr(p + 1, close - p - 1);
+                    p = skipSpace(text, close + 1);
+                    if (p >= text.size() || (text[p] != ',' && text[p] != ')')) {
+                        written = false;
+                        break;
+                    }
+                    p = skipSpace(text, p + 1);
+                }
+                if (written)
+                    out.push_back({fs::relative(file, base).string(), parts[0], parts[1]});
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> unhandledSends(const std::vector<LiteralSend>& sends,
+                                        const std::map<std::string, HandlerSource>& handlers,
+                                        const std::set<std::string>& comparedControls)
+{
+    std::vector<std::string> out;
+    for (const LiteralSend& send : sends) {
+        const std::string control = lower(send.control), event = lower(send.event);
+        if (comparedControls.count(control) != 0)
+            continue;
+        const std::string screen = control.substr(0, control.find('.'));
+        bool handled = false, screened = false;
+        for (const auto& [file, handler] : handlers) {
+            if (handler.names.count(screen) == 0)
+                continue;
+            screened = true;
+            handled = handled || handler.forwards;
+            for (const Dispatch& d : handler.events)
+                handled = handled || lower(d.event) == event || lower(d.event) == control + "." + event;
+        }
+        const std::string what = send.file + " sends \"" + send.event + "\" to \"" + send.control + "\", ";
+        if (!screened)
+            out.push_back(what + "a screen no handler registers");
+        else if (!handled)
+            out.push_back(what + "which its screen's handler does not take");
+    }
+    return out;
+}
+
+std::set<std::string> comparedControls(const std::string& text)
+{
+    std::set<std::string> out;
+    for (const char* call : {"wcscmp(PageData::OrEmpty(szControlId), L\"", "same(szControlId, L\""}) {
+        const std::string key = call;
+        for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+            const std::size_t close = text.find('"', at + key.size());
+            if (close != std::string::npos)
+                out.insert(lower(text.substr(at + key.size(), close - at - key.size())));
+        }
+    }
+    return out;
+}
+
 std::set<std::string> unsentEvents(const HandlerSource& handler, const std::vector<SenderFile>& senders,
                                    const ProgramSends& sentByProgram)
 {

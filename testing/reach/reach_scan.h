@@ -80,6 +80,23 @@ ProgramSends programSends(const fs::path& base, const std::vector<fs::path>& roo
 std::set<std::string> unsentEvents(const HandlerSource& handler, const std::vector<SenderFile>& senders,
                                    const ProgramSends& sentByProgram);
 
+// A page's call of the program with a written control and event: `OnEvent('screen.control', 'event'`.
+struct LiteralSend {
+    std::string file;
+    std::string control;
+    std::string event;
+};
+std::vector<LiteralSend> literalSends(const fs::path& base, const std::vector<fs::path>& roots);
+
+// The written sends whose screen no handler registers, or whose handler takes neither the event nor
+// "control.event" (a handler that hands events on takes any): one message each.
+std::vector<std::string> unhandledSends(const std::vector<LiteralSend>& sends,
+                                        const std::map<std::string, HandlerSource>& handlers,
+                                        const std::set<std::string>& comparedControls);
+
+// The controls a handler's entry point compares itself (`wcscmp(control, L"...")`), lower-cased.
+std::set<std::string> comparedControls(const std::string& text);
+
 // A button or action made and not connected, or made in a form the check cannot read: "line N: text".
 std::vector<std::string> unconnectedButtons(const std::string& text);
 

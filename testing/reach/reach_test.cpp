@@ -53,28 +53,37 @@ std::vector<fs::path> shippedRoots(const fs::path& source)
     return out;
 }
 
+// The handler sources, with the names handler_names.txt gives those whose names the check cannot read.
+std::map<std::string, HandlerSource> namedHandlers()
+{
+    std::map<std::string, HandlerSource> handlers = handlerSources(kSource, handlerRoots(kSource));
+    for (const auto& [file, line] : listedLines(QVR_HANDLER_NAMES)) {
+        const auto it = handlers.find(file);
+        if (it != handlers.end())
+            for (const std::string& name : words(line.substr(0, line.find('\t'))))
+                it->second.names.insert(name);
+    }
+    return handlers;
+}
+
 } // namespace
 
 // Every dispatched event has a sender among its own handler's pages or a listed reason, and every
 // handler source is read: its dispatch forms, and the names its pages reach it by.
 TEST(PageReach, EveryDispatchedEventHasASenderOrAListedReason)
 {
-    const std::map<std::string, HandlerSource> handlers = handlerSources(kSource, handlerRoots(kSource));
+    const std::map<std::string, HandlerSource> handlers = namedHandlers();
     ASSERT_GT(handlers.size(), 20u) << "the handlers were not found under " << kSource;
     const std::vector<SenderFile> senders = senderFiles(shippedRoots(kSource));
     const ProgramSends program = programSends(kSource, shippedRoots(kSource));
     const std::map<std::string, std::string> listed = listedLines(QVR_UNSENT_LIST);
     const std::map<std::string, std::string> named = listedLines(QVR_HANDLER_NAMES);
     std::set<std::string> dispatched, unsentAnywhere;
-    for (auto [file, handler] : handlers) {
+    for (const auto& [file, handler] : handlers) {
         for (const std::string& site : handler.unreadable)
             ADD_FAILURE() << file << " dispatches in a form the check cannot read, " << site;
         if (handler.readsEvent && handler.events.empty() && !handler.forwards)
             ADD_FAILURE() << file << " takes page events and dispatches them in a form the check cannot read";
-        const auto extra = named.find(file);
-        if (extra != named.end())
-            for (const std::string& name : words(extra->second.substr(0, extra->second.find('\t'))))
-                handler.names.insert(name);
         for (const Dispatch& d : handler.events) {
             dispatched.insert(d.event);
             dispatched.insert(file + ":" + d.event);
@@ -109,6 +118,20 @@ TEST(PageReach, EveryDispatchedEventHasASenderOrAListedReason)
     }
     for (const auto& [file, names] : named)
         EXPECT_TRUE(handlers.count(file) != 0) << file << " is in handler_names.txt but is no handler source";
+}
+
+// Every event a page writes with its control is taken by a handler of that control's screen.
+TEST(PageReach, EveryWrittenSendHasItsHandler)
+{
+    const std::map<std::string, HandlerSource> handlers = namedHandlers();
+    std::set<std::string> controls;
+    for (const auto& [file, handler] : handlers)
+        for (const std::string& c : comparedControls(readFile(kSource / file)))
+            controls.insert(c);
+    const std::vector<LiteralSend> sends = literalSends(kSource, shippedRoots(kSource));
+    ASSERT_GT(sends.size(), 10u);
+    for (const std::string& fault : unhandledSends(sends, handlers, controls))
+        ADD_FAILURE() << fault;
 }
 
 // Each dispatch form a handler uses is read, and an event planted in it with no sender is found; a
@@ -188,6 +211,17 @@ TEST(PageReach, PlantedEventsOfEveryFormAreFound)
     // A plain event a source hands to its own class reaches only that class.
     EXPECT_EQ(left.count("PLANTED_WRAP"), 1u);
     EXPECT_EQ(left.count("alpha.base.planted"), 1u);
+    // Alpha's page writes one event its handler takes and one it does not; Beta's screen is not
+    // Alpha's.
+    std::ofstream(root / "pages/alpha.js", std::ios::app)
+        << "window.external.OnEvent('alpha.save', 'onclick', '');\n"
+           "window.external.OnEvent('alpha.x', 'PLANTED_UNTAKEN', '');\n"
+           "window.external.OnEvent('nobody.x', 'PAGE_LOAD', '');\n";
+    const std::vector<std::string> faults =
+        unhandledSends(literalSends(root, {root / "pages"}), handlerSources(root, {root / "handler"}), {});
+    ASSERT_EQ(faults.size(), 2u) << ::testing::PrintToString(faults);
+    EXPECT_NE(faults[0].find("PLANTED_UNTAKEN"), std::string::npos) << faults[0];
+    EXPECT_NE(faults[1].find("no handler registers"), std::string::npos) << faults[1];
     fs::remove_all(root);
 }
 
