@@ -204,15 +204,18 @@ private:
     // ends the job as the journal tells and tells the spooler (Follow).
     void StartFollow(std::function<void()> work);
     void Follow(HandOff h, JobEnd end);
-    // A fax handed to the fax monitor of its user, which shows it in Fax Options: once no monitor of
-    // theirs runs any more (killed, or its session ended) and the journal lists no send of it, the
-    // fax waits in the journal for its user (unless they deleted it).
-    void WatchMonitor(std::uint32_t printJobId, std::uint32_t faxId);
     // A held fax released to its user (Fax Options shows it), awaited in the journal: S_OK once a
     // send of it began (a job of it not among `before`, its jobs as the journal listed them before it
     // was handed), else the job's end (its user's choice not to send it, its cancel, a wait that ran
-    // out) in `end`; kWaitEnded.
+    // out) in `end`; kWaitEnded. A fax handed fresh to its user's fax monitor is awaited so while a
+    // monitor of theirs that asked about it runs; once none does with no send of it listed, it waits
+    // in the journal for its user (the job held), or, deleted in Fax Options, the job ends cancelled.
     HRESULT AwaitUsersSend(std::uint32_t printJobId, const std::vector<std::uint32_t>& before, JobEnd& end);
+    // The job's end as its user's choice not to send the fax.
+    static HRESULT Declined(JobEnd& end);
+    // The shown fax held for its user in the journal, the job's end saying why (the held note
+    // appended); the job's end as declined when the fax server no longer stores it.
+    HRESULT HoldShown(std::uint32_t printJobId, JobEnd& end, const std::wstring& why);
     // Whether the scheduler's cancel of the job (the one now printed) came on the port pipe.
     bool JobCancelled(std::uint32_t printJobId);
     bool CurrentJobCancelled();

@@ -462,10 +462,24 @@ struct FaxPort::JobEnd {
     bool keepHandoff = false; // the hand-off stays until the spooler was told the end
     // A held fax released to its user: the follow awaits the user's send of it in Fax Options.
     bool awaitUser = false;
+    // The fax was handed to a fax monitor of its user that shows it in Fax Options: the follow awaits
+    // their choice while one of their monitors runs.
+    bool shown = false;
     bool declined = false; // its user chose not to send it
 };
 
 namespace {
+
+// Why a job whose fax the fax server did not hold for its user is held.
+std::wstring notHeldReason(HRESULT held)
+{
+    wchar_t text[200];
+    std::swprintf(
+        text, 200,
+        L"The fax server did not hold the fax for its user (error 0x%08X). Release the job to hand it again.",
+        static_cast<unsigned>(held));
+    return text;
+}
 
 // Asks the fax server to delete a stored fax nothing was sent of, with the jobs that hold it for
 // its user; traced when it stays.
@@ -532,50 +546,14 @@ HRESULT FaxPort::ProcessFaxData()
                 end.follow = end.awaitUser = h.waiting != 0;
         }
     }
-    // Handed to the fax monitor that shows it in Fax Options.
-    const bool handed = h.confirm && h.waiting == 0 && end.stored && !end.follow;
+    // Handed to the fax monitor that shows it in Fax Options: the job ends with its user's choice.
+    if (h.confirm && h.waiting == 0 && end.stored && !end.follow && SUCCEEDED(end.result) &&
+        !CurrentJobCancelled())
+        end.follow = end.awaitUser = end.shown = true;
     const HRESULT result = FinishJob(h, end);
     if (end.follow)
         StartFollow([this, h, end] { Follow(h, end); });
-    else if (handed && SUCCEEDED(result))
-        StartFollow([this, id = h.jobId, fax = end.faxId] { WatchMonitor(id, fax); });
     return result;
-}
-
-void FaxPort::WatchMonitor(std::uint32_t printJobId, std::uint32_t faxId)
-{
-    const std::uint64_t begun = plat::tickMs();
-    std::uint64_t gone = 0;
-    while (!WaitsEnded() && plat::tickMs() - begun < kUsersSendMs) {
-        bool watched = false;
-        {
-            std::lock_guard<std::mutex> l(PortLock());
-            watched = Watched(FindOrAddJob(printJobId));
-        }
-        if (watched) {
-            gone = 0;
-        } else if (gone == 0) {
-            gone = plat::tickMs();
-        } else if (plat::tickMs() - gone >= kMonitorGoneMs) {
-            // A send of it (or one its user began) lists its jobs; a journal that cannot be read is
-            // asked again.
-            std::vector<faxpipe::FaxJournalEntry> journal;
-            if (readJournal(journal)) {
-                const bool listed =
-                    std::any_of(journal.begin(), journal.end(),
-                                [&](const faxpipe::FaxJournalEntry& e) { return e.RefFaxID == faxId; });
-                // Its user deleted it (Fax Options closed without sending): the fax server holds none.
-                const HRESULT hr = listed ? S_FALSE : HoldForUser(faxId, printJobId);
-                plat::tracef("%s(): the fax monitor of print job %u ended; fax %u %s. hr=%08.8Xh\n",
-                             "FaxPort::WatchMonitor", printJobId, faxId,
-                             listed ? "was sent" : "waits in the journal for its user",
-                             static_cast<unsigned>(hr));
-                return;
-            }
-            gone = 0;
-        }
-        WaitStep(kUsersSendStepMs, 0);
-    }
 }
 
 void FaxPort::StartFollow(std::function<void()> work)
@@ -741,13 +719,8 @@ void FaxPort::HoldUnconfirmed(HandOff& h, JobEnd& end)
     const HRESULT held = HoldForUser(end.faxId);
     if (FAILED(held)) {
         // Nothing would show or send the stored fax: it goes, and the job's next print hands it anew.
-        wchar_t text[200];
-        std::swprintf(text, 200,
-                      L"The fax server did not hold the fax for its user (error 0x%08X). Release the job to hand it "
-                      L"again.",
-                      static_cast<unsigned>(held));
         end.result = held;
-        end.reason = text;
+        end.reason = notHeldReason(held);
         end.dropStored = true;
         return;
     }
@@ -1008,9 +981,11 @@ HRESULT FaxPort::AwaitUsersSend(std::uint32_t printJobId, const std::vector<std:
                                 JobEnd& end)
 {
     const std::uint64_t begun = plat::tickMs();
+    std::uint64_t gone = 0; // since when no fax monitor of its user that was shown it runs
     for (;;) {
         std::vector<faxpipe::FaxJournalEntry> journal;
-        if (readJournal(journal)) {
+        const bool read = readJournal(journal);
+        if (read) {
             bool held = false, sent = false;
             for (const faxpipe::FaxJournalEntry& e : journal) {
                 if (e.RefFaxID != end.faxId)
@@ -1024,25 +999,44 @@ HRESULT FaxPort::AwaitUsersSend(std::uint32_t printJobId, const std::vector<std:
                 return S_OK;
             }
             // Gone with the jobs that held it: its user closed Fax Options without sending it.
-            if (!held) {
-                end.stored = false;
-                end.declined = true;
-                end.reason = L"Its user chose not to send the fax.";
-                return HRESULT_FROM_WIN32(ERROR_CANCELLED);
-            }
+            if (!held && !end.shown)
+                return Declined(end);
         }
-        if (PortWaitsEnded())
+        if (PortWaitsEnded()) {
+            // Kept for the next faxportd's print of the job, which takes it from the journal.
+            if (end.shown)
+                HoldShown(printJobId, end, L"");
             return kWaitEnded;
+        }
         // The scheduler's cancel deletes the fax (FinishJob), unless a send of it began.
         if (JobCancelled(printJobId))
             return S_FALSE;
+        // The monitors shown it ended (killed, or Fax Options closed) with no send of it listed: what
+        // the fax server has of it tells whether its user deleted it.
+        if (end.shown && read) {
+            bool watched = false;
+            {
+                std::lock_guard<std::mutex> l(PortLock());
+                watched = Watched(FindOrAddJob(printJobId));
+            }
+            if (watched)
+                gone = 0;
+            else if (gone == 0)
+                gone = std::max<std::uint64_t>(plat::tickMs(), 1);
+            else if (plat::tickMs() - gone >= kMonitorGoneMs)
+                return HoldShown(printJobId, end,
+                                 L"The fax was not sent: its fax monitor ended before its user chose in Fax "
+                                 L"Options. It waits in the fax journal for its user.");
+        }
         if (followsEnd_ || plat::tickMs() - begun >= kUsersSendMs) {
+            const std::wstring why =
+                L"The fax was not sent from Fax Options: it waits in the fax journal for its "
+                L"user. Release the job to show it again.";
+            if (end.shown)
+                return HoldShown(printJobId, end, why);
             end.stored = false;
             end.holdsForUser = true;
-            end.reason =
-                std::wstring(L"The fax was not sent from Fax Options: it waits in the fax journal for its "
-                             L"user. Release the job to show it again.") +
-                faxutil::kHeldForUserNote;
+            end.reason = why + faxutil::kHeldForUserNote;
             return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
         }
         WaitStep(kUsersSendStepMs, printJobId);
@@ -1059,6 +1053,38 @@ void FaxPort::DropHandoff(std::uint32_t printJobId)
     std::error_code ec;
     if (!kept.empty())
         std::filesystem::remove(kept, ec);
+}
+
+HRESULT FaxPort::Declined(JobEnd& end)
+{
+    end.stored = false;
+    end.holdsForUser = false;
+    end.declined = true;
+    end.reason = L"Its user chose not to send the fax.";
+    return HRESULT_FROM_WIN32(ERROR_CANCELLED);
+}
+
+HRESULT FaxPort::HoldShown(std::uint32_t printJobId, JobEnd& end, const std::wstring& why)
+{
+    const HRESULT held = HoldForUser(end.faxId, printJobId);
+    plat::tracef("%s(): fax %u of print job %u was not sent from Fax Options; it is held for its user. "
+                 "hr=%08.8Xh\n",
+                 "FaxPort::AwaitUsersSend", end.faxId, printJobId, static_cast<unsigned>(held));
+    // Its user deleted it in Fax Options.
+    if (held == E_FE_RECORD_NOT_FOUND)
+        return Declined(end);
+    if (FAILED(held)) {
+        // Nothing would show or send the stored fax: it goes, and the job's release hands it anew.
+        end.stored = true;
+        end.dropStored = true;
+        end.holdsForUser = false;
+        end.reason = notHeldReason(held);
+        return held;
+    }
+    end.stored = false;
+    end.holdsForUser = true;
+    end.reason = why + faxutil::kHeldForUserNote;
+    return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
 }
 
 bool FaxPort::JobCancelled(std::uint32_t printJobId)

@@ -58,6 +58,15 @@ std::size_t tiffPages(const std::filesystem::path& tif)
     return n;
 }
 
+// What the port asked of the fax server but its reads of the journal (a fax shown in Fax Options is
+// awaited there).
+std::vector<std::uint32_t> besidesJournal(RelayPeer& peer)
+{
+    std::vector<std::uint32_t> c = peer.commands();
+    std::erase(c, faxpipe::FAXWATCH_CMD_GET_JOURNAL);
+    return c;
+}
+
 PortJobRecord recordOf(FaxPort* port, std::uint32_t id)
 {
     for (const PortJobRecord& r : port->JobsCopy())
@@ -153,6 +162,7 @@ protected:
         // No scheduler unless a test starts one: none is asked whether it cancelled a job.
         ::setenv("CUPS_SERVER", (plat::tempDir() / "no-scheduler").c_str(), 1);
         ASSERT_TRUE(lab_.started());
+        lab_.faxOptions = [this](std::uint32_t fax) { peer_.sendFromFaxOptions(fax); };
         ASSERT_EQ(relay_.Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)), S_OK);
     }
     // A job printed with no fax monitor of its user watching: the port's wait for one, before it
@@ -174,7 +184,7 @@ TEST_F(PortJobs, DocumentsCompoundFaxesCancelsAndFailedStreams)
     // One document: handed with 26 as it printed, its page file then removed.
     auto o = lab_.print(1, L"report.pdf", oneJob(), kDialogSends);
     EXPECT_EQ(o.outcome, faxspool::kJobSent) << plat::toUtf8(o.why);
-    ASSERT_EQ(peer_.commands(), std::vector<std::uint32_t>{faxpipe::FAXWATCH_CMD_PROCESS_JOB_2});
+    ASSERT_EQ(besidesJournal(peer_), std::vector<std::uint32_t>{faxpipe::FAXWATCH_CMD_PROCESS_JOB_2});
     std::string r26 = peer_.last(faxpipe::FAXWATCH_CMD_PROCESS_JOB_2);
     EXPECT_EQ(GetU32(r26, 12), 2608u);
     EXPECT_EQ(GetU32(r26, 16), 1u);
@@ -196,7 +206,7 @@ TEST_F(PortJobs, DocumentsCompoundFaxesCancelsAndFailedStreams)
                                     {4, std::wstring(L"second.pdf"), oneJob(1)},
                                     {5, kTrailer, std::string()}})
         EXPECT_EQ(lab_.print(id, title, bytes, kDialogSends).outcome, faxspool::kJobSent) << id;
-    ASSERT_EQ(peer_.commands().size(), 2u);
+    ASSERT_EQ(besidesJournal(peer_).size(), 2u);
     r26 = peer_.last(faxpipe::FAXWATCH_CMD_PROCESS_JOB_2);
     EXPECT_EQ(dataText(r26, 2100), L"first.pdf");
     EXPECT_EQ(GetU32(r26, 16), 5u);
@@ -211,13 +221,13 @@ TEST_F(PortJobs, DocumentsCompoundFaxesCancelsAndFailedStreams)
         EXPECT_EQ(lab_.print(id, title, bytes, kDialogSends).outcome, faxspool::kJobSent) << id;
     // A trailer with no compound fax open changes nothing.
     EXPECT_EQ(lab_.print(9, kTrailer, std::string(), kDialogSends).outcome, faxspool::kJobSent);
-    EXPECT_EQ(peer_.commands().size(), 2u);
+    EXPECT_EQ(besidesJournal(peer_).size(), 2u);
     EXPECT_FALSE(lab_.port()->HasOpenRun(L"root"));
 
     // The fail record: held, not handed on.
     o = lab_.print(10, L"bad.pdf", block() + page(64, 96) + failRecord(), kDialogSends);
     EXPECT_EQ(o.outcome, faxspool::kJobHeld);
-    EXPECT_EQ(peer_.commands().size(), 2u);
+    EXPECT_EQ(besidesJournal(peer_).size(), 2u);
     EXPECT_EQ(recordOf(lab_.port(), 10).result, E_FAIL);
     // A stream without its parameter block: held.
     EXPECT_EQ(lab_.print(11, L"short.pdf", std::string(100, 'x'), kDialogSends).outcome, faxspool::kJobHeld);
@@ -245,7 +255,7 @@ TEST_F(PortJobs, DocumentsCompoundFaxesCancelsAndFailedStreams)
         },
         kDialogSends);
     EXPECT_EQ(o.outcome, faxspool::kJobSent);
-    EXPECT_EQ(peer_.commands().size(), 2u);
+    EXPECT_EQ(besidesJournal(peer_).size(), 2u);
     EXPECT_EQ(recordOf(lab_.port(), 12).result, S_FALSE);
 
     // The header of another compound fax while one is open: the open one's pages go, the new one's
@@ -257,7 +267,7 @@ TEST_F(PortJobs, DocumentsCompoundFaxesCancelsAndFailedStreams)
           {16, std::wstring(L"kept.pdf"), oneJob(2)},
           {17, kTrailer, std::string()}})
         EXPECT_EQ(lab_.print(id, title, bytes, kDialogSends).outcome, faxspool::kJobSent) << id;
-    ASSERT_EQ(peer_.commands().size(), 3u);
+    ASSERT_EQ(besidesJournal(peer_).size(), 3u);
     EXPECT_EQ(dataText(peer_.last(faxpipe::FAXWATCH_CMD_PROCESS_JOB_2), 2100), L"kept.pdf");
     EXPECT_EQ(tiffPages(peer_.copies.back()), 2u);
 
@@ -431,14 +441,15 @@ TEST_F(PortJobs, HandOffsAndThePortsOwnSend)
         EXPECT_EQ(recordOf(lab_.port(), 3).result, S_OK);
     }
 
-    // Flags bit 1 set: 26 only. On the real clock, as the port then watches the fax monitor that
-    // shows the fax for up to 30 minutes in its own steps: the step clock would pass them at once, and
-    // every exchange in the process would see that time go by.
+    // Flags bit 1 set: 26, then the journal until its user sent it from Fax Options. On the real
+    // clock, as the port awaits that choice for up to 30 minutes in its own steps: the step clock
+    // would pass them at once, and every exchange in the process would see that time go by.
     const std::size_t earlier = peer_.commands().size();
     ASSERT_EQ(lab_.print(1, L"a.pdf", oneJob(), kDialogSends).outcome, faxspool::kJobSent);
-    const std::vector<std::uint32_t> handed = peer_.commands();
-    EXPECT_EQ(std::vector<std::uint32_t>(handed.begin() + static_cast<std::ptrdiff_t>(earlier), handed.end()),
-              std::vector<std::uint32_t>{faxpipe::FAXWATCH_CMD_PROCESS_JOB_2});
+    std::vector<std::uint32_t> handed = peer_.commands();
+    handed.erase(handed.begin(), handed.begin() + static_cast<std::ptrdiff_t>(earlier));
+    std::erase(handed, faxpipe::FAXWATCH_CMD_GET_JOURNAL);
+    EXPECT_EQ(handed, std::vector<std::uint32_t>{faxpipe::FAXWATCH_CMD_PROCESS_JOB_2});
 }
 
 // The port's own send ends its print job as the journal tells each of the send's jobs once it is
@@ -1025,6 +1036,7 @@ TEST_F(PortJobs, AReleasedFaxItsUserDoesNotSendEndsCancelled)
 {
     const std::wstring ask = L"FaxAskBeforeSend=True FaxNumber1=Custom.0123";
     const std::filesystem::path handoffs = plat::userDataDir() / "CALDER PC Fax Port" / "handoffs";
+    lab_.faxOptions = nullptr; // the user's choice below
     enum class User { Closes, Sends, SentAtOnce };
     for (const User choice : {User::Closes, User::Sends, User::SentAtOnce}) {
         SCOPED_TRACE(choice == User::Closes  ? "not sent"

@@ -11,6 +11,7 @@
 #include <faxcommon/FaxJournalEntry.h>
 #include <faxcommon/PipeClient.h>
 #include <faxcommon/PipeServer.h>
+#include <faxcore/FaxRecords.h>
 
 #include <plat/clock.h>
 #include <plat/folders.h>
@@ -207,6 +208,13 @@ struct RelayPeer {
         reply.useRequest();
         return S_OK;
     }
+    // Its user sends the fax from Fax Options: the send's job in the journal.
+    void sendFromFaxOptions(std::uint32_t fax)
+    {
+        std::lock_guard<std::mutex> l(lock);
+        journal.push_back(
+            JournalJob{900 + static_cast<std::uint32_t>(journal.size()), fax, JS_SENT, L"0123"});
+    }
     std::vector<std::uint32_t> commands()
     {
         std::lock_guard<std::mutex> l(lock);
@@ -265,15 +273,24 @@ public:
         // session: a job that asks before it is sent waits for one. Its first ask is made before the
         // job is submitted, so a test's fake clock, which ends the port's wait for it at once, cannot
         // run out before the monitor came; later asks follow in real time.
+        // Once the port hands it a fax that asks before it is sent, its user chooses in Fax Options.
         std::atomic<bool> ended{false}, asked{false};
         asked = !watched;
-        std::thread monitor([&ended, &asked, id, port, watched] {
+        std::thread monitor([this, &ended, &asked, id, port, watched] {
+            bool shown = false;
             while (!ended && watched) {
                 std::string r(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
                 PutU32(r, 0, faxpipe::FAXWATCH_CMD_GET_JOB_INFO);
                 PutU32(r, 4, id);
                 faxpipe::SendPortPipeRequest(nullptr, port.c_str(), r.data(), reply.data(), kTimeout);
                 asked = true;
+                if (!shown && GetU32(reply, 4) == 2 &&
+                    (GetU32(reply, 20) & faxdrv::FAXPARAM_ASK_BEFORE_SEND) && GetU32(reply, 24) == S_OK &&
+                    GetU32(reply, 16) != 0) {
+                    shown = true;
+                    if (faxOptions)
+                        faxOptions(GetU32(reply, 16));
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         });
@@ -331,6 +348,10 @@ public:
             },
             options, kPort, L"root", watched);
     }
+
+    // What the user does in Fax Options once the fax monitor that print() runs is shown the fax (it
+    // runs on the monitor's thread): the job ends with that choice.
+    std::function<void(std::uint32_t fax)> faxOptions;
 
 private:
     FaxPortDaemon daemon_;

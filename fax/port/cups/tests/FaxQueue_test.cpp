@@ -382,8 +382,9 @@ TEST_F(FaxQueue, AFaxIsOnlyEverTheVerifiedUsers)
 
 // A job that asks before it is sent is shown by a fax monitor of its owner, which asks the port about
 // it; with none it is held with the reason, stored and listed in the journal as held for its user
-// (Ready), with one it is stored for it. The held one released while its user's monitor runs is
-// shown to its user; closed without sending, the job ends cancelled.
+// (Ready), with one it is stored for it and ends once its user sent it from Fax Options. The held one
+// released while its user's monitor runs is shown to its user; closed without sending, the job ends
+// cancelled.
 TEST_F(FaxQueue, AJobThatAsksBeforeSendingWaitsForAMonitorOfItsUser)
 {
     struct Case {
@@ -397,12 +398,21 @@ TEST_F(FaxQueue, AJobThatAsksBeforeSendingWaitsForAMonitorOfItsUser)
         ASSERT_GT(job, 0) << lab_.log();
         std::atomic<bool> settled{false};
         std::thread monitor([&] {
-            // As the fax monitor does: the job's state by its id until the port ends it.
+            // As the fax monitor does: the job's state by its id until the port hands it the fax,
+            // which its user sends from Fax Options (its job in the journal).
+            bool shown = false;
             while (c.monitor && !settled) {
                 std::string r(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
                 PutU32(r, 0, faxpipe::FAXWATCH_CMD_GET_JOB_INFO);
                 PutU32(r, 4, static_cast<std::uint32_t>(job));
                 faxpipe::SendPortPipeRequest(nullptr, L"CALDER PC Fax Port", r.data(), reply.data(), 5000);
+                if (!shown && GetU32(reply, 4) == 2 && GetU32(reply, 24) == S_OK && GetU32(reply, 16) != 0) {
+                    shown = true;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                    EXPECT_EQ(faxtest::jobState(job), IPP_JSTATE_PROCESSING)
+                        << "ended before its user's choice";
+                    faxrelaytest::addJob(GetU32(reply, 16), JS_SENT, L"0123");
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
             }
         });
@@ -515,8 +525,9 @@ TEST(FaxQueueChild, DISABLED_Monitor)
 }
 
 // A fax handed to its user's fax monitor, which was killed while it showed Fax Options (its user
-// chose nothing): the fax waits in the journal for its user, to its number. One its user deleted
-// (Fax Options closed without sending) leaves nothing held.
+// chose nothing): the fax waits in the journal for its user, to its number, the job held saying so.
+// One its user deleted (Fax Options closed without sending) leaves nothing held, the job cancelled.
+// Until then the job is printing.
 TEST_F(FaxQueue, AFaxWhoseMonitorEndedWithoutAChoiceWaitsInTheJournal)
 {
     for (const bool deleted : {false, true}) {
@@ -529,7 +540,6 @@ TEST_F(FaxQueue, AFaxWhoseMonitorEndedWithoutAChoiceWaitsInTheJournal)
                                       {{"QVR_CHILD_ROLE", deleted ? "delete" : "show"},
                                        {"QVR_TEST_JOB", std::to_string(job)},
                                        {"QVR_TEST_RUNTIME", std::getenv("QVR_MACHINE_RUNTIME_DIR")}}));
-        EXPECT_EQ(settledState(job), IPP_JSTATE_COMPLETED) << lab_.log();
         ASSERT_TRUE(monitor.waitForOutput("shown ", 30000)) << monitor.output();
         const std::string said = monitor.output();
         const std::uint32_t fax =
@@ -547,14 +557,15 @@ TEST_F(FaxQueue, AFaxWhoseMonitorEndedWithoutAChoiceWaitsInTheJournal)
         EXPECT_EQ(heldEntries(), 0u) << "held while Fax Options shows it";
         if (deleted) {
             EXPECT_TRUE(monitor.finish(20000).ok()) << monitor.output();
-            std::this_thread::sleep_for(std::chrono::seconds(4));
+            EXPECT_EQ(settledState(job), IPP_JSTATE_CANCELED) << lab_.log();
             EXPECT_EQ(heldEntries(), 0u) << "a deleted fax held";
         } else {
+            EXPECT_EQ(faxtest::jobState(job), IPP_JSTATE_PROCESSING) << "ended before its user's choice";
             monitor.kill();
-            std::size_t held = 0;
-            for (int i = 0; i < 100 && (held = heldEntries()) == 0; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            EXPECT_EQ(held, 1u) << "the fax of the killed monitor is not held for its user";
+            EXPECT_EQ(settledState(job), IPP_JSTATE_HELD) << lab_.log();
+            EXPECT_NE(jobMessage(job).find("its fax monitor ended before its user chose"), std::string::npos)
+                << jobMessage(job);
+            EXPECT_EQ(heldEntries(), 1u) << "the fax of the killed monitor is not held for its user";
         }
     }
 }
