@@ -72,6 +72,10 @@ enum FaxPipeCommand : std::uint32_t {
     FAXWATCH_CMD_FAX_HOLD_FOR_USER = 31,
 };
 
+// At this offset of a hold request (FAX_HOLD_FOR_USER): the fax's page count, which its Ready
+// entries show (0: not known).
+inline constexpr std::size_t kHoldPagesAt = 2424;
+
 // At offset 4 of an intake request (PROCESS_JOB, PROCESS_JOB_2): the same intake was asked of a
 // server that ended without answering.
 inline constexpr std::uint32_t kIntakeAskedBefore = 1;

@@ -79,6 +79,7 @@ struct PortJobRecord {
     bool following = false;
     // The job's hand-off, removed once the spooler has the job's end.
     std::filesystem::path handoff;
+    std::uint32_t pages = 0; // of the fax it handed on
 };
 
 // The job a port prints now.

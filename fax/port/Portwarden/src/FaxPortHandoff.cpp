@@ -514,6 +514,10 @@ HRESULT FaxPort::ProcessFaxData()
         printer = current_->printer;
     }
     CompoundRun& run = RunOf(h.user);
+    {
+        std::lock_guard<std::mutex> l(PortLock());
+        FindOrAddJob(h.jobId).pages = run.writer.PageCount();
+    }
     h.request.assign(faxpipe::kRequestSize, '\0');
     PutU32(h.request, 0, faxpipe::FAXWATCH_CMD_PROCESS_JOB_2);
     PutU32(h.request, 12, kProcessBlockSize);
@@ -828,6 +832,7 @@ HRESULT FaxPort::HoldForUser(std::uint32_t faxId, std::uint32_t printJobId)
         const PortJobRecord& record = FindOrAddJob(printJobId != 0 ? printJobId : CurrentJobIdLocked());
         if (record.devMode.size() >= kDevModeRecipientsAt + 1500)
             std::memcpy(request.data() + kSendRecipientsAt, record.devMode.data() + kDevModeRecipientsAt, 1500);
+        PutU32(request, faxpipe::kHoldPagesAt, record.pages);
     }
     const HRESULT hr = faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), kRelayTimeoutMs);
     plat::tracef("%s(): fax %u is held for its user. hr=%08.8Xh\n", "FaxPort::HoldForUser", faxId,

@@ -382,9 +382,9 @@ TEST_F(FaxQueue, AFaxIsOnlyEverTheVerifiedUsers)
 
 // A job that asks before it is sent is shown by a fax monitor of its owner, which asks the port about
 // it; with none it is held with the reason, stored and listed in the journal as held for its user
-// (Ready), with one it is stored for it and ends once its user sent it from Fax Options. The held one
-// released while its user's monitor runs is shown to its user; closed without sending, the job ends
-// cancelled.
+// (Ready, with its page count), with one it is stored for it and ends once its user sent it from Fax
+// Options. The held one released while its user's monitor runs is shown to its user; closed without
+// sending, the job ends cancelled.
 TEST_F(FaxQueue, AJobThatAsksBeforeSendingWaitsForAMonitorOfItsUser)
 {
     struct Case {
@@ -394,7 +394,7 @@ TEST_F(FaxQueue, AJobThatAsksBeforeSendingWaitsForAMonitorOfItsUser)
     };
     for (const Case c : {Case{false, IPP_JSTATE_HELD, 1}, Case{true, IPP_JSTATE_COMPLETED, 0}}) {
         const std::size_t before = documents().size();
-        const int job = lp(lab_, "fax", {"FaxNumber1=Custom.0123"}, barsPdf(1, "ask.pdf"));
+        const int job = lp(lab_, "fax", {"FaxNumber1=Custom.0123"}, barsPdf(2, "ask.pdf"));
         ASSERT_GT(job, 0) << lab_.log();
         std::atomic<bool> settled{false};
         std::thread monitor([&] {
@@ -431,8 +431,9 @@ TEST_F(FaxQueue, AJobThatAsksBeforeSendingWaitsForAMonitorOfItsUser)
         std::size_t held = 0;
         for (const faxpipe::FaxJournalEntry& e : entries)
             held += e.JobState == JS_READY && e.RefFaxID == newest &&
-                    std::u16string(e.Recipient, std::char_traits<char16_t>::length(e.Recipient)) == u"0123";
-        EXPECT_EQ(held, c.held) << c.monitor;
+                    std::u16string(e.Recipient, std::char_traits<char16_t>::length(e.Recipient)) == u"0123" &&
+                    e.TotalPages == 2;
+        EXPECT_EQ(held, c.held) << c.monitor << " (held to its number, with its 2 pages)";
         if (c.monitor)
             continue;
         EXPECT_NE(jobMessage(job).find("No one was there to confirm the fax"), std::string::npos) << jobMessage(job);

@@ -254,6 +254,8 @@ HRESULT CFaxRelayModule::HoldForUser(const faxpipe::PipeCaller& caller, std::str
         if (SUCCEEDED(hr = ReadJobRecord(package.get(), id, job))) {
             job.JobState = JS_READY;
             job.RefFaxID = faxId;
+            job.TotalPages = static_cast<std::int32_t>(
+                std::min<std::uint32_t>(faxpipe::GetU32(request, faxpipe::kHoldPagesAt), 0x7FFFFFFF));
             SetRecordText(job.szRecipient, 512, recipient);
             job.TimePCStart = now;
             std::memset(job.DeviceAddress, 0xFF, sizeof job.DeviceAddress);
