@@ -440,12 +440,18 @@ public:
         lab.emplace(labOptions);
         if (!lab->started())
             return (why = lab->log()), false;
-        // The set-up script on the root, before the services run and (the port's device) after.
+        // The set-up script on the root, before the services run and after. The first run names the
+        // port's device, which the port service sets: as nothing started it (no systemd), the rest
+        // is set up and the run ends with 1 saying the device is left until the service runs.
         script = prefix / "libexec/qvr/install-fax";
         setUpArgs = {"--root", root.string(), "--cups-serverbin", (lab->serverRoot() / "bin").string()};
-        firstRun = qvrtest::runChild(script, setUpArgs, {}, 120000);
-        if (!firstRun.ok())
-            return (why = firstRun.describe()), false;
+        std::vector<std::string> withDevice = setUpArgs;
+        withDevice.insert(withDevice.end(), {"--device", address.ip()});
+        firstRun = qvrtest::runChild(script, withDevice, {}, 120000);
+        if (firstRun.exitCode != 1 ||
+            firstRun.err.find("the fax port's device " + address.ip() + " is not set") == std::string::npos ||
+            !fs::is_symlink(root / "etc/xdg/autostart/calder-fax-watch-agent.desktop"))
+            return (why = "its first run, before the services ran: " + firstRun.describe()), false;
         // The install event ran the fax server as root with -Service: it left no pipe socket or lock
         // that the service's own user could not take.
         if (fs::exists(serverPipe()) || fs::exists(serverPipe().string() + ".lock"))
@@ -460,8 +466,6 @@ public:
         port.emplace(root, prefix / "lib/systemd/system/faxportd.service", standIn);
         if (!startRelay(why) || !startPort(why))
             return false;
-        std::vector<std::string> withDevice = setUpArgs;
-        withDevice.insert(withDevice.end(), {"--device", address.ip()});
         const qvrtest::ChildResult second = qvrtest::runChild(script, withDevice, {}, 120000);
         return second.ok() || ((why = second.describe()), false);
     }
