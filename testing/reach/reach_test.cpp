@@ -104,8 +104,9 @@ TEST(PageReach, EveryDispatchedEventHasASenderOrAListedReason)
                                             << ") is dispatched, but no page addressed to its handler, nor "
                                                "the program's code, sends it: give it "
                                                "its control, or list it with the reason";
-            if (it != listed.end())
+            if (it != listed.end()) {
                 EXPECT_FALSE(it->second.empty()) << "\"" << e << "\" is listed without a reason";
+            }
         }
     }
     // A line whose event a page now sends, or no handler dispatches, is told, not failed: the list
@@ -246,8 +247,9 @@ TEST(ButtonReach, EveryButtonAndActionIsConnected)
                 ADD_FAILURE() << name
                               << " makes a button or action that is connected to nothing, or in a form the "
                               << "check cannot follow, " << site;
-            else
+            else {
                 EXPECT_FALSE(it->second.empty()) << key << " is listed without a reason";
+            }
         }
     }
     EXPECT_GT(checked, 100u);
