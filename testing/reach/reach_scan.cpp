@@ -537,12 +537,14 @@ void namesOf(const std::string& text, const std::map<std::string, std::string>& 
         for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
             if (at > 0 && (isWordChar(text[at - 1]) || text[at - 1] == ':'))
                 continue;
+            out.registers = out.registers || key == "RegisterLogicClass(";
             std::size_t end = 0;
             nameOf(argumentAt(text, at + key.size(), end));
         }
     }
     for (std::size_t at = text.find("RegisterScreens({"); at != std::string::npos;
          at = text.find("RegisterScreens({", at + 1)) {
+        out.registers = true;
         std::size_t end = at + 16;
         do {
             nameOf(argumentAt(text, end + 1, end));
@@ -826,8 +828,9 @@ std::set<std::string> unsentEvents(const HandlerSource& handler, const std::vect
         if (folder == sentByProgram.byFolder.end())
             return false;
         const auto it = folder->second.find(event);
-        return it != folder->second.end() &&
-               std::any_of(it->second.begin(), it->second.end(), [&](const std::string& f) { return f != handler.file; });
+        return !handler.registers && it != folder->second.end() &&
+               std::any_of(it->second.begin(), it->second.end(),
+                           [&](const std::string& f) { return f != handler.file; });
     };
     // The pages addressed to the handler: those whose files, with what they include, name it.
     std::vector<std::vector<std::size_t>> units;

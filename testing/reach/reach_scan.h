@@ -39,6 +39,8 @@ struct HandlerSource {
     bool forwards = false;
     // Its entry point reads the event it is given.
     bool readsEvent = false;
+    // It registers screens with the UI manager, which alone hands it the pages' events.
+    bool registers = false;
     // Its path and folder, relative to the tree read.
     std::string file;
     std::string folder;
@@ -65,8 +67,9 @@ struct SenderFile {
 std::vector<SenderFile> senderFiles(const std::vector<fs::path>& roots);
 
 // The events the program's own code sends a handler, lower-cased: "control.event" pairs, plain events
-// another source of its folder hands to a handler's entry point (by folder, event, the sources), and
-// those a source hands to its own class's entry point.
+// another source of its folder hands to a handler's entry point (by folder, event, the sources; they
+// reach the pages a manager hosts, not a class that registers screens of its own), and those a source
+// hands to its own class's entry point.
 struct ProgramSends {
     std::set<std::string> qualified;
     std::map<std::string, std::map<std::string, std::set<std::string>>> byFolder;

@@ -208,10 +208,16 @@ TEST(PageReach, PlantedEventsOfEveryFormAreFound)
     const ProgramSends program = programSends(root, {root / "handler"});
     EXPECT_EQ(program.qualified, (std::set<std::string>{"alpha.map.planted"}));
     const std::set<std::string> left = unsentEvents(alpha, senders, program);
-    EXPECT_EQ(left.count("alpha.map.planted") + left.count("PLANTED_ROW"), 0u);
-    // A plain event a source hands to its own class reaches only that class.
+    EXPECT_EQ(left.count("alpha.map.planted"), 0u);
+    // A plain event handed through another class's entry point reaches a page the folder's manager
+    // hosts, not a class that registers its screen; one a source hands to itself reaches only it.
+    EXPECT_EQ(left.count("PLANTED_ROW"), 1u);
     EXPECT_EQ(left.count("PLANTED_WRAP"), 1u);
     EXPECT_EQ(left.count("alpha.base.planted"), 1u);
+    HandlerSource hosted = scanHandler("const Row kRows[] = {{L\"PLANTED_ROW\", &H::OnLoad}};\n");
+    hosted.folder = "handler";
+    hosted.file = "handler/Hosted.cpp";
+    EXPECT_TRUE(unsentEvents(hosted, senders, program).empty());
     // Alpha's page writes one event its handler takes and one it does not; Beta's screen is not
     // Alpha's.
     std::ofstream(root / "pages/alpha.js", std::ios::app)
