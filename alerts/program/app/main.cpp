@@ -26,6 +26,7 @@
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "platbus/bus.h"
+#include "startcheck/StartCheck.h"
 #include "tavbus/TavTaskNotifyStub.h"
 #include "tavrecords/TavRecords.h"
 
@@ -88,6 +89,12 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    // The alert states, the configuration's locks and the bus need the user's own folders.
+    if (const std::wstring why = StartCheck::UserFolders(); !why.empty()) {
+        StartCheck::CannotStart(L"Calder.Alert", why);
+        CoUninitialize();
+        return StartCheck::kExitCode;
+    }
 
     Alert::CQVRAlertApp& theApp = Alert::CQVRAlertApp::Instance();
     // An end from inside the event loop (the display gone: the platform calls exit) leaves the
@@ -125,7 +132,8 @@ int main(int argc, char** argv)
         TavTaskNotifyStub stub(session, CLSID_QVRAlert, plat::com::makeObject<Alert::CTavTaskNotifyCallback>());
         if (!session.isConnected() || !stub.Register()) {
             plat::trace("CQVRAlertApp::InitInstance: the class cannot be registered");
-            rc = 1;
+            StartCheck::CannotStart(L"Calder.Alert", L"its class cannot be registered on the session bus");
+            rc = StartCheck::kExitCode;
         } else {
             if (command == Command::Embedding)
                 Alert::AlertListLogicClass::Instance()->m_state_mgr.LoadSortedList();

@@ -21,6 +21,7 @@
 #include "plat/trace.h"
 #include "settings/DeviceSettingsMgr.h"
 #include "settings/SolutionSettingsMgr.h"
+#include "startcheck/StartCheck.h"
 #include "tavbus/TavServerSignals.h"
 
 #include <QMessageBox>
@@ -111,14 +112,12 @@ CQVRSkeleton1App::~CQVRSkeleton1App()
 // the start is silent.
 void CQVRSkeleton1App::CannotStart(const std::wstring& why, const std::wstring& remedy)
 {
-    m_startFailure = L"Calder.Application cannot start: " + why + L".\n" + remedy;
-    std::fprintf(stderr, "%s\n", plat::toUtf8(m_startFailure).c_str());
+    StartCheck::Teller tell;
     if (m_silent)
-        return;
-    if (m_hooks.messageBox)
-        m_hooks.messageBox(m_startFailure, L"Cannot Start");
-    else
-        QMessageBox::critical(nullptr, QStringLiteral("Cannot Start"), QString::fromStdWString(m_startFailure));
+        tell = [](const std::wstring&) {};
+    else if (m_hooks.messageBox)
+        tell = [this](const std::wstring& text) { m_hooks.messageBox(text, L"Cannot Start"); };
+    m_startFailure = StartCheck::CannotStart(L"Calder.Application", why, tell, remedy);
 }
 
 // Reads the OEM properties of category 2; a missing one stays empty.
@@ -157,11 +156,8 @@ bool CQVRSkeleton1App::InitInstance(const std::vector<std::wstring>& arguments)
     m_startFailure.clear();
 
     // The user's own named objects live in the private folder, the lock in the runtime folder.
-    try {
-        plat::userPrivateDir();
-        plat::runtimeDir();
-    } catch (const std::exception& e) {
-        CannotStart(plat::fromUtf8(e.what()), kRuntimeRemedy);
+    if (const std::wstring why = StartCheck::UserFolders(); !why.empty()) {
+        CannotStart(why, kRuntimeRemedy);
         debugText(L"InitInstance() - End: no runtime folder");
         return false;
     }

@@ -10,7 +10,7 @@ set_target_properties(qvrframe PROPERTIES AUTOMOC ON)
 target_include_directories(qvrframe PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(qvrframe PUBLIC qvrshell qvrbridge qvrviewhost Qt6::Widgets Qt6::DBus)
 # The device-task server's signals.
-target_link_libraries(qvrframe PRIVATE qvrtavbus)
+target_link_libraries(qvrframe PRIVATE qvrtavbus qvrstartcheck)
 # The main window on the window bus.
 target_link_libraries(qvrframe PUBLIC platbus platmsgloop)
 # The device list pane.

@@ -15,6 +15,7 @@
 #include "ScanEvents.h"
 #include "TavTaskNotifyCallback.h"
 #include "plat/path.h"
+#include "startcheck/StartCheck.h"
 
 #include <ZeloSkin/ZeloSkinLib.h>
 #include <orvellog/orvellog.h>
@@ -192,7 +193,11 @@ int main(int argc, char** argv)
     plat::tracefW(L"[TavS2PC] CommandLine: %ls", line.c_str());
 
     HRESULT result = S_OK;
-    {
+    // Its lock, its bus names and its working files need the user's own folders.
+    if (const std::wstring why = StartCheck::UserFolders(); !why.empty()) {
+        StartCheck::CannotStart(L"Calder.TavS2PC", why);
+        result = StartCheck::kExitCode;
+    } else {
         plat::com::ComPtr<IUnknown> skin;
         result = CoCreateInstance(CLSID_ZeloSkinManager, nullptr, CLSCTX_SERVER, skin);
         if (FAILED(result)) {
@@ -209,12 +214,14 @@ int main(int argc, char** argv)
                 plat::trace(
                     "[TavS2PC] _tWinMain: Mutex 'Tav ScanTOPC2' Could not be created as the caller has "
                     "limited access rights!");
+                StartCheck::CannotStart(L"Calder.TavS2PC", StartCheck::LockFailure(made));
                 result = 1;
             } else if (made != ERROR_SUCCESS) {
                 plat::tracef("[TavS2PC] _tWinMain: Handle to Mutex 'Tav ScanTOPC2' Could not be created!: "
                              "LastError:%ld",
                              static_cast<long>(made));
                 // No guard, no server: the run fails rather than reporting the skin's success.
+                StartCheck::CannotStart(L"Calder.TavS2PC", StartCheck::LockFailure(made));
                 result = HRESULT_FROM_WIN32(made);
             } else if (!comReady) {
                 result = -1;

@@ -8,6 +8,7 @@
 #include "plat/named.h"
 #include "plat/text.h"
 #include "platbus/bus.h"
+#include "startcheck/StartCheck.h"
 #include "statusmon/Logger.h"
 #include "statusmonui/StatusMonitorWindow.h"
 #include "statusmonui/TextLines.h"
@@ -63,10 +64,20 @@ int BriselMain(int argc, char** argv)
     Logger::Instance()->WriteUserLog(L"g_strPortName = %ls g_strByUser = %ls", g_strPortName.c_str(),
                                      g_strByUser.c_str());
     StatusMonitorWindow::InstallCrashFilter();
+    // The port's lock and the monitor's bus names need the user's own folders.
+    if (const std::wstring why = StartCheck::UserFolders(); !why.empty()) {
+        StartCheck::CannotStart(L"Brisel", why);
+        return StartCheck::kExitCode;
+    }
     // Without a port name the mutex has no name and never exists already; the running monitor is
     // still asked, so such a start can bring it forward before its launch values fail.
     plat::NamedMutex mutex;
-    if (mutex.create(g_strPortName) == ERROR_SUCCESS) {
+    const DWORD made = mutex.create(g_strPortName);
+    if (made != ERROR_SUCCESS) {
+        StartCheck::CannotStart(L"Brisel", StartCheck::LockFailure(made));
+        return StartCheck::kExitCode;
+    }
+    {
         Logger::Instance()->WriteUserLog(L"if hMutex ");
         const QDBusConnection bus = plat::bus::connection(plat::bus::Bus::Session);
         const QString first = PrinterStatusBus::FirstMonitor(bus);

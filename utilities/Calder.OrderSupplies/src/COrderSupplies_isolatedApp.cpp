@@ -24,6 +24,7 @@
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "platbus/window.h"
+#include "startcheck/StartCheck.h"
 
 namespace OrderSupply {
 
@@ -125,11 +126,8 @@ int COrderSupplies_isolatedApp::InitInstance()
 {
     // The user's own named objects live in the private folder, the program's sockets in the runtime
     // folder: without them the program says why and ends.
-    try {
-        plat::userPrivateDir();
-        plat::runtimeDir();
-    } catch (const std::exception& e) {
-        CannotStart(plat::fromUtf8(e.what()));
+    if (const std::wstring why = StartCheck::UserFolders(); !why.empty()) {
+        CannotStart(why);
         return FALSE;
     }
     ReadOemStrings();
@@ -156,7 +154,7 @@ int COrderSupplies_isolatedApp::InitInstance()
         const plat::MutexWait w = mutex_->wait(kMutexWaitMs);
         held_ = w == plat::MutexWait::acquired || w == plat::MutexWait::abandoned;
     } else {
-        CannotStart(L"its single-instance lock could not be made (error " + std::to_wstring(made) + L")");
+        CannotStart(StartCheck::LockFailure(made));
     }
     if (held_)
         ShowOrder();
@@ -170,16 +168,13 @@ int COrderSupplies_isolatedApp::InitInstance()
 // on its own output under the browser-test setting, where no one can press it).
 void COrderSupplies_isolatedApp::CannotStart(const std::wstring& why)
 {
-    startFailure_ = L"Calder.OrderSupplies cannot start: " + why + L".";
-    std::fprintf(stderr, "%s\n", plat::toUtf8(startFailure_).c_str());
-    if (tellCannotStart_)
-        tellCannotStart_(startFailure_);
-    else if (ViewHost::BrowserMode())
-        std::printf("messagebox: %s\n", plat::toUtf8(startFailure_).c_str());
-    else
-        QMessageBox::critical(nullptr, QStringLiteral("Cannot Start"),
-                              QString::fromStdWString(startFailure_));
-    std::fflush(nullptr);
+    StartCheck::Teller tell = tellCannotStart_;
+    if (!tell && ViewHost::BrowserMode())
+        tell = [](const std::wstring& text) {
+            std::printf("messagebox: %s\n", plat::toUtf8(text).c_str());
+            std::fflush(stdout);
+        };
+    startFailure_ = StartCheck::CannotStart(L"Calder.OrderSupplies", why, tell);
 }
 
 // The UI manager's start, then the screen until it closes.

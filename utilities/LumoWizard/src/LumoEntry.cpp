@@ -2,10 +2,10 @@
 
 #include "LumoText.h"
 #include "plat/com_registration.h"
-#include "plat/folders.h"
 #include "plat/named.h"
 #include "plat/text.h"
 #include "platbus/window.h"
+#include "startcheck/StartCheck.h"
 
 #include <cstdio>
 
@@ -130,11 +130,8 @@ int LumoMain(std::wstring_view commandLine, const std::filesystem::path& module,
 {
     // Says why the wizard cannot start, on the error output and to the user; the exit code.
     const auto cannotStart = [&tell](const std::wstring& why) {
-        const std::wstring text = L"LumoWizard cannot start: " + why + L".";
-        std::fprintf(stderr, "%s\n", plat::toUtf8(text).c_str());
-        if (tell)
-            tell(text);
-        return 1;
+        StartCheck::CannotStart(L"LumoWizard", why, tell);
+        return StartCheck::kExitCode;
     };
     switch (FindRegistration(commandLine)) {
     case Registration::regServer:
@@ -150,12 +147,8 @@ int LumoMain(std::wstring_view commandLine, const std::filesystem::path& module,
     }
     // The user's own named objects live in the private folder, the program's sockets in the runtime
     // folder.
-    try {
-        plat::userPrivateDir();
-        plat::runtimeDir();
-    } catch (const std::exception& e) {
-        return cannotStart(plat::fromUtf8(e.what()));
-    }
+    if (const std::wstring why = StartCheck::UserFolders(); !why.empty())
+        return cannotStart(why);
     const std::wstring title = LoadString(102);
     plat::NamedMutex cache;
     bool ownsCache = false;
@@ -174,8 +167,7 @@ int LumoMain(std::wstring_view commandLine, const std::filesystem::path& module,
             runner(ParseHandOver(commandLine), text.has_value());
         }
     } else {
-        code =
-            cannotStart(L"its single-instance lock could not be made (error " + std::to_wstring(made) + L")");
+        code = cannotStart(StartCheck::LockFailure(made));
     }
     instance.close();
     if (ownsCache)

@@ -49,7 +49,7 @@ void ActivateWindow(QWidget* window);
 // Runs the wizard window modally with the hand-over; what the process does in place of it in tests.
 using WizardRunner = std::function<void(const HandOver& handOver, bool hasHandOver)>;
 
-// Tells the user why the wizard cannot start (a message box; what the process does in tests).
+// Tells the user why the wizard cannot start in place of the start check's message box (tests).
 using StartFailureTeller = std::function<void(const std::wstring& text)>;
 
 // The process: registration, or the single instance and the wizard. The result is the exit code:

@@ -1,7 +1,6 @@
 // The document-creator wizard: registration from its command line, else one instance of the window with
 // the device the caller hands over.
 #include <QApplication>
-#include <QMessageBox>
 #include <QPointer>
 
 #include "CLumoWizard.h"
@@ -46,7 +45,5 @@ int main(int argc, char** argv)
             if (wizard.InitDialog() && !*ended)
                 wizard.exec();
         },
-        [](const std::wstring& text) {
-            QMessageBox::critical(nullptr, QStringLiteral("Cannot Start"), QString::fromStdWString(text));
-        });
+        {}); // a start that fails is told in the start check's own box
 }
