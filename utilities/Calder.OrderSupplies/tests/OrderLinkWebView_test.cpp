@@ -115,9 +115,12 @@ TEST_F(OrderLinkWebView, OnlyWebAddressesAreHandedOn)
         if (c.opens)
             expected.push_back(QUrl(QString::fromUtf8(c.link)).toString(QUrl::FullyEncoded).toStdString());
     }
-    // The opener is not waited for: its notes come once it ran.
+    // The openers are not waited for: their notes come once each ran, in either order.
     qvrtest::PumpUntil([&] { return linesOf(opened).size() >= expected.size(); }, 10);
-    EXPECT_EQ(linesOf(opened), expected);
+    std::vector<std::string> noted = linesOf(opened);
+    std::sort(noted.begin(), noted.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(noted, expected);
 }
 
 // An opener that ends reporting a failure (a desktop browser run as root may refuse to start) is
