@@ -176,6 +176,19 @@ void AlertListLogicClass::ReaderLoop()
     readerIdle_.notify_all();
 }
 
+// The work queued is dropped and a load under way ends after the device it reads; nothing waits for
+// that device.
+void AlertListLogicClass::DropWork()
+{
+    {
+        std::lock_guard<std::mutex> l(readerLock_);
+        work_.clear();
+        ++generation_;
+    }
+    std::lock_guard<std::mutex> l(lock_);
+    pendingReads_.clear();
+}
+
 // The work left is dropped; the device being read ends within its time-out. The reader never waits
 // for the GUI thread, so the join ends.
 void AlertListLogicClass::StopReader()
@@ -184,7 +197,7 @@ void AlertListLogicClass::StopReader()
     {
         std::lock_guard<std::mutex> l(readerLock_);
         stopping_ = true;
-        stop_ = true;
+        ++generation_;
         readerWake_.notify_all();
         reader = std::move(reader_);
     }
@@ -192,7 +205,6 @@ void AlertListLogicClass::StopReader()
         reader.join();
     std::lock_guard<std::mutex> l(readerLock_);
     stopping_ = false;
-    stop_ = false;
 }
 
 // The eight page events, matched exactly.
@@ -248,7 +260,7 @@ int AlertListLogicClass::Initialize(IUIManager* manager)
 // Leaves the UI manager.
 int AlertListLogicClass::UnInitialize()
 {
-    StopReader();
+    DropWork();
     if (IUIManager* manager = manager_.exchange(nullptr))
         manager->UnRegisterLogicClass(L"AlertListLogicClass");
     return 1;
@@ -383,8 +395,9 @@ void AlertListLogicClass::Refresh(bool saved)
     }
     if (WriteSortedList())
         PostReloadPage();
+    const unsigned generation = generation_;
     for (const DEV_INFO& d : devices) {
-        if (stop_)
+        if (generation_ != generation)
             break;
         ReadInto(d);
         if (WriteSortedList())

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 using namespace Alert;
 
@@ -183,6 +184,21 @@ TEST(AlertListLogic, SilentSavedDevicesAreListedAndNoPageCallWaits)
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(logic.OnEvent(L"", L"ShowHideOrderSupplies", item.c_str(), result), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(1000));
+
+    // The list closed while the silent device is read: the close does not wait for that device.
+    auto reading = [] {
+        plat::xml::ParseResult now = plat::xml::parseFile(SortedAlertList::DefaultFile());
+        xmlNode* list = now.doc ? plat::xml::selectSingle(now.doc.get(), "/AlertList/sortedlist") : nullptr;
+        return list != nullptr && plat::xml::attributeOr(list, "reading") == "1";
+    };
+    EXPECT_EQ(logic.OnEvent(L"", L"PAGE_LOAD", L"", result), 1);
+    for (int i = 0; i < 400 && !reading(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_TRUE(reading());
+    EXPECT_EQ(logic.UnInitialize(), 1);
+    EXPECT_TRUE(reading()) << "the close waited for the silent device";
+    logic.WaitForPageLoad();
+    EXPECT_FALSE(reading());
     ::close(silent);
 }
 

@@ -101,6 +101,8 @@ private:
     void ReaderLoop();
     // Stops the reader after the device it reads, and joins it; no work waits for the GUI thread.
     void StopReader();
+    // Drops the queued work and ends a load under way after its device, without waiting for it.
+    void DropWork();
 
     static const std::vector<std::pair<std::wstring, Handler>>& Events();
 
@@ -124,7 +126,8 @@ private:
     std::deque<std::function<void()>> work_;
     bool busy_ = false;
     bool stopping_ = false;
-    std::atomic<bool> stop_{false};
+    // Moves on when the work is dropped: a load under way ends after its device.
+    std::atomic<unsigned> generation_{0};
     std::thread reader_;
     // Lives with the object: work posted to the GUI thread runs only while it does.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
