@@ -65,9 +65,10 @@ TEST(OpenerWatch, AFailureIsToldOnTheLoopAndTheCallerDoesNotWait)
         // A failure comes within a second; what is not told is given as long.
         qvrtest::PumpUntil([&] { return !told.empty(); }, c.told ? 5 : 1);
         ASSERT_EQ(told.size(), c.told ? 1u : 0u) << c.opener;
-        if (c.told)
+        if (c.told) {
             EXPECT_EQ(told[0], L"The desktop could not open https://127.0.0.1/page. A desktop browser may "
                                L"refuse to start for the root user.");
+        }
     }
     EXPECT_FALSE(OpenerWatch::Open("", nullptr, [](const std::wstring&) {}));
 }
