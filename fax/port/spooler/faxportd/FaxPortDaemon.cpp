@@ -376,6 +376,73 @@ void FaxPortDaemon::ReapClients(bool all)
             c.thread.join();
 }
 
+std::optional<std::string> FaxPortDaemon::AwaitEarlierPrint(const Job& job, int caller)
+{
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> l(jobsLock_);
+            if (!jobs_.count({job.printer, job.id}))
+                return std::nullopt;
+        }
+        if (stop_)
+            return SpoolWriter().u32(kJobRetry).text(L"").data();
+        // The scheduler's cancel of this print reaches the earlier one's send: the port knows the
+        // job by its id, whichever print carries it.
+        if (callerGone(caller)) {
+            if (schedulerCancelled(job.id))
+                cancelOnPort(job.port, job.id);
+            return std::string();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kCancelWatchMs));
+    }
+}
+
+bool FaxPortDaemon::FeedPort(HANDLE port, int fd, int caller)
+{
+    std::vector<BYTE> chunk(kDataChunk);
+    for (;;) {
+        // The job ends early when the backend went (its job was cancelled), or when faxportd's stop
+        // waited for it long enough; a stop alone lets it finish.
+        if (abandon_ || callerGone(caller))
+            return false;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 500) == 0)
+            continue;
+        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            return false;
+        }
+        DWORD written = 0;
+        if (!monitor_->pfnWritePort(port, chunk.data(), static_cast<DWORD>(n), &written))
+            return false;
+    }
+}
+
+bool FaxPortDaemon::EndOnPort(Job& job, HANDLE port, int caller, std::unique_lock<std::mutex>& portLock,
+                              std::atomic<bool>& backendLeft)
+{
+    // The scheduler's cancel ends the backend: while the port hands the job on and follows its send,
+    // the backend's end cancels the fax on the port when the scheduler cancelled the job; a stop of
+    // the scheduler lets it go on.
+    CancelWatch watch(caller, [&] {
+        if (schedulerCancelled(job.id))
+            cancelOnPort(job.port, job.id);
+        else
+            backendLeft = true;
+    });
+    monitor_->pfnEndDocPort(port);
+    // The device has the fax: the port goes to the next job while this one's outcome is followed,
+    // the backend's connection (and the scheduler's job) open until its end.
+    if (!job.following || job.sent || job.held || job.cancelled)
+        return false;
+    portLock.unlock();
+    return AwaitFollow(job);
+}
+
 bool FaxPortDaemon::JobUnderWay(std::uint32_t id)
 {
     std::lock_guard<std::mutex> l(jobsLock_);
@@ -760,25 +827,8 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
     sweepAsked_ = true;
     if (wakeWrite_.isOpen())
         wakeWrite_.write("x");
-    // An earlier print of this job whose outcome is still followed (its backend ended by the
-    // scheduler's stop) ends first: its end is then this print's.
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> l(jobsLock_);
-            if (!jobs_.count({job->printer, job->id}))
-                break;
-        }
-        if (stop_)
-            return SpoolWriter().u32(kJobRetry).text(L"").data();
-        // The scheduler's cancel of this print reaches the earlier one's send: the port knows the
-        // job by its id, whichever print carries it.
-        if (callerGone(caller)) {
-            if (schedulerCancelled(job->id))
-                cancelOnPort(job->port, job->id);
-            return {};
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(kCancelWatchMs));
-    }
+    if (std::optional<std::string> ended = AwaitEarlierPrint(*job, caller))
+        return *ended;
     std::unique_lock<std::mutex> portLock(PortMutex(job->port));
     if (stop_)
         return SpoolWriter().u32(kJobRetry).text(L"").data();
@@ -806,33 +856,7 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
     DOC_INFO_1W doc{title.data(), nullptr, datatype.data()};
     if (!monitor_->pfnStartDocPort(port, printer.data(), job->id, 1, reinterpret_cast<LPBYTE>(&doc)))
         return held("The fax port could not start the job.");
-    std::vector<BYTE> chunk(kDataChunk);
-    bool complete = true;
-    for (;;) {
-        // The job ends early when the backend went (its job was cancelled), or when faxportd's stop
-        // waited for it long enough; a stop alone lets it finish.
-        if (abandon_ || callerGone(caller)) {
-            complete = false;
-            break;
-        }
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 500) == 0)
-            continue;
-        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
-            complete = false;
-            break;
-        }
-        DWORD written = 0;
-        if (!monitor_->pfnWritePort(port, chunk.data(), static_cast<DWORD>(n), &written)) {
-            complete = false;
-            break;
-        }
-    }
+    const bool complete = FeedPort(port, fd, caller);
     // A job whose data did not arrive whole is not handed on in part: a backend gone by its end
     // (cancelled, or the scheduler stopped) may have left it cut short. The next print hands it whole.
     const bool cut = !complete || callerGone(caller);
@@ -840,25 +864,7 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
         cancelOnPort(job->port, job->id);
     job->whole = !cut;
     std::atomic<bool> backendLeft{false};
-    bool followed = false;
-    {
-        // The scheduler's cancel ends the backend: while the port hands the job on and follows its
-        // send, the backend's end cancels the fax on the port when the scheduler cancelled the
-        // job; a stop of the scheduler lets it go on.
-        CancelWatch watch(caller, [&] {
-            if (schedulerCancelled(job->id))
-                cancelOnPort(job->port, job->id);
-            else
-                backendLeft = true;
-        });
-        monitor_->pfnEndDocPort(port);
-        // The device has the fax: the port goes to the next job while this one's outcome is
-        // followed, the backend's connection (and the scheduler's job) open until its end.
-        if (job->following && !job->sent && !job->held && !job->cancelled) {
-            portLock.unlock();
-            followed = AwaitFollow(*job);
-        }
-    }
+    const bool followed = EndOnPort(*job, port, caller, portLock, backendLeft);
     // Cut short by faxportd's end: no answer, so the backend asks again of the next faxportd, whose
     // port finds the hand-off and ends the job as the journal tells. A followed job whose end was
     // told is answered: its hand-off is gone.

@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -92,7 +93,19 @@ private:
     std::string SetJob(const plat::PipeConnection::Peer& peer, faxspool::SpoolReader& r);
     std::string EnumPorts();
     std::string XcvData(const plat::PipeConnection::Peer& peer, faxspool::SpoolReader& r);
+    // A job from its backend, in steps: read, the wait for an earlier print of it, its data fed to
+    // the port, its end there (and the follow of its outcome), the answer.
     std::string RunJob(const plat::PipeConnection::Peer& peer, faxspool::SpoolReader& r, int fd, int caller);
+    // Waits for the end of an earlier print of the job still under way (its backend ended by the
+    // scheduler's stop): the answer when this print ends there, none when it goes on.
+    std::optional<std::string> AwaitEarlierPrint(const Job& job, int caller);
+    // Feeds the job's data to the port: true when it came whole.
+    bool FeedPort(faxspool::HANDLE port, int fd, int caller);
+    // Ends the job on the port (its hand-off), watching its backend meanwhile, and awaits the follow
+    // of its outcome when the port let go of it (the port lock then released): whether it was
+    // followed to its told end.
+    bool EndOnPort(Job& job, faxspool::HANDLE port, int caller, std::unique_lock<std::mutex>& portLock,
+                   std::atomic<bool>& backendLeft);
     // Jobs under way (from their start to their reply), but those whose outcome alone is awaited.
     std::size_t RunningJobs();
     // Whether a job of that id is under way: the sweep of gone jobs leaves its files alone.
