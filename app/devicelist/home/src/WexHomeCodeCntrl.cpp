@@ -10,6 +10,7 @@
 #include "details/DetailedInfo.h"
 #include "details/GuidepostLauncher.h"
 #include "home/HomePage.h"
+#include "launch/OpenerWatch.h"
 #include "launch/ProgramLaunch.h"
 #include "plat/com.h"
 #include "plat/text.h"
@@ -272,12 +273,17 @@ int WexHomeCodeCntrl::OnWebPage(wchar_t* result)
     const std::wstring& host = device.ipaddress;
     const std::wstring url =
         L"http://" + (host.find(L':') != std::wstring::npos ? L"[" + host + L"]" : host) + L"/";
-    if (ProgramLaunch::OpenWithDesktop(plat::toUtf8(url))) {
+    // The page goes on at once; an opener that ends reporting a failure is told when it does.
+    IUIManager* ui = m_ui;
+    const auto tell = [ui](const std::wstring&) {
+        if (ui != nullptr)
+            ui->ShowMessageBoxLocalised(L"The device's web page could not be opened.", 0x30, nullptr);
+    };
+    if (OpenerWatch::Open(plat::toUtf8(url), nullptr, tell)) {
         HomePage::CopyAnswer(result, L"true");
         return 1;
     }
-    if (m_ui != nullptr)
-        m_ui->ShowMessageBoxLocalised(L"The device's web page could not be opened.", 0x30, nullptr);
+    tell({});
     return 1;
 }
 

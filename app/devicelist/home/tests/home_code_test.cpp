@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "devicelist/DeviceList.h"
 #include "plat/text.h"
 #include "qvrtest/home.h"
+#include "qvrtest/pumpuntil.h"
 #include "qvrtest/qtapp.h"
 #include "uimanager/HtmlView.h"
 
@@ -170,6 +172,39 @@ TEST(HomeCodeControl, PageRefreshOfASilentDeviceMarksThePageDisconnected)
     EXPECT_STREQ(shown, L"Show Done");
     code.unInitLogicClass();
     ui->EnterUIMode(1);
+    DeviceList::DeleteInstance();
+}
+
+// The device's web page handed to a desktop browser that refuses to start (as one run as root may):
+// the page hears at once that the page was handed on, and the failure is told once the opener ends.
+TEST(HomeCodeControl, AWebPageTheOpenerCouldNotOpenIsToldWithoutAWait)
+{
+    qvrtest::qtApp();
+    DeviceList::DeleteInstance();
+    const fs::path bin = qvrtest::currentHome().root() / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nsleep 1\nexit 3\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
+    ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    UIManager* ui = UIManager::Instance();
+    std::vector<std::wstring> boxes;
+    ui->SetMessageBoxTestHook([&](const std::wstring& text, unsigned) {
+        boxes.push_back(text);
+        return 1;
+    });
+    QVR::UI::HOME::WexHomeCodeCntrl code;
+    code.initLogicClass(ui);
+    DeviceList::CreateInstance()->AssignSelectedPrinter(selectedDevice(2));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(send(code, L"WexHomeCodeCntrl", L"webpage", L""), L"true");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(qvrtest::PumpUntil([&] { return !boxes.empty(); }, 10));
+    EXPECT_EQ(boxes, std::vector<std::wstring>{L"The device's web page could not be opened."});
+    ui->SetMessageBoxTestHook({});
+    code.unInitLogicClass();
+    ::setenv("PATH", path.c_str(), 1);
     DeviceList::DeleteInstance();
 }
 
