@@ -3,7 +3,7 @@
 
 #include "TavS2PCLog.h"
 
-#include <launch/ProgramLaunch.h>
+#include <launch/OpenerWatch.h>
 #include <plat/text.h>
 
 #include <QIcon>
@@ -204,8 +204,12 @@ void CTrayIconWnd::OnTrayNotify(UINT /*id*/, UINT event)
         m_bBalloonVisible = true;
     if (event == NIN_BALLOONUSERCLICK) {
         S2PC_TRACE("[TavS2PC] NIN_BALLOONUSERCLICK ( %s)\n", plat::toUtf8(m_szFolder).c_str());
-        if (!m_szFolder.empty())
-            ProgramLaunch::OpenWithDesktop(plat::toUtf8(m_szFolder));
+        // The icon answers at once; a folder the desktop's opener could not open is told in a
+        // balloon of the icon, while the icon is there.
+        if (!m_szFolder.empty() &&
+            !OpenerWatch::Open(plat::toUtf8(m_szFolder), tray_.get(),
+                               [this](const std::wstring& text) { ShowStatusMessage(text); }))
+            ShowStatusMessage(OpenerWatch::FailureText(m_szFolder));
     }
 }
 

@@ -25,6 +25,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -177,6 +178,32 @@ TEST_F(TrayIconWindow, BalloonClickOpensTheFolderOnlyOnceOneIsSet)
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(fs::path(starts[0].program).filename(), "xdg-open");
     EXPECT_EQ(starts[0].args, std::vector<std::string>{"/home/user/Fax/0312345678"});
+}
+
+// A balloon click whose folder the desktop's opener cannot open: the failure comes as a balloon of
+// its own once the opener has ended.
+TEST_F(TrayIconWindow, AFolderTheOpenerCouldNotOpenIsToldInABalloon)
+{
+    const fs::path opener = qvrtest::currentHome().root() / "bin" / "xdg-open";
+    fs::remove(opener);
+    std::ofstream(opener) << "#!/bin/sh\nsleep 1\nexit 3\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    CTrayIconWnd tray(L"Calder Fax");
+    ASSERT_NE(tray.create(), 0u);
+    ASSERT_TRUE(spinUntil([&] { return !watcher_->items().isEmpty(); })) << "no item registered";
+    const QString item = watcher_->items().front();
+    tray.SetFolderPath(L"/home/user/Fax/0312345678");
+    tray.ShowStatusMessage(kBalloon);
+    ASSERT_TRUE(spinUntil([&] { return tray.BalloonVisible(); }));
+    emit tray.TrayIcon()->messageClicked();
+    const QString told =
+        QStringLiteral("The desktop could not open /home/user/Fax/0312345678. A desktop browser "
+                       "may refuse to start for the root user.");
+    EXPECT_TRUE(spinUntil([&] {
+        return tray.BalloonVisible() &&
+               qvrtest::toolTipOf(itemProperties(item).value(QStringLiteral("ToolTip"))).second == told;
+    }));
+    EXPECT_TRUE(tray.destroy());
 }
 
 TEST_F(TrayIconWindow, IconEventsReachTheirHandlers)
