@@ -1,6 +1,7 @@
 #include "bridge/BridgeFiles.h"
 
 #include <QFile>
+#include <QUrl>
 #include <libxslt/documents.h>
 #include <libxslt/security.h>
 #include <libxslt/transform.h>
@@ -63,6 +64,22 @@ QByteArray typeOf(const fs::path& file)
     return "application/octet-stream";
 }
 
+// The file's address as libxml2 resolves the references of a document against it: an escaped
+// file URL, where a bare path with a blank or a letter beyond ASCII comes back escaped.
+std::string fileUrl(const fs::path& file)
+{
+    return QUrl::fromLocalFile(QString::fromStdString(file.string())).toEncoded().toStdString();
+}
+
+// The file's bytes; none when it cannot be read or is too large to serve.
+std::optional<QByteArray> readServed(const fs::path& file)
+{
+    QFile f(QString::fromStdString(file.string()));
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxFile)
+        return std::nullopt;
+    return f.readAll();
+}
+
 // The href of a "<?xml-stylesheet ...?>" before the root element, empty when none.
 std::string stylesheetOf(xmlDoc* doc)
 {
@@ -89,18 +106,18 @@ thread_local const fs::path* g_transformRoot = nullptr;
 // included stylesheets: no network, no entity substitution, and no document type at all.
 xmlDocPtr parseIntoDictionary(const fs::path& file, xmlDictPtr dict)
 {
-    QFile f(QString::fromStdString(file.string()));
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxFile)
+    std::optional<QByteArray> bytes = readServed(file);
+    if (!bytes)
         return nullptr;
-    QByteArray bytes = f.readAll();
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (ctxt == nullptr)
         return nullptr;
     xmlDictFree(ctxt->dict);
     ctxt->dict = dict;
     xmlDictReference(dict);
-    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.constData(), static_cast<int>(bytes.size()), file.c_str(),
-                                      nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    xmlDocPtr doc =
+        xmlCtxtReadMemory(ctxt, bytes->constData(), static_cast<int>(bytes->size()), fileUrl(file).c_str(),
+                          nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     xmlFreeParserCtxt(ctxt);
     if (doc != nullptr && doc->intSubset != nullptr) {
         xmlFreeDoc(doc);
@@ -115,10 +132,14 @@ xmlDocPtr loadInRoot(const xmlChar* uri, xmlDictPtr dict, int, void*, xsltLoadTy
     if (g_transformRoot == nullptr || uri == nullptr)
         return nullptr;
     std::string name = plat::xml::str(uri);
-    if (name.rfind("file://", 0) == 0)
-        name = name.substr(7);
-    else if (name.find(':') != std::string::npos)
+    if (name.rfind("file:", 0) == 0) {
+        const QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(name), QUrl::StrictMode);
+        if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty())
+            return nullptr;
+        name = url.toLocalFile().toStdString();
+    } else if (name.find(':') != std::string::npos) {
         return nullptr;
+    }
     std::error_code ec;
     fs::path canonical = fs::canonical(name, ec);
     if (ec || !isInside(canonical, *g_transformRoot) ||
@@ -126,7 +147,12 @@ xmlDocPtr loadInRoot(const xmlChar* uri, xmlDictPtr dict, int, void*, xsltLoadTy
         return nullptr;
     if (type == XSLT_LOAD_STYLESHEET && dict != nullptr)
         return parseIntoDictionary(canonical, dict);
-    plat::xml::ParseResult parsed = plat::xml::parseFile(canonical);
+    std::optional<QByteArray> bytes = readServed(canonical);
+    if (!bytes)
+        return nullptr;
+    plat::xml::ParseResult parsed =
+        plat::xml::parseMemory(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())),
+                               {}, fileUrl(canonical).c_str());
     if (!parsed || parsed.doc->intSubset != nullptr)
         return nullptr;
     return parsed.doc.release();
@@ -209,10 +235,10 @@ const fs::path* BridgeFiles::RootOf(const fs::path& canonical) const
 // Reads the file; XML naming a stylesheet becomes HTML.
 std::optional<BridgeFiles::Content> BridgeFiles::Load(const fs::path& file) const
 {
-    QFile f(QString::fromStdString(file.string()));
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxFile)
+    std::optional<QByteArray> bytes = readServed(file);
+    if (!bytes)
         return std::nullopt;
-    Content c{f.readAll(), typeOf(file), false};
+    Content c{*bytes, typeOf(file), false};
     c.html = c.type.startsWith("text/html");
     if (plat::toLowerAscii(file.extension().string()) == ".xml") {
         bool refused = false;
@@ -234,7 +260,7 @@ std::optional<QByteArray> BridgeFiles::Transform(const fs::path& file, const QBy
 {
     plat::xml::ParseResult parsed =
         plat::xml::parseMemory(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                               {}, file.string().c_str());
+                               {}, fileUrl(file).c_str());
     if (!parsed || parsed.doc->intSubset != nullptr) {
         refused = parsed.doc != nullptr;
         return std::nullopt;

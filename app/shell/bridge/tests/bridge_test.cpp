@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "bridge/BridgeServer.h"
 #include "common/FileUtil.h"
 #include "plat/text.h"
+#include "qvrtest/home.h"
 
 namespace fs = std::filesystem;
 
@@ -332,6 +334,38 @@ TEST_F(BridgeTest, TransformsXmlByItsStylesheetInsideTheRoot)
     Reply rows = get(page("rows.xml"));
     EXPECT_EQ(rows.status, 200);
     EXPECT_NE(rows.body.indexOf("[Home:x]"), -1) << rows.body.toStdString();
+}
+
+// The pages of a home whose path holds a blank and letters beyond ASCII, which libxml2 resolves
+// a stylesheet's references against as an escaped address.
+class BridgeBeyondAscii : public BridgeTest {
+protected:
+    void SetUp() override
+    {
+        const fs::path data = qvrtest::currentHome().root() / "J\u00f6rg \u00dcbel" / "data";
+        fs::create_directories(data);
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        BridgeTest::SetUp();
+    }
+};
+
+TEST_F(BridgeBeyondAscii, StylesheetsImportAndReadTheirFolder)
+{
+    ASSERT_NE(root.string().find("J\u00f6rg \u00dcbel"), std::string::npos) << root;
+    write(pages / "common.xslt",
+          "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+          "<xsl:template match='tab'>[<xsl:value-of select='.'/>]</xsl:template></xsl:stylesheet>");
+    write(pages / "rows.xslt",
+          "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+          "<xsl:import href='common.xslt'/><xsl:output method='html'/><xsl:template match='/'><html><head/>"
+          "<body><xsl:apply-templates select='/tabs/tab'/><xsl:value-of select=\"document('extra.xml')/*\"/>"
+          "</body></html></xsl:template></xsl:stylesheet>");
+    write(pages / "extra.xml", "<x>more</x>");
+    write(pages / "rows.xml", "<?xml version='1.0'?><?xml-stylesheet type='text/xsl' "
+                              "href='rows.xslt'?><tabs><tab>Home</tab></tabs>");
+    Reply rows = get(page("rows.xml"));
+    EXPECT_EQ(rows.status, 200);
+    EXPECT_NE(rows.body.indexOf("[Home]more"), -1) << rows.body.toStdString();
 }
 
 // A page's socket: what it received, and a call of its own.
