@@ -205,7 +205,7 @@ TEST(AlertListLogic, SilentSavedDevicesAreListedAndNoPageCallWaits)
 TEST(AlertListLogic, PagesStartOnlyProgramsOfTheProgramFolder)
 {
     const std::wstring self = plat::toWide(fs::read_symlink("/proc/self/exe").filename());
-    EXPECT_EQ(PageProgramPath(self), plat::toPath(FileUtil::GetModuleFolder()) / self);
+    EXPECT_EQ(PageProgramPath(self), plat::toPath(FileUtil::GetModuleFolder()) / plat::toPath(self));
     for (const wchar_t* name : {L"", L".", L"..", L"../bin/sh", L"/bin/sh", L"$HOME/x", L"%WINDIR%\\notepad.exe",
                                 L"no-such-program"}) {
         SCOPED_TRACE(plat::toUtf8(name));

@@ -5,6 +5,7 @@
 #include "addressbook/AddressBookCsv.h"
 #include "common/XmlText.h"
 
+#include "plat/path.h"
 #include "plat/text.h"
 #include "qvrtest/child.h"
 #include "qvrtest/home.h"
@@ -110,7 +111,7 @@ TEST_F(CsvTest, ExportThenImportGivesTheBookBack)
     AddressBookTransfer copy = abtest::userBook();
     copy.uiManager = &ui;
     std::wstring report;
-    ASSERT_TRUE(AddressBookCsv::ImportBook(copy, L"userindividual", path.wstring(), report)) << report;
+    ASSERT_TRUE(AddressBookCsv::ImportBook(copy, L"userindividual", plat::toWide(path), report)) << report;
     for (int i = 0; i < 12; ++i) {
         EXPECT_STREQ(copy.userRecords[i].name, b.userRecords[i].name) << i;
         EXPECT_STREQ(copy.userRecords[i].number, b.userRecords[i].number) << i;
@@ -127,7 +128,8 @@ TEST_F(CsvTest, ExportThenImportGivesTheBookBack)
     std::string text;
     AddressBookCsv::WriteLegacy(legacy, text);
     AddressBookTransfer back = abtest::legacyBook();
-    ASSERT_TRUE(AddressBookCsv::ImportBook(back, L"faxspeeds", write("legacy.csv", text).wstring(), report));
+    ASSERT_TRUE(
+        AddressBookCsv::ImportBook(back, L"faxspeeds", plat::toWide(write("legacy.csv", text)), report));
     for (int i = 0; i < 6; ++i) {
         EXPECT_STREQ(back.faxRecords[i].name, legacy.faxRecords[i].name) << i;
         EXPECT_EQ(std::string(back.faxRecords[i].number, 32), std::string(legacy.faxRecords[i].number, 32))
@@ -213,7 +215,8 @@ TEST_F(CsvTest, UserBasedImportCases)
         b.uiManager = &ui;
         b.AddIndividual(8, L"Kept", L"", L"1", 0); // what a failed import must leave
         std::wstring report;
-        bool ok = AddressBookCsv::ImportBook(b, L"userindividual", write("c.csv", c.text).wstring(), report);
+        bool ok =
+            AddressBookCsv::ImportBook(b, L"userindividual", plat::toWide(write("c.csv", c.text)), report);
         EXPECT_EQ(ok, c.result) << c.what << ": " << plat::toUtf8(report);
         int stored = 0;
         for (int i = 0; i < 8; ++i)
@@ -236,7 +239,8 @@ TEST_F(CsvTest, UserBasedImportCases)
     AddressBookTransfer big = abtest::userBook();
     big.uiManager = &ui;
     std::wstring manyReport;
-    EXPECT_FALSE(AddressBookCsv::ImportBook(big, L"userindividual", write("many.csv", many).wstring(), manyReport));
+    EXPECT_FALSE(AddressBookCsv::ImportBook(big, L"userindividual", plat::toWide(write("many.csv", many)),
+                                            manyReport));
     std::wstring count;
     XmlText::GetTagValue(manyReport, L"Rejected Rows", count);
     EXPECT_EQ(count, L"1992");
@@ -441,8 +445,8 @@ TEST_F(CsvTest, LegacyImportChecksEveryRow)
         AddressBookTransfer b = abtest::legacyBook();
         b.uiManager = &ui;
         std::wstring report;
-        const bool taken =
-            AddressBookCsv::ImportBook(b, L"faxspeeds", write("legacy.csv", head + c.rows).wstring(), report);
+        const bool taken = AddressBookCsv::ImportBook(
+            b, L"faxspeeds", plat::toWide(write("legacy.csv", head + c.rows)), report);
         EXPECT_EQ(taken, *c.why == L'\0') << c.rows << plat::toUtf8(report);
         std::wstring row;
         XmlText::GetTagValue(report, L"Refused Row", row);

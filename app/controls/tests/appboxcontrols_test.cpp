@@ -6,6 +6,7 @@
 #include "controls/CListBoxST.h"
 #include "controls/CToolBarEx.h"
 #include "kit/CButtonST.h"
+#include "plat/path.h"
 
 #include <QEnterEvent>
 #include <QImage>
@@ -37,12 +38,12 @@ void writePicture(const std::filesystem::path& folder, const std::wstring& name,
     QImage image(24, 24, QImage::Format_RGB32);
     image.fill(colour);
     image.setPixelColor(0, 0, Qt::black);
-    ASSERT_TRUE(image.save(QString::fromStdString((folder / name).string()), "BMP"));
+    ASSERT_TRUE(image.save(QString::fromStdString((folder / plat::toPath(name)).string()), "BMP"));
 }
 
 std::filesystem::path dataFolder()
 {
-    return std::filesystem::path(FileUtil::GetAllUsersFolder());
+    return plat::toPath(FileUtil::GetAllUsersFolder());
 }
 
 // The colour in the middle of a picture.

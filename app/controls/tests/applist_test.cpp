@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "TagDialogHost.h"
+#include "plat/path.h"
 #include "screenshot.h"
 
 namespace fs = std::filesystem;
@@ -109,11 +110,11 @@ TEST(CQVRAppListDlg, AddsAProgramOnceWithItsCommandLine)
     };
     const Step steps[] = {
         {"file dialog cancelled", 0, L"", L"", 2},
-        {"command line cancelled", 1, tool.wstring(), L"", 2},
-        {"not a program", 1, plain.wstring(), L"%1", 2},
+        {"command line cancelled", 1, plat::toWide(tool), L"", 2},
+        {"not a program", 1, plat::toWide(plain), L"%1", 2},
         {"no file", 1, L"", L"%1", 2},
-        {"added", 1, tool.wstring(), L"--in \"%1\" <&>", 3},
-        {"the same program again", 1, tool.wstring(), L"%1", 3},
+        {"added", 1, plat::toWide(tool), L"--in \"%1\" <&>", 3},
+        {"the same program again", 1, plat::toWide(tool), L"%1", 3},
     };
     for (const Step& s : steps) {
         host.dialogs.clear();
@@ -143,7 +144,7 @@ TEST(CQVRAppListDlg, AddsAProgramOnceWithItsCommandLine)
     EXPECT_NE(written.find(L"<cmdline>--in \"%1\" &lt;&amp;&gt;</cmdline>"), std::wstring::npos);
     CQVRAppListDlg again(written, nullptr);
     ASSERT_EQ(again.Entries().size(), 3u);
-    EXPECT_EQ(again.Entries()[2]->location, tool.wstring());
+    EXPECT_EQ(again.Entries()[2]->location, plat::toWide(tool));
     EXPECT_EQ(again.Entries()[2]->cmdline, L"--in \"%1\" <&>");
     EXPECT_EQ(again.ListXml(), written);
 
@@ -174,7 +175,7 @@ TEST(CQVRAppListDlg, IconsAndTheNameColumn)
     std::wstring many = L"<applicationlist>";
     for (int i = 0; i < 30; ++i)
         many += L"<application id=\"a" + std::to_wstring(i) + L"\"><name>App " + std::to_wstring(i) +
-                L"</name><location>" + entry.wstring() + L"</location></application>";
+                L"</name><location>" + plat::toWide(entry) + L"</location></application>";
     many += L"</applicationlist>";
     CQVRAppListDlg full(many, nullptr);
     full.show();

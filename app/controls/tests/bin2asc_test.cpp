@@ -4,6 +4,7 @@
 
 #include "plat/folders.h"
 
+#include "plat/path.h"
 #include "qvrtest/child.h"
 
 #include <gtest/gtest.h>
@@ -82,8 +83,8 @@ std::string unixLines(const std::string& text)
 std::string convert(const fs::path& src)
 {
     wchar_t out[260] = {};
-    EXPECT_EQ(Bin2Asc::Binary2Ascii(src.wstring().c_str(), out, 260), 1);
-    return readAll(out);
+    EXPECT_EQ(Bin2Asc::Binary2Ascii(plat::toWide(src).c_str(), out, 260), 1);
+    return readAll(plat::toPath(out));
 }
 
 } // namespace
@@ -133,8 +134,8 @@ TEST(Bin2Asc, OtherFilesAnswerTheirOwnPath)
     for (const auto& c : cases) {
         fs::path src = writeFile("other.bin", c.bytes);
         wchar_t out[260] = {};
-        EXPECT_EQ(Bin2Asc::Binary2Ascii(src.wstring().c_str(), out, 260), 0) << c.what;
-        EXPECT_EQ(std::wstring(out), src.wstring()) << c.what;
+        EXPECT_EQ(Bin2Asc::Binary2Ascii(plat::toWide(src).c_str(), out, 260), 0) << c.what;
+        EXPECT_EQ(std::wstring(out), plat::toWide(src)) << c.what;
     }
     wchar_t out[260] = {L'x', 0};
     EXPECT_EQ(Bin2Asc::Binary2Ascii(L"/no/such/font.pfb", out, 260), 0);
@@ -142,7 +143,7 @@ TEST(Bin2Asc, OtherFilesAnswerTheirOwnPath)
     // Neither path fits the buffer: it is left empty, never a cut path.
     fs::path src = writeFile("fits.pfb", segment(1, "x"));
     wchar_t tiny[4] = {L'k', 0};
-    EXPECT_EQ(Bin2Asc::Binary2Ascii(src.wstring().c_str(), tiny, 4), 0);
+    EXPECT_EQ(Bin2Asc::Binary2Ascii(plat::toWide(src).c_str(), tiny, 4), 0);
     EXPECT_EQ(std::wstring(tiny), L"");
 }
 
@@ -154,8 +155,8 @@ TEST(Bin2Asc, WritesAPrivateFileAndReplacesAPlantedLink)
     fs::create_symlink(victim, target);
     fs::path src = writeFile("private.pfb", segment(1, "abc") + segment(3, ""));
     wchar_t out[260] = {};
-    ASSERT_EQ(Bin2Asc::Binary2Ascii(src.wstring().c_str(), out, 260), 1);
-    EXPECT_EQ(fs::path(out), target);
+    ASSERT_EQ(Bin2Asc::Binary2Ascii(plat::toWide(src).c_str(), out, 260), 1);
+    EXPECT_EQ(plat::toPath(out), target);
     EXPECT_EQ(readAll(victim), "keep me");
     EXPECT_FALSE(fs::is_symlink(target));
     EXPECT_EQ(readAll(target), "abc");

@@ -7,6 +7,7 @@
 #include "controls/MirrorControl.h"
 
 #include "plat/folders.h"
+#include "plat/path.h"
 #include "plat/textinput.h"
 
 #include <QApplication>
@@ -69,7 +70,7 @@ TEST(DialogSkin, SchemaBecomesTheStyleSheetAndNoSchemaLeavesTheDialog)
     auto dir = plat::tempDir() / "Skins";
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "QVR_popupwindow.ini") << "[Dialog]\nBackColor=255,255,255\n";
-    host.skin = (dir / "QVR.cjstyles").wstring();
+    host.skin = plat::toWide(dir / "QVR.cjstyles");
     EXPECT_TRUE(SkinDialog(dialog));
     EXPECT_EQ(dialog.styleSheet(), "QDialog { background-color: #ffffff; }\n");
 }

@@ -5,6 +5,7 @@
 
 #include "common/FileUtil.h"
 #include "devicelist/HostIPv4Addresses.h"
+#include "plat/path.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ const char* kObjects = R"(
 // Puts the fixture OID.xml in the data folder (the table reads it once per process).
 void installTable()
 {
-    std::filesystem::path dir = std::filesystem::path(FileUtil::GetAllUsersFolder()) / "UIScripts";
+    std::filesystem::path dir = plat::toPath(FileUtil::GetAllUsersFolder()) / "UIScripts";
     std::filesystem::create_directories(dir);
     std::filesystem::copy_file(std::filesystem::path(QVR_SNMP_FIXTURES) / "OID.xml", dir / "OID.xml",
                                std::filesystem::copy_options::overwrite_existing);
@@ -129,8 +130,7 @@ TEST_F(Interpreter, TableIsLoadedOnceAcrossThreadsAndKeptWhenTheFileChanges)
         EXPECT_EQ(oids[i], L"1.3.6.1.4.1.236.99.6");
     }
 
-    std::ofstream(std::filesystem::path(FileUtil::GetAllUsersFolder()) / "UIScripts" / "OID.xml",
-                  std::ios::trunc)
+    std::ofstream(plat::toPath(FileUtil::GetAllUsersFolder()) / "UIScripts" / "OID.xml", std::ios::trunc)
         << "<OIDTable><OIDInfo><TonerInfo><Level type=\"SINGLE\" "
            "oid=\"1.2\"/></TonerInfo></OIDInfo></OIDTable>";
     const OidTable::Attributes level = OidTable::Instance().Lookup(L"TonerInfo/Level");

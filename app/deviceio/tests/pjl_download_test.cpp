@@ -5,6 +5,7 @@
 #include "controls/CAssignID.h"
 #include "deviceio/PjlLink.h"
 #include "plat/folders.h"
+#include "plat/path.h"
 #include "settings/CSendFile.h"
 
 #include <QApplication>
@@ -32,7 +33,7 @@ std::wstring writeFile(const std::string& name, const std::string& bytes)
     auto p = plat::tempDir() / name;
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
-    return p.wstring();
+    return plat::toWide(p);
 }
 
 struct Download : pjltest::PjlDevice {
@@ -323,7 +324,7 @@ TEST_F(Download, StoppedPclRunStillClosesTheMultiJob)
                                                 bool) {
             headers.push_back(header);
             if (k.failAt < 0)
-                std::filesystem::remove(std::filesystem::path(a));
+                std::filesystem::remove(plat::toPath(a));
             return static_cast<int>(headers.size()) - 1 == k.failAt ? 0 : 1;
         });
         NetworkEmulation e;

@@ -6,6 +6,7 @@
 #include "common/DeviceData.h"
 #include "deviceio/QVRDevicePJL.h"
 #include "plat/folders.h"
+#include "plat/path.h"
 #include "qvrtest/fakeclock.h"
 #include "settings/CSendFile.h"
 
@@ -193,7 +194,7 @@ TEST_F(PjlUsb, SendFileInBlocksOf4096AndWaitsAfterTheLastFile)
     CSendFile::SetTestHook([](CSendFile& d) { d.accept(); });
     CSendFile dlg;
     ASSERT_TRUE(dlg.OpenConnection(device));
-    dlg.SetFile(path.wstring(), "@PJL PSDOWNLOADFORM NAME=f.ps SIZE=10000 CHECKSUM=0\r\n", std::nullopt,
+    dlg.SetFile(plat::toWide(path), "@PJL PSDOWNLOADFORM NAME=f.ps SIZE=10000 CHECKSUM=0\r\n", std::nullopt,
                 true);
     EXPECT_EQ(dlg.DoModal(), 1);
     dlg.CloseConnection();
@@ -222,7 +223,8 @@ TEST_F(PjlUsb, SendFileThatCannotWriteSaysSo)
     CSendFile::SetTestHook([](CSendFile& d) { d.accept(); });
     CSendFile dlg;
     ASSERT_TRUE(dlg.OpenConnection(device));
-    dlg.SetFile(path.wstring(), "@PJL PSDOWNLOADFORM NAME=g.ps SIZE=3 CHECKSUM=38\r\n", std::nullopt, true);
+    dlg.SetFile(plat::toWide(path), "@PJL PSDOWNLOADFORM NAME=g.ps SIZE=3 CHECKSUM=38\r\n", std::nullopt,
+                true);
     EXPECT_EQ(dlg.DoModal(), 0);
     dlg.CloseConnection();
     CSendFile::SetTestHook({});

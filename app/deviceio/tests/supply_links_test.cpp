@@ -1,5 +1,6 @@
 // Toner identifiers and the OEM order link of status-monitor documents.
 #include "deviceio/StatusMonitorDocSource.h"
+#include "plat/path.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ TEST(SupplyLinks, FileSourceIsReadOnly)
     const auto file = std::filesystem::path(QVR_TRAY_FIXTURES) / "sm-supplies.xml";
     const auto before = std::filesystem::last_write_time(file);
     StatusMonitorDocSource s;
-    EXPECT_EQ(s.SetFilePath(file.wstring()), 1);
+    EXPECT_EQ(s.SetFilePath(plat::toWide(file)), 1);
     s.m_xmlText = L"<ignored/>";
     TonerIdMap ids;
     EXPECT_EQ(s.ReadTonerIdentifiers(ids), 1);

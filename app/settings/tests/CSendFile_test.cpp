@@ -4,12 +4,13 @@
 
 #include "FakeDialogHost.h"
 #include "TestApp.h"
-#include "send_file_support.h"
 #include "UIManager.h"
 #include "devsim/device.h"
 #include "plat/folders.h"
+#include "plat/path.h"
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/loopback.h"
+#include "send_file_support.h"
 #include "usb_fixture.h"
 
 #include <QKeyEvent>
@@ -56,7 +57,7 @@ Outcome send(const DeviceData& device, const std::string& body, bool last)
     });
     CSendFile dlg;
     EXPECT_TRUE(dlg.OpenConnection(device));
-    dlg.SetFile(path.wstring(), kHeader, std::nullopt, last);
+    dlg.SetFile(plat::toWide(path), kHeader, std::nullopt, last);
     Outcome r;
     r.result = dlg.DoModal();
     dlg.CloseConnection();
@@ -132,7 +133,7 @@ TEST_F(SendFileTcp, AFileThatCannotBeOpenedSendsNothing)
 {
     CSendFile dlg;
     ASSERT_TRUE(dlg.OpenConnection(device));
-    dlg.SetFile((plat::tempDir() / "missing.ps").wstring(), kHeader, std::nullopt, true);
+    dlg.SetFile(plat::toWide(plat::tempDir() / "missing.ps"), kHeader, std::nullopt, true);
     bool waited = false;
     CSendFile::SetTestHook([&](CSendFile& d) {
         waited = d.OkEnabled();
@@ -153,7 +154,7 @@ TEST_F(SendFileTcp, KeysFollowTheOkButton)
     auto path = writeFile("keys.ps", std::string(3000, 'k'));
     CSendFile dlg;
     ASSERT_TRUE(dlg.OpenConnection(device));
-    dlg.SetFile(path.wstring(), kHeader, std::nullopt, true);
+    dlg.SetFile(plat::toWide(path), kHeader, std::nullopt, true);
     dlg.show();
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);

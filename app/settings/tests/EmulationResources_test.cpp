@@ -13,6 +13,7 @@
 #include "deviceio/NetworkEmulation.h"
 #include "deviceio/PjlText.h"
 #include "devsim/device.h"
+#include "plat/path.h"
 #include "qt_app.h"
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
@@ -58,7 +59,7 @@ std::wstring writeFile(const std::string& name, const std::string& bytes)
     fs::path p = qvrtest::currentHome().tmp() / "files" / name;
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
-    return p.wstring();
+    return plat::toWide(p);
 }
 
 // A popup that records its screen and ends at once.

@@ -8,6 +8,7 @@
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/loopback.h"
 
+#include "plat/path.h"
 #include "qt_app.h"
 #include "send_file_support.h"
 
@@ -64,8 +65,8 @@ TEST_F(SendFile, SendsHeaderFileAndTrailerAndClosesItselfInsideARun)
     auto path = writeFile("f.ps", body);
     CSendFile dlg;
     ASSERT_TRUE(dlg.OpenConnection(device));
-    dlg.SetFile(path.wstring(), "@PJL PSMULTIDOWNLOADFORM NAME=f.ps SIZE=5000 CHECKSUM=1\r\n", std::nullopt,
-                false);
+    dlg.SetFile(plat::toWide(path), "@PJL PSMULTIDOWNLOADFORM NAME=f.ps SIZE=5000 CHECKSUM=1\r\n",
+                std::nullopt, false);
     EXPECT_EQ(dlg.DoModal(), 1);
     dlg.CloseConnection();
     EXPECT_EQ(dlg.Percent(), 100);
@@ -115,8 +116,8 @@ TEST_F(SendFile, LastFileWaitsForTheDeviceAndLeavesOkToTheUser)
                 usleep(5000);                  // taken by the device, not only queued
             dev->refuseConnections(100000000); // the open connection stays, new ones are refused
         }
-        dlg.SetFile(path.wstring(), "@PJL PSDOWNLOADFORM NAME=last.ps SIZE=3 CHECKSUM=38\r\n", std::nullopt,
-                    true);
+        dlg.SetFile(plat::toWide(path), "@PJL PSDOWNLOADFORM NAME=last.ps SIZE=3 CHECKSUM=38\r\n",
+                    std::nullopt, true);
         std::size_t before = clock->sleeps().size();
         EXPECT_EQ(dlg.DoModal(), 1);
         EXPECT_TRUE(hookRan);
@@ -147,7 +148,7 @@ TEST_F(SendFile, ReportsADeviceThatCannotBeReached)
     auto path = writeFile("down.ps", "abc");
     CSendFile dlg;
     EXPECT_FALSE(dlg.OpenConnection(device));
-    dlg.SetFile(path.wstring(), "@PJL PSDOWNLOADFORM NAME=down.ps SIZE=3 CHECKSUM=38\r\n", std::nullopt,
+    dlg.SetFile(plat::toWide(path), "@PJL PSDOWNLOADFORM NAME=down.ps SIZE=3 CHECKSUM=38\r\n", std::nullopt,
                 false);
     EXPECT_EQ(dlg.DoModal(), 0);
     EXPECT_EQ(messages.shown, std::vector<std::wstring>{L"Device is not responding. Please check that it is "

@@ -105,8 +105,10 @@ qvr_add_test(browser_answers_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/brows
   LABELS shell)
 qvr_add_test(mainframe_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/mainframe_test.cpp LIBS qvrframe LABELS shell)
 if(TARGET mainframe_tests)
-  # The frame's screenshot goes to the build folder.
-  target_compile_definitions(mainframe_tests PRIVATE QVR_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}/screenshots")
+  # The frame's screenshot goes to the build folder. Qt reads the platform's file name as Latin-1, so
+  # the two screens come from the source tree rather than the test's home.
+  target_compile_definitions(mainframe_tests PRIVATE QVR_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}/screenshots"
+    QVR_TWO_SCREENS="${PROJECT_SOURCE_DIR}/testing/support/offscreen/two-screens.json")
 endif()
 if(QVR_TESTS)
   qvr_add_fuzzer(handover_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/handover_fuzz.cpp LIBS qvrframe

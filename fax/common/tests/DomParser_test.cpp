@@ -1,6 +1,7 @@
 // The fax programs' XML document: texts cut at a line break, elements of children only, absent
 // lists and nodes, and loads that fail.
 #include "faxcommon/DomParser.h"
+#include "plat/path.h"
 
 #include <plat/folders.h>
 
@@ -37,11 +38,11 @@ TEST(DomParser, NodeTextsAsTheLookupsReadThem)
                                                "  <dlg id=\"7\"><caption>Title</caption></dlg>\n"
                                                "</resources>\n");
     CDomParser p;
-    EXPECT_FALSE(p.Load(file.wstring())); // no document yet
+    EXPECT_FALSE(p.Load(plat::toWide(file))); // no document yet
     ASSERT_TRUE(p.Create());
     ASSERT_TRUE(p.SetXPathSelection());
-    ASSERT_TRUE(p.Load(file.wstring()));
-    EXPECT_EQ(p.Path(), file.wstring());
+    ASSERT_TRUE(p.Load(plat::toWide(file)));
+    EXPECT_EQ(p.Path(), plat::toWide(file));
     struct Case {
         int id;
         std::wstring text;
@@ -97,14 +98,14 @@ TEST(DomParser, EmptyResultsForWhatCannotBeSelected)
     EXPECT_TRUE(p.IsValid());
     // A malformed expression, and one longer than 255 characters, select nothing.
     const fs::path file = writeFile("long.xml", "<r><" + std::string(300, 'a') + "/></r>");
-    ASSERT_TRUE(p.Load(file.wstring()));
+    ASSERT_TRUE(p.Load(plat::toWide(file)));
     EXPECT_FALSE(p.SelectSingleNode("/r/[[["));
     EXPECT_FALSE(p.SelectSingleNode("/r/%s", std::string(300, 'a').c_str()));
     EXPECT_TRUE(p.SelectSingleNode("/r/*"));
     // A file that is missing, not well formed or declares entities leaves an empty document.
     for (const fs::path& bad : {plat::tempDir() / "missing.xml", writeFile("bad.xml", "<r><s></r>"),
                                 writeFile("ent.xml", "<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>")}) {
-        EXPECT_FALSE(p.Load(bad.wstring())) << bad;
+        EXPECT_FALSE(p.Load(plat::toWide(bad))) << bad;
         EXPECT_TRUE(p.IsValid());
         EXPECT_FALSE(p.SelectSingleNode("/r")) << bad;
     }

@@ -1,6 +1,7 @@
 // Dialogs and menus in the user's language: a dialog's title and controls, and a menu's popups and
 // commands under their dotted paths.
 #include "faxcommon/LocalizeDialog.h"
+#include "plat/path.h"
 
 #include <qvrtest/qtapp.h>
 
@@ -27,7 +28,7 @@ struct Loaded {
     {
         const fs::path file = plat::tempDir() / "FaxDialogs.de.xml";
         std::ofstream(file, std::ios::binary) << xml;
-        loaded = loc.Load(file.wstring());
+        loaded = loc.Load(plat::toWide(file));
     }
     ModuleLocalizerType loc;
     bool loaded = false;

@@ -14,6 +14,8 @@
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "qvrtest/home.h"
+#include "qvrtest/required.h"
+#include "qvrtest/userlocale.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -299,7 +301,7 @@ TEST_F(KilnFixture, AFailingStepEndsTheJob)
     EXPECT_EQ(completed[0].args[3].lVal, Kiln::E_KILN_SIE_READ_FILE_ERROR);
     EXPECT_EQ(completed[0].args[0].bstrVal, L"##err_read_file##");
     EXPECT_FALSE(engine(EngID_Save).IsCompleted());
-    EXPECT_FALSE(fs::exists(pages[0]));
+    EXPECT_FALSE(fs::exists(plat::toPath(pages[0])));
 }
 
 TEST_F(KilnFixture, CompletionsAndPreviewsOutsideAJob)
@@ -515,7 +517,7 @@ TEST_F(KilnFixture, AMultiPageSaveAfterOtherStepsStartsWhenTheyAreDone)
     EXPECT_EQ(saveDone[2].args[2].lVal, Kiln::Action_Save);
     EXPECT_EQ(saveDone[2].args[0].bstrVal.str(), plat::toWide(out / "Doc.pdf"));
     for (const std::wstring& p : pages)
-        EXPECT_FALSE(fs::exists(p));
+        EXPECT_FALSE(fs::exists(plat::toPath(p)));
 }
 
 TEST_F(KilnFixture, StitchInformationReachesTheClient)
@@ -652,6 +654,10 @@ TEST_F(KilnFixture, ScanParameters)
 
 TEST_F(KilnFixture, ScanParametersThroughTheObject)
 {
+    // Under a decimal comma, as the engine's numbers are read in C conventions.
+    qvrtest::UserLocale german("de_DE.UTF-8");
+    if (!german.set())
+        QVRTEST_SKIP_UNLESS_CI("the locale de_DE.UTF-8 is not installed (scripts/install-deps)");
     plat::TraceCapture capture;
     const std::wstring dest = plat::toWide(qvrtest::currentHome().root());
     auto spec = [&](LONG preview, const BSTR& previewFolder, const BSTR& destFolder, LONG source,
@@ -864,7 +870,7 @@ TEST_F(KilnFixture, AStepThatCannotStartEndsTheJobWithItsFailure)
     ASSERT_EQ(completed.size(), 1u);
     EXPECT_EQ(completed[0].args[3].lVal, E_INVALIDARG);
     for (const std::wstring& p : pages)
-        EXPECT_FALSE(fs::exists(p));
+        EXPECT_FALSE(fs::exists(plat::toPath(p)));
 }
 
 TEST_F(KilnFixture, AfterASaveErrorLaterFilesAreReportedWhereTheyWent)

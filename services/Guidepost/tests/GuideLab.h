@@ -5,6 +5,7 @@
 
 #include "common/FileUtil.h"
 #include "plat/folders.h"
+#include "plat/hex.h"
 #include "plat/registry.h"
 #include "plat/text.h"
 #include "qvrtest/home.h"
@@ -110,8 +111,12 @@ struct Lab {
         const std::size_t from = start + 15;
         return text.substr(from, text.find('"', from) - from);
     }
-    // The address of a guide page ("file://" and its full path, percent-encoding aside).
-    std::string address(const std::string& page) const { return "file://" + (guide / page).string(); }
+    // The page's address as the redirect names it: the guide's folder percent-encoded (a home may hold
+    // blanks and letters beyond ASCII), the page and its bookmark as given.
+    std::string address(const std::string& page) const
+    {
+        return "file://" + plat::percentEncode(guide.string() + "/", "-._~/") + page;
+    }
 };
 
 } // namespace guidelab

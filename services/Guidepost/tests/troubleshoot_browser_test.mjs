@@ -4,6 +4,7 @@
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { saveSelectedDevice, startDevsim } from '../../../testing/browser/devsim.mjs';
 
 // The environment of the test's home, as the runner gives it to the program.
@@ -56,6 +57,7 @@ export default async function (t) {
   const redirect = path.join(t.home, 'data', 'Calder', 'Wexley', 'Help', 'redirect.html');
   assert.ok(lines.includes('arg=' + redirect), lines.join(' | '));
   const text = fs.readFileSync(redirect, 'utf8');
-  assert.ok(text.includes('this.location="file://' + path.join(t.home, 'guide', 'maintenance', 'toner.html') + '#replace"'),
-    text);
+  // The address of the page, its folder percent-encoded (a home may hold blanks and letters beyond ASCII).
+  const page = pathToFileURL(path.join(t.home, 'guide', 'maintenance', 'toner.html')).href;
+  assert.ok(text.includes('this.location="' + page + '#replace"'), text);
 }

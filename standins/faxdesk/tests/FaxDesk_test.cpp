@@ -3,6 +3,7 @@
 #include "FaxPageFile.h"
 #include "JobFile.h"
 #include "faxdesk.h"
+#include "plat/path.h"
 
 #include <common/IniFile.h>
 #include <plat/library.h>
@@ -92,7 +93,7 @@ TEST_F(FaxDesk, PagesAndListStoredOnItsThreadThenTheWindowHears)
         plat::pumpMessages(50);
     ASSERT_EQ(heard, 1);
 
-    IniFile list((dir / "work" / "fax2pc.dat").wstring());
+    IniFile list(plat::toWide(dir / "work" / "fax2pc.dat"));
     ASSERT_TRUE(list.IsLoaded());
     EXPECT_EQ(list.GetValue(L"Saved", L"1"), L"page0001.tif");
     EXPECT_EQ(list.GetValue(L"Saved", L"2.Width"), L"864");

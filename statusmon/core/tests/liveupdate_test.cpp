@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "launchprobe/control.h"
+#include "plat/path.h"
 #include "plat/process.h"
 #include "plat/registry.h"
 #include "qvrtest/cupslab.h"
@@ -76,7 +77,7 @@ TEST(LiveUpdate, RecoveryModeAndTheStart)
     EXPECT_EQ(update.IsRecoveryMode(L"MFG:Veltor;STATUS:RECOVERY;"), 1);
     update.ExecLiveUpdate();
     EXPECT_EQ(update.CommandLine(),
-              L"\"" + (programs / "VeltorPrinterLiveUpdateInstaller" / "Tolvex.exe").wstring() +
+              L"\"" + plat::toWide(programs / "VeltorPrinterLiveUpdateInstaller" / "Tolvex.exe") +
                   L"\" /RecoveryMode");
     // The two programs run side by side: their log lines may come in either order.
     auto starts = log.waitFor(2);

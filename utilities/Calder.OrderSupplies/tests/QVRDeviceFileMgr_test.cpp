@@ -7,6 +7,7 @@
 #include "ordersupply/NWAlDeviceIO2.h"
 
 #include "SuppliesTestSupport.h"
+#include "plat/path.h"
 
 using namespace supplies_test;
 using OrderSupply::NWAlDeviceIO2;
@@ -54,20 +55,20 @@ TEST_F(DeviceFiles, NetworkPictureAndDocumentAreFetchedOnceLargeEnough)
     const fs::path picture = dataFolder() / "IMG_DB" / (device->ip() + ".gif");
     const fs::path document = dataFolder() / "SM" / (device->ip() + ".xml");
     // The quoted name is asked without its quotes; the small picture is asked again next time.
-    EXPECT_EQ(fs::path(files.GetDeviceImageFile()), picture);
+    EXPECT_EQ(plat::toPath(files.GetDeviceImageFile()), picture);
     EXPECT_EQ(readFile(picture), readFile(device->folder() / "printer.png"));
     EXPECT_EQ(requestsOf(device->device(), "/images/printer.png"), 1u);
-    EXPECT_EQ(fs::path(files.GetDeviceSMFile()), document);
+    EXPECT_EQ(plat::toPath(files.GetDeviceSMFile()), document);
     EXPECT_EQ(readFile(document), readFile(device->folder() / "sm.xml"));
     // The document is larger than 1024 bytes: it is used as it is.
-    EXPECT_EQ(fs::path(files.GetDeviceSMFile()), document);
+    EXPECT_EQ(plat::toPath(files.GetDeviceSMFile()), document);
     EXPECT_EQ(requestsOf(device->device(), "/Glintpad/sm.xml"), 1u);
     // A picture of exactly 1024 bytes is fetched again, one of 1025 is used.
     for (std::size_t size : {1024u, 1025u}) {
         SCOPED_TRACE(size);
         writeFile(picture, std::string(size, 'p'));
         const std::size_t before = requestsOf(device->device(), "/images/printer.png");
-        EXPECT_EQ(fs::path(files.GetDeviceImageFile()), picture);
+        EXPECT_EQ(plat::toPath(files.GetDeviceImageFile()), picture);
         EXPECT_EQ(requestsOf(device->device(), "/images/printer.png"), before + (size == 1024 ? 1 : 0));
         EXPECT_EQ(readFile(picture).size(),
                   size == 1024 ? readFile(device->folder() / "printer.png").size() : size);
@@ -92,20 +93,20 @@ TEST_F(DeviceFiles, FailedFetchesKeepWhatWasThere)
 
     QVRDeviceFileMgr files = managerOf(networkRecord(device.wip()));
     const fs::path folder = dataFolder() / "IMG_DB";
-    EXPECT_EQ(fs::path(files.GetDeviceImageFile()), QVRDeviceFileMgr::DefaultPicture());
+    EXPECT_EQ(plat::toPath(files.GetDeviceImageFile()), QVRDeviceFileMgr::DefaultPicture());
     EXPECT_FALSE(fs::exists(folder / (device.ip() + ".gif")));
     EXPECT_EQ(files.GetDeviceSMFile(), L"");
     EXPECT_FALSE(fs::exists(dataFolder() / "SM" / (device.ip() + ".xml")));
     // A small older picture stays when the new one fails; a copy of another kind is answered.
     writeFile(folder / (device.ip() + ".gif"), "old");
-    EXPECT_EQ(fs::path(files.GetDeviceImageFile()), folder / (device.ip() + ".gif"));
+    EXPECT_EQ(plat::toPath(files.GetDeviceImageFile()), folder / (device.ip() + ".gif"));
     EXPECT_EQ(readFile(folder / (device.ip() + ".gif")), "old");
     fs::remove(folder / (device.ip() + ".gif"));
     writeFile(folder / (device.ip() + ".jpg"), "jpeg");
-    EXPECT_EQ(fs::path(files.GetDeviceImageFile()), folder / (device.ip() + ".jpg"));
+    EXPECT_EQ(plat::toPath(files.GetDeviceImageFile()), folder / (device.ip() + ".jpg"));
     // A document kept from an earlier run is answered when the device fails.
     writeFile(dataFolder() / "SM" / (device.ip() + ".xml"), "<StatusMonitorInfo/>");
-    EXPECT_EQ(fs::path(files.GetDeviceSMFile()), dataFolder() / "SM" / (device.ip() + ".xml"));
+    EXPECT_EQ(plat::toPath(files.GetDeviceSMFile()), dataFolder() / "SM" / (device.ip() + ".xml"));
 }
 
 TEST_F(DeviceFiles, OnlyTheDevicesOwnCopiesCount)
@@ -117,11 +118,11 @@ TEST_F(DeviceFiles, OnlyTheDevicesOwnCopiesCount)
     writeFile(folder / (silent.ip() + ".gif.part"), std::string(2000, 'x'));
     writeFile(folder / (silent.ip() + "_old.gif"), std::string(2000, 'x'));
     QVRDeviceFileMgr files = managerOf(networkRecord(plat::fromUtf8(silent.ip())));
-    EXPECT_EQ(fs::path(files.GetDeviceImageFile()), QVRDeviceFileMgr::DefaultPicture());
+    EXPECT_EQ(plat::toPath(files.GetDeviceImageFile()), QVRDeviceFileMgr::DefaultPicture());
     // A device whose copy is there, with a picture of another kind beside it.
     writeFile(folder / (silent.ip() + ".png"), "png");
     writeFile(folder / (silent.ip() + ".bmp"), "bmp");
-    EXPECT_EQ(fs::path(files.GetDeviceImageFile()), folder / (silent.ip() + ".bmp"));
+    EXPECT_EQ(plat::toPath(files.GetDeviceImageFile()), folder / (silent.ip() + ".bmp"));
 
     struct Case {
         const wchar_t* address;
@@ -191,7 +192,7 @@ TEST_F(DeviceFiles, UsbDocumentInChunks)
         for (std::uint16_t n = 1; n <= c.pieces; ++n)
             usb.device().setUsbVendorReply(0x0D, n, doc.substr((n - 1) * 255, 255));
         const std::size_t before = usb.vendorRequests().size();
-        EXPECT_EQ(fs::path(files.GetDeviceSMFile()), sm);
+        EXPECT_EQ(plat::toPath(files.GetDeviceSMFile()), sm);
         EXPECT_EQ(readFile(sm), doc);
         std::size_t pieces = 0;
         const std::vector<std::string> requests = usb.vendorRequests();
@@ -201,6 +202,6 @@ TEST_F(DeviceFiles, UsbDocumentInChunks)
     }
     // A piece the device refuses leaves the earlier copy as it was.
     usb.device().refuseUsbVendorRequest(0x0D, 2);
-    EXPECT_EQ(fs::path(files.GetDeviceSMFile()), sm);
+    EXPECT_EQ(plat::toPath(files.GetDeviceSMFile()), sm);
     EXPECT_EQ(readFile(sm), std::string(510, 'd'));
 }

@@ -7,6 +7,7 @@
 
 #include "SuppliesTestSupport.h"
 
+#include "plat/path.h"
 #include "qvrtest/fakeclock.h"
 #include "veltor/SThreadedIOService.h"
 
@@ -90,14 +91,14 @@ TEST_F(UsbPictures, OneFetchForTwoAsks)
     files.Initialize(usbRecord(usb, L"x200pic"));
     const fs::path picture = dataFolder() / "IMG_DB" / (plat::toUtf8(usb.port()) + ".gif");
     // Both asks answer the picture's path at once, before it is there.
-    EXPECT_EQ(fs::path(files.GetDeviceImageFile()), picture);
-    EXPECT_EQ(fs::path(files.GetDeviceImageFile()), picture);
+    EXPECT_EQ(plat::toPath(files.GetDeviceImageFile()), picture);
+    EXPECT_EQ(plat::toPath(files.GetDeviceImageFile()), picture);
     ASSERT_TRUE(done.waitFor(1, 20));
     EXPECT_EQ(done.paths, std::vector<std::wstring>{plat::fromUtf8(picture.string())});
     EXPECT_EQ(readFile(picture), usb.description.usb.picture);
     EXPECT_EQ(pictureRequests(usb.device()), 1u);
     // Later asks of the run start no fetch; the small picture is answered.
-    EXPECT_EQ(fs::path(files.GetDeviceImageFile()), picture);
+    EXPECT_EQ(plat::toPath(files.GetDeviceImageFile()), picture);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(pictureRequests(usb.device()), 1u);
     EXPECT_EQ(done.paths.size(), 1u);

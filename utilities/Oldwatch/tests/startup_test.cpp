@@ -4,6 +4,7 @@
 #include "FrameLab.h"
 #include "ManagerLab.h"
 
+#include "plat/desktopentry.h"
 #include "plat/named.h"
 #include "plat/process.h"
 
@@ -221,8 +222,8 @@ TEST(DataFile, RequiredValuesListsAndTheAutostartEntry)
     EXPECT_EQ(app.DriverSuffixes().back(), L"Series XPS");
     EXPECT_EQ(app.FamilyDriverName(), oldwatch::kDefaultFamilyDriverName);
     EXPECT_EQ(readAll(qvrtest::currentHome().configDirs() / "autostart" / "Mgr Class.desktop"),
-              "[Desktop Entry]\nType=Application\nName=Mgr Class\nExec=" + lab.executable().string() +
-                  " /autorun\nNoDisplay=true\n");
+              "[Desktop Entry]\nType=Application\nName=Mgr Class\nExec=" +
+                  plat::desktopExecValue({lab.executable().string(), "/autorun"}) + "\nNoDisplay=true\n");
     app.ReleaseMutex();
 
     COldwatchApp ossin;

@@ -10,6 +10,7 @@
 #include "common/TavTaskManager.h"
 #include "common/TavTrayBalloon.h"
 #include "launchprobe/control.h"
+#include "plat/path.h"
 #include "plat/registry.h"
 #include "plat/text.h"
 #include "platbus/activation.h"
@@ -325,7 +326,7 @@ TEST_F(SnaprelBus, ScreenPrintsNoticesAndBalloonClicksThroughTheFace)
     // The keys and the activation file.
     plat::RegKey key;
     ASSERT_EQ(key.open(HKEY_LOCAL_MACHINE, kClassKey + L"\\LocalServer32"), ERROR_SUCCESS);
-    EXPECT_EQ(key.getString(L""), program.wstring());
+    EXPECT_EQ(key.getString(L""), plat::toWide(program));
     ASSERT_EQ(
         key.open(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes\\Snaprel.TavTaskNotifyCallback_CALDER\\CurVer"),
         ERROR_SUCCESS);

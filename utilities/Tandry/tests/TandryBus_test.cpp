@@ -7,6 +7,7 @@
 
 #include "common/TavRecordWriter.h"
 #include "launchprobe/control.h"
+#include "plat/path.h"
 #include "plat/registry.h"
 #include "plat/text.h"
 #include "platbus/activation.h"
@@ -122,7 +123,7 @@ TEST(TandryBus, OneSpoolerTaskItsChangesAndStatusesReachTheProgramTheBusStarts)
     run("/RegServer");
     plat::RegKey key;
     ASSERT_EQ(key.open(HKEY_LOCAL_MACHINE, kClassKey + L"\\LocalServer32"), ERROR_SUCCESS);
-    EXPECT_EQ(key.getString(L""), program.wstring());
+    EXPECT_EQ(key.getString(L""), plat::toWide(program));
     ASSERT_EQ(key.open(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes\\CTandry.CTandry_CALDER\\CurVer"), ERROR_SUCCESS);
     EXPECT_EQ(key.getString(L""), L"CTandry.CTandry_CALDER.1");
     const fs::path activation =

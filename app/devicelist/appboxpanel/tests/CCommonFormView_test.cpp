@@ -12,6 +12,7 @@
 #include "uimanager/MainWindowEvent.h"
 
 #include "TestApp.h"
+#include "plat/path.h"
 #include "qvrtest/home.h"
 
 #include <QApplication>
@@ -267,7 +268,7 @@ TEST_F(CommonFormViewTest, TooltipsReloadAndRightToLeft)
     for (const char* id : {"A", "B"}) {
         QImage picture(24, 24, QImage::Format_RGB32);
         picture.fill(id[0] == 'A' ? QColor(40, 140, 60) : QColor(200, 120, 30));
-        const auto folder = std::filesystem::path(FileUtil::GetAllUsersFolder()) / "UIScripts" / "images";
+        const auto folder = plat::toPath(FileUtil::GetAllUsersFolder()) / "UIScripts" / "images";
         std::filesystem::create_directories(folder);
         picture.save(QString::fromStdString((folder / (std::string(id) + ".bmp")).string()), "BMP");
     }

@@ -17,6 +17,7 @@
 #include "UIManager.h"
 #include "common/FileUtil.h"
 #include "devicelist/DeviceList.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "qvrtest/home.h"
 #include "qvrtest/pumpuntil.h"
@@ -51,7 +52,7 @@ void useOem()
                         << "<string name=\"ufname_rador\" value=\"PC Fax\" type=\"single\"/></strings>"
                         << "<paths><apppaths><properties><property name=\"ordersupplies_exe_name\" "
                         << "value=\"order.sh\"/></properties></apppaths></paths></oem>";
-    UIManager::Instance()->UseOemDescription(file.wstring());
+    UIManager::Instance()->UseOemDescription(plat::toWide(file));
 }
 
 // Sends a page event; the answer, or "<untouched>".

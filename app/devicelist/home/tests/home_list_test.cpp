@@ -17,6 +17,7 @@
 #include "SourcesFixture.h"
 #include "UIManager.h"
 #include "devicelist/DeviceList.h"
+#include "plat/path.h"
 #include "qvrtest/home.h"
 
 namespace {
@@ -39,7 +40,7 @@ struct Oem {
         const std::filesystem::path file = qvrtest::currentHome().root() / "oem.xml";
         std::ofstream(file) << "<oem><properties><property name=\"name\" value=\"Calder\"/></properties>"
                             << "<manufacturers><manufacturer name=\"Veltor\"/></manufacturers></oem>";
-        UIManager::Instance()->UseOemDescription(file.wstring());
+        UIManager::Instance()->UseOemDescription(plat::toWide(file));
         CDeviceListHomeView::Instance()->initLogicClass(UIManager::Instance());
     }
     ~Oem()

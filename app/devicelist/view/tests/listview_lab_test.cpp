@@ -12,6 +12,7 @@
 #include "devsim/description.h"
 #include "devsim/device.h"
 #include "plat/clock.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
@@ -700,7 +701,7 @@ TEST(PrinterListPane, RefreshRequestsAndAdd)
         const fs::path oem = qvrtest::currentHome().root() / "oem.xml";
         std::ofstream(oem) << "<oem><properties><property name=\"name\" value=\"Calder\"/></properties>"
                            << "<manufacturers><manufacturer name=\"Calder\"/></manufacturers></oem>";
-        UIManager::Instance()->UseOemDescription(oem.wstring());
+        UIManager::Instance()->UseOemDescription(plat::toWide(oem));
         UIManager::Instance()->SetProgramFolder(QVR_LIBRARY_DIR);
         Boxes boxes({});
         v.OnBnClickedButtonAdd();
@@ -935,7 +936,7 @@ TEST(PrinterListPane, ButtonSlotsAndTheQuickLinksLabel)
         std::ofstream(file) << "<oem><properties><property name=\"huel_enable\" value=\"" << c.huel
                             << "\"/><property name=\"pylo_enable\" value=\"" << c.huel
                             << "\"/></properties></oem>";
-        UIManager::Instance()->UseOemDescription(file.wstring());
+        UIManager::Instance()->UseOemDescription(plat::toWide(file));
         FreshList fresh;
         DeviceList::CreateInstance()->SetInitialLoadDone();
         CDemoPrinterListView v;

@@ -6,6 +6,7 @@
 #include "UIManager.h"
 #include "localization/Localize.h"
 #include "localization/TranslatorFactory.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
@@ -181,7 +182,7 @@ TEST(PrinterListView, OemSwitchesShowButtonsAndNameTheDefaultPrinter)
                             << "<property name=\"network_add_button_visisble\" value=\"" << c.add << "\"/>"
                             << "<property name=\"huel_enable\" value=\"" << c.huel
                             << "\"/></properties></oem>";
-        UIManager::Instance()->UseOemDescription(file.wstring());
+        UIManager::Instance()->UseOemDescription(plat::toWide(file));
         CDemoPrinterListView v;
         EXPECT_EQ(!buttonOf(v, "1017")->isHidden(), c.addShown) << c.add;
         EXPECT_FALSE(buttonOf(v, "1016")->isHidden());

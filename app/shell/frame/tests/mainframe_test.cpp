@@ -31,10 +31,7 @@ void ensureQt()
     static char* argv[] = {name, nullptr};
     if (QApplication::instance() != nullptr)
         return;
-    const std::filesystem::path screens = std::filesystem::temp_directory_path() / "mainframe-screens.json";
-    std::ofstream(screens) << R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 2560, "height": 1440},
-        {"name": "small", "x": 2560, "y": 0, "width": 1000, "height": 800}]})";
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + screens.string().c_str());
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=" QVR_TWO_SCREENS));
     new QApplication(argc, argv);
 }
 

@@ -322,7 +322,7 @@ protected:
         }
         common = FileUtil::GetCommonAllUsersFolder();
         ASSERT_FALSE(common.empty());
-        std::ofstream(std::filesystem::path(common) / "shared.xml") << "<x/>";
+        std::ofstream(plat::toPath(common) / "shared.xml") << "<x/>";
     }
     void TearDown() override
     {
@@ -366,7 +366,7 @@ TEST_F(CleanUpTest, RemovalsTouchOnlyWhatTheyName)
             EXPECT_EQ(exists(folders[i]), c.folder) << plat::toUtf8(c.command);
             EXPECT_TRUE(exists(homes[i] / "notes.txt"));
         }
-        EXPECT_FALSE(exists(std::filesystem::path(common) / "shared.xml"));
+        EXPECT_FALSE(exists(plat::toPath(common) / "shared.xml"));
         std::wstring list = plat::toWide(folders[0]) + L"|" + plat::toWide(folders[1]) + L"|";
         if (std::wstring(c.command) == L"us") {
             EXPECT_EQ(alerts.profileRequests, (std::vector<std::pair<int, std::wstring>>{{1, list}}));
@@ -386,7 +386,7 @@ TEST_F(CleanUpTest, OnlyTheInstallerMayRemoveEveryUsersData)
     EXPECT_EQ(uninstallSignals, 0);
     for (const auto& f : folders)
         EXPECT_TRUE(exists(f / "UIScripts"));
-    EXPECT_TRUE(exists(std::filesystem::path(common) / "shared.xml"));
+    EXPECT_TRUE(exists(plat::toPath(common) / "shared.xml"));
 
     // "up" hands the folders to the three settings classes only.
     installer = true;

@@ -8,6 +8,7 @@
 
 #include "devsim/device.h"
 #include "plat/folders.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "qvrtest/loopback.h"
 
@@ -96,7 +97,7 @@ inline std::filesystem::path WriteFaxImage(const std::string& name, const std::v
     std::unique_ptr<Bitmap> first;
     for (std::uint32_t i = 0; i < blocks.size(); ++i)
         EXPECT_EQ(CreatePageBitmap(i, blocks[i].header, blocks[i].pixels.data(), GreyPalette(),
-                                   file.wstring().c_str(), first),
+                                   plat::toWide(file).c_str(), first),
                   S_OK);
     return file;
 }

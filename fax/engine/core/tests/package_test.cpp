@@ -15,6 +15,7 @@
 #include "plat/com_registration.h"
 #include "plat/folders.h"
 #include "plat/library.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "qvrtest/fakeclock.h"
@@ -143,7 +144,7 @@ TEST(FaxPackage, BusyRefusesContextChanges)
     auto sink = Advise(*package);
     ULONG fax = 0;
     const fs::path job = PrintJobFile("busy.prn", Blocks({GreyBlock(300, 400)}));
-    ASSERT_EQ(package->ProcessPrintJobFile(BSTR(job.wstring()), &fax), S_OK);
+    ASSERT_EQ(package->ProcessPrintJobFile(BSTR(plat::toWide(job)), &fax), S_OK);
     ASSERT_EQ(package->SelectFax(fax), S_OK);
     ASSERT_EQ(package->AddRecipient(BSTR(L"n"), BSTR(L"0123")), S_OK);
     qvrtest::LoopbackAddress nobody;
@@ -235,7 +236,7 @@ TEST(FaxPackage, PrintJobFiles)
     ULONG id = 0;
     const fs::path good =
         PrintJobFile("good.prn", Blocks({GreyBlock(300, 400), GreyBlock(400, 300)}) + "tail");
-    ASSERT_EQ(package->ProcessPrintJobFile(BSTR(good.wstring()), &id), S_OK);
+    ASSERT_EQ(package->ProcessPrintJobFile(BSTR(plat::toWide(good)), &id), S_OK);
     EXPECT_NE(id, 0u);
     const std::vector<EventSink::Call> progress = sink->calls(1);
     ASSERT_EQ(progress.size(), 3u);
@@ -257,11 +258,12 @@ TEST(FaxPackage, PrintJobFiles)
     };
     for (const auto& c : cases) {
         ULONG none = 77;
-        EXPECT_EQ(package->ProcessPrintJobFile(BSTR(PrintJobFile(c.name, c.bytes).wstring()), &none), c.hr)
+        EXPECT_EQ(package->ProcessPrintJobFile(BSTR(plat::toWide(PrintJobFile(c.name, c.bytes))), &none),
+                  c.hr)
             << c.name;
         EXPECT_EQ(none, 77u) << c.name;
     }
-    EXPECT_EQ(package->ProcessPrintJobFile(BSTR((plat::tempDir() / "gone.prn").wstring()), &id),
+    EXPECT_EQ(package->ProcessPrintJobFile(BSTR(plat::toWide(plat::tempDir() / "gone.prn")), &id),
               E_UNEXPECTED);
 }
 
@@ -332,7 +334,7 @@ TEST(FaxPackage, PrintJobToDeviceAndBackThroughTheJournals)
         }
     const fs::path file = PrintJobFile("fax.prn", Blocks({ramp, bars, landscape}));
     ULONG fax = 0;
-    ASSERT_EQ(package->ProcessPrintJobFile(BSTR(file.wstring()), &fax), S_OK);
+    ASSERT_EQ(package->ProcessPrintJobFile(BSTR(plat::toWide(file)), &fax), S_OK);
     ASSERT_EQ(package->SelectFax(fax), S_OK);
     ASSERT_EQ(package->SelectDevice(BSTR(plat::fromUtf8(device.ip()))), S_OK);
     ASSERT_EQ(package->AddRecipient(BSTR(L"Ann"), BSTR(L"0123 456")), S_OK);
@@ -352,7 +354,7 @@ TEST(FaxPackage, PrintJobToDeviceAndBackThroughTheJournals)
     std::size_t n = 0;
     while (record.ImageFile[n])
         ++n;
-    auto image = Image::FromFile(plat::fromUtf16(std::u16string_view(record.ImageFile, n)));
+    auto image = Image::FromFile(plat::toPath(plat::fromUtf16(std::u16string_view(record.ImageFile, n))));
     ASSERT_TRUE(image);
     for (std::uint32_t k = 0; k < 3; ++k) {
         std::unique_ptr<Bitmap> page;

@@ -6,6 +6,7 @@
 #include "faxcore/TelvoTypes.h"
 
 #include "plat/folders.h"
+#include "plat/path.h"
 
 #include <QImage>
 
@@ -70,9 +71,9 @@ TEST(PageImport, ThreePagesAtTheirPaperResolutions)
     std::unique_ptr<Bitmap> first;
     const Block pages[] = {Block(1678, 2292), Block(1731, 2159), Block(1732, 2156)};
     for (std::uint32_t i = 0; i < 3; ++i)
-        ASSERT_EQ(
-            CreatePageBitmap(i, pages[i].header, pages[i].pixels.data(), grey, tif.wstring().c_str(), first),
-            S_OK);
+        ASSERT_EQ(CreatePageBitmap(i, pages[i].header, pages[i].pixels.data(), grey,
+                                   plat::toWide(tif).c_str(), first),
+                  S_OK);
     first.reset(); // closes the file
     const std::string info = Shell("tiffinfo " + tif.string() + " 2>&1");
     EXPECT_EQ(Count(info, "TIFF Directory at offset"), 3u) << info;
@@ -117,8 +118,8 @@ TEST(PageImport, LandscapeAndSquareBlocksAreTurned)
     for (const Block& block : {Block(2292, 1678), Block(1000, 1000), Block(2292, 1678, 2400)}) {
         const fs::path tif = plat::tempDir() / "turned.tif";
         std::unique_ptr<Bitmap> first;
-        ASSERT_EQ(CreatePageBitmap(0, block.header, block.pixels.data(), GreyPalette(), tif.wstring().c_str(),
-                                   first),
+        ASSERT_EQ(CreatePageBitmap(0, block.header, block.pixels.data(), GreyPalette(),
+                                   plat::toWide(tif).c_str(), first),
                   S_OK);
         first.reset();
         auto image = Image::FromFile(tif);
@@ -149,14 +150,14 @@ TEST(PageImport, BlocksThatDoNotHoldTheirPageAreRefused)
     for (const Case& c : cases) {
         PageBlockHeader h{kPageBlockMagic, 20, c.dataSize, c.width, c.height};
         std::unique_ptr<Bitmap> first;
-        EXPECT_EQ(CreatePageBitmap(0, h, good.pixels.data(), GreyPalette(), tif.wstring().c_str(), first),
+        EXPECT_EQ(CreatePageBitmap(0, h, good.pixels.data(), GreyPalette(), plat::toWide(tif).c_str(), first),
                   E_FE_DATA_DAMAGED);
         EXPECT_FALSE(first);
         EXPECT_FALSE(fs::exists(tif));
     }
     std::unique_ptr<Bitmap> none;
     EXPECT_EQ(
-        CreatePageBitmap(1, good.header, good.pixels.data(), GreyPalette(), tif.wstring().c_str(), none),
+        CreatePageBitmap(1, good.header, good.pixels.data(), GreyPalette(), plat::toWide(tif).c_str(), none),
         E_INVALIDARG);
     EXPECT_EQ(CopyPagePixels(nullptr, good.header, good.pixels.data()), E_INVALIDARG);
     Bitmap wrongSize(50, 50);

@@ -11,6 +11,7 @@
 
 #include "fax/SFaxReports.h"
 
+#include "plat/path.h"
 #include "plat/registry.h"
 #include "plat/trace.h"
 #include "qvrtest/fakeclock.h"
@@ -36,7 +37,7 @@ HRESULT Send(const FaxDevice& device, const fs::path& image, std::vector<std::st
     for (std::size_t i = 0; i < numbers.size(); ++i)
         jobs.push_back(static_cast<DWORD>(0x10000 + 7 * i));
     return CFaxCore::PrepareAndSend(device.ip().c_str(), L"public", user, password, group, 0, numbers,
-                                    image.wstring().c_str(), fine, jobs, cancel);
+                                    plat::toWide(image).c_str(), fine, jobs, cancel);
 }
 
 // The page as the engine sends it, 1 bit a pixel with 1 black, rows of (width + 7) / 8 bytes.

@@ -8,6 +8,7 @@
 
 #include "plat/folders.h"
 #include "plat/named.h"
+#include "plat/path.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "qvrtest/child.h"
@@ -168,7 +169,7 @@ TEST(FaxPrintJob, PagesIntoTheFaxRecord)
     }
     FaxRecord fax = Fax(*core, id);
     EXPECT_EQ(fax.State, 5);
-    const fs::path image = Text(fax.ImageFile, std::size(fax.ImageFile));
+    const fs::path image = plat::toPath(Text(fax.ImageFile, std::size(fax.ImageFile)));
     char name[16];
     std::snprintf(name, sizeof name, "%09u", static_cast<unsigned>(id));
     EXPECT_EQ(image.filename(), name);
@@ -206,22 +207,22 @@ TEST(FaxPrintJob, ReceivedFaxes)
     auto core = plat::com::makeObject<CFaxCore>();
     const fs::path source = faxtest::WriteFaxImage("incoming.tif", {GreyBlock(300, 400)});
     ULONG fax = 0, job = 0, second = 0;
-    ASSERT_EQ(core->AddReceivedFax(BSTR(source.wstring()), &fax, &job), S_OK);
-    ASSERT_EQ(core->AddReceivedFax(BSTR(source.wstring()), &second, nullptr), S_OK);
+    ASSERT_EQ(core->AddReceivedFax(BSTR(plat::toWide(source)), &fax, &job), S_OK);
+    ASSERT_EQ(core->AddReceivedFax(BSTR(plat::toWide(source)), &second, nullptr), S_OK);
     const FaxRecord record = Fax(*core, fax);
     EXPECT_TRUE(record.head.Flags & FAX_RECEIVED);
-    const fs::path copy = Text(record.ImageFile, std::size(record.ImageFile));
+    const fs::path copy = plat::toPath(Text(record.ImageFile, std::size(record.ImageFile)));
     EXPECT_EQ(copy.parent_path(), core->DataFolder());
     EXPECT_EQ(copy.filename().string().rfind("rcv", 0), 0u);
     EXPECT_EQ(copy.extension(), ".tif");
     EXPECT_EQ(fs::file_size(copy), fs::file_size(source));
-    EXPECT_NE(Text(Fax(*core, second).ImageFile, 256), copy.wstring()) << "each fax has its own copy";
+    EXPECT_NE(Text(Fax(*core, second).ImageFile, 256), plat::toWide(copy)) << "each fax has its own copy";
     const JobRecord received = Job(*core, job);
     EXPECT_EQ(received.JobState, JS_RECEIVED);
     EXPECT_EQ(received.RefFaxID, fax);
 
     const std::size_t faxes = Ids(*core, false).size();
-    EXPECT_EQ(core->AddReceivedFax(BSTR((plat::tempDir() / "gone.tif").wstring()), &fax, &job),
+    EXPECT_EQ(core->AddReceivedFax(BSTR(plat::toWide(plat::tempDir() / "gone.tif")), &fax, &job),
               HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(fax, 0u);
     EXPECT_EQ(job, 0u);
@@ -244,7 +245,7 @@ TEST(FaxPrintJob, ReceivedFaxRefusedWithAnUnusableJobFileLeavesNothing)
     auto core = plat::com::makeObject<CFaxCore>();
     plat::TraceCapture trace;
     ULONG fax = 1, job = 1;
-    EXPECT_EQ(core->AddReceivedFax(BSTR(source.wstring()), &fax, &job), E_FE_INVALID_HEADER);
+    EXPECT_EQ(core->AddReceivedFax(BSTR(plat::toWide(source)), &fax, &job), E_FE_INVALID_HEADER);
     EXPECT_EQ(fax, 0u);
     EXPECT_EQ(job, 0u);
     EXPECT_TRUE(Ids(*core, false).empty()) << "no fax record stays";

@@ -4,6 +4,7 @@
 #include "EngineSupport.h"
 
 #include "plat/folders.h"
+#include "plat/path.h"
 #include "plat/process.h"
 #include "plat/registry.h"
 #include "plat/text.h"
@@ -63,7 +64,7 @@ DWORD AddFax(CFaxCore& core)
 {
     DWORD fax = 0;
     EXPECT_EQ(core.CreateEmptyFaxRecord(&fax), S_OK);
-    std::ofstream(fs::path(ImageOf(core, fax))) << "pages";
+    std::ofstream(plat::toPath(ImageOf(core, fax))) << "pages";
     return fax;
 }
 
@@ -85,7 +86,7 @@ TEST(FaxStorage, DataFolderAndImageNames)
     DWORD fax = 0;
     ASSERT_EQ(core->CreateEmptyFaxRecord(&fax), S_OK);
     EXPECT_EQ(fax, 42u);
-    EXPECT_EQ(ImageOf(*core, fax), (DataFolder() / "000000042").wstring());
+    EXPECT_EQ(ImageOf(*core, fax), plat::toWide(DataFolder() / "000000042"));
     EXPECT_FALSE(fs::exists(DataFolder() / "000000042")); // named, not made
     DWORD first = 0;
     ASSERT_EQ(core->GetFirstFaxID(&first), S_OK);
@@ -207,7 +208,7 @@ TEST(FaxStorage, DeletionsAcrossBothFiles)
     const DWORD fax = AddFax(*core);
     const DWORD j1 = AddJob(*core, fax), j2 = AddJob(*core, fax);
     const DWORD keep = AddJob(*core, fax + 1000);
-    const fs::path image = ImageOf(*core, fax);
+    const fs::path image = plat::toPath(ImageOf(*core, fax));
     ASSERT_EQ(core->DeleteFaxRecord(fax), S_OK);
     FaxRecord record{};
     JobRecord job{};
@@ -218,7 +219,7 @@ TEST(FaxStorage, DeletionsAcrossBothFiles)
     EXPECT_FALSE(fs::exists(image));
 
     const DWORD f2 = AddFax(*core);
-    const fs::path image2 = ImageOf(*core, f2);
+    const fs::path image2 = plat::toPath(ImageOf(*core, f2));
     const DWORD a = AddJob(*core, f2), b = AddJob(*core, f2);
     ASSERT_EQ(core->DeleteJobRecord(a), S_OK);
     EXPECT_EQ(core->GetFaxRecord(f2, Ptr(&record), FAX_RECORD_SIZE), S_OK);
@@ -270,7 +271,7 @@ TEST(FaxStorage, ImageOutsideTheDataFolderStays)
     std::ofstream(outside) << "keep";
     FaxRecord record{};
     ASSERT_EQ(core->GetFaxRecord(fax, Ptr(&record), FAX_RECORD_SIZE), S_OK);
-    const std::u16string text = plat::toUtf16((DataFolder() / ".." / ".." / "precious.txt").wstring());
+    const std::u16string text = plat::toUtf16(plat::toWide(DataFolder() / ".." / ".." / "precious.txt"));
     std::memset(record.ImageFile, 0, sizeof record.ImageFile);
     std::memcpy(record.ImageFile, text.c_str(), text.size() * 2);
     ASSERT_EQ(core->SetFaxRecord(fax, Ptr(&record), FAX_RECORD_SIZE), S_OK);

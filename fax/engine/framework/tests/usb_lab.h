@@ -6,6 +6,7 @@
 #include "fax/SFaxSession.h"
 
 #include "devsim/device.h"
+#include "plat/text.h"
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
 
@@ -46,8 +47,7 @@ public:
     // The backend path of device i as the port list names it.
     std::wstring path(std::size_t i) const
     {
-        const std::string p = "loopback:" + devices_.at(i)->usbSocket().string();
-        return std::wstring(p.begin(), p.end());
+        return plat::fromUtf8("loopback:" + devices_.at(i)->usbSocket().string());
     }
 
 private:

@@ -9,6 +9,7 @@
 
 #include "controls/QVRMessageBox.h"
 #include "controls/UserHook.h"
+#include "plat/path.h"
 #include "qvrtest/loopwatch.h"
 #include "qvrtest/pumpuntil.h"
 #include "qvrtest/qtapp.h"
@@ -170,8 +171,8 @@ TEST_F(ConfigPortDlgTest, HelpShowsTheSetupTopic)
     Click(d, "9");
     faxui::SetHelpHook({});
     ASSERT_EQ(pages.size(), 1u);
-    EXPECT_EQ(std::filesystem::path(pages[0]).filename(), "setup_port.htm");
-    EXPECT_TRUE(std::filesystem::exists(pages[0]));
+    EXPECT_EQ(plat::toPath(pages[0]).filename(), "setup_port.htm");
+    EXPECT_TRUE(std::filesystem::exists(plat::toPath(pages[0])));
 }
 
 // A name server that takes every question and never answers (each look-up is let go after two

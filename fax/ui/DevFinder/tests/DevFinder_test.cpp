@@ -8,6 +8,7 @@
 #include "fax_agents.h"
 
 #include "controls/UserHook.h"
+#include "plat/path.h"
 
 #include <faxcommon/HelpWindow.h>
 #include <faxcore/TelvoLib.h>
@@ -692,8 +693,8 @@ TEST_F(DevFinderTest, TheClassHandsBackWhatTheUserChose)
     EXPECT_EQ(settings.str(), L"public");
     faxui::SetHelpHook({});
     ASSERT_EQ(pages.size(), 1u);
-    EXPECT_EQ(std::filesystem::path(pages[0]).filename(), "browse_for_telvo.htm");
-    EXPECT_TRUE(std::filesystem::exists(pages[0]));
+    EXPECT_EQ(plat::toPath(pages[0]).filename(), "browse_for_telvo.htm");
+    EXPECT_TRUE(std::filesystem::exists(plat::toPath(pages[0])));
     UserHook<CSettingsDlg>::Set([&](CSettingsDlg& s) {
         s.CommunityEdit()->setText(QString(70, 'x'));
         s.findChild<QPushButton*>("1")->click();

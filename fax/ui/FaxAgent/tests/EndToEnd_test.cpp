@@ -8,6 +8,7 @@
 #include "fax_agents.h"
 
 #include "devsim/device.h"
+#include "plat/path.h"
 #include "qvrtest/child.h"
 #include "qvrtest/cupslab.h"
 #include "qvrtest/home.h"
@@ -71,7 +72,7 @@ TEST(FaxAgentEndToEnd, PrintedWithoutTheDialogThenSentByTheClient)
     });
 
     const fs::path pdf = faxtest::writeTestPdf(qvrtest::currentHome().root() / "bars.pdf", 1, true);
-    ASSERT_EQ(agent->AddFile(pdf.wstring()), S_OK);
+    ASSERT_EQ(agent->AddFile(plat::toWide(pdf)), S_OK);
     ASSERT_EQ(agent->HideUI(1), S_OK);
     ASSERT_EQ(agent->StartPrinting(), S_OK);
     ASSERT_TRUE(events.waitFor(DISPID_FAX_PRINTED)) << lab.log();

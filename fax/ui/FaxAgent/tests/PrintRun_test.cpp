@@ -5,6 +5,7 @@
 #include "EventSink.h"
 #include "TestPdf.h"
 
+#include "plat/path.h"
 #include "qvrtest/cupslab.h"
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
@@ -126,9 +127,9 @@ std::string Block(std::initializer_list<std::pair<std::size_t, std::uint32_t>> w
 TEST_F(PrintRunTest, DocumentsBetweenTheMarkersAndAFailedOneReported)
 {
     Events events(agent_.get());
-    ASSERT_EQ(agent_->AddFile(faxtest::writeTestPdf(dir_ / "a.pdf", 1, false).wstring()), S_OK);
+    ASSERT_EQ(agent_->AddFile(plat::toWide(faxtest::writeTestPdf(dir_ / "a.pdf", 1, false))), S_OK);
     ASSERT_EQ(agent_->AddFile(plat::fromUtf8(Write(dir_ / "b.html", "<html><body>x</body></html>"))), S_OK);
-    ASSERT_EQ(agent_->AddFile(faxtest::writeTestPdf(dir_ / "c.pdf", 2, true).wstring()), S_OK);
+    ASSERT_EQ(agent_->AddFile(plat::toWide(faxtest::writeTestPdf(dir_ / "c.pdf", 2, true))), S_OK);
     EXPECT_EQ(agent_->Print(), E_FE_INCOMPLETEPRINTING);
     EXPECT_EQ(agent_->Flags() & faxagent::kBusy, 0u);
     const std::vector<Heard> expected{
@@ -175,7 +176,7 @@ TEST_F(PrintRunTest, StartPrintingCancelledInTheFirstDocument)
 {
     Events events(agent_.get());
     for (const char* name : {"a.pdf", "b.pdf", "c.pdf"})
-        ASSERT_EQ(agent_->AddFile(faxtest::writeTestPdf(dir_ / name, 1, false).wstring()), S_OK);
+        ASSERT_EQ(agent_->AddFile(plat::toWide(faxtest::writeTestPdf(dir_ / name, 1, false))), S_OK);
     ASSERT_EQ(agent_->StartPrinting(), S_OK);
     EXPECT_EQ(agent_->StartPrinting(), E_FAIL); // busy
     EXPECT_EQ(agent_->AddFile(L"x.pdf"), E_FAIL);
@@ -352,7 +353,7 @@ TEST_F(PrintRunTest, ACompoundFaxWaitsForTheOneUnderWay)
     plat::NamedMutex other;
     ASSERT_EQ(other.create(L"CALDER PC Fax"), static_cast<DWORD>(ERROR_SUCCESS));
     ASSERT_EQ(other.wait(0), plat::MutexWait::acquired);
-    ASSERT_EQ(agent_->AddFile(faxtest::writeTestPdf(dir_ / "a.pdf", 1, false).wstring()), S_OK);
+    ASSERT_EQ(agent_->AddFile(plat::toWide(faxtest::writeTestPdf(dir_ / "a.pdf", 1, false))), S_OK);
     HRESULT printed = E_PENDING;
     std::thread run([&] { printed = agent_->Print(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
@@ -372,7 +373,7 @@ TEST_F(PrintRunTest, ADocumentStuckInAStoppedQueueIsCutShort)
     ASSERT_TRUE(lab_.stop("fax"));
     qvrtest::ScopedFakeClock clock;
     Events events(agent_.get());
-    ASSERT_EQ(agent_->AddFile(faxtest::writeTestPdf(dir_ / "a.pdf", 1, false).wstring()), S_OK);
+    ASSERT_EQ(agent_->AddFile(plat::toWide(faxtest::writeTestPdf(dir_ / "a.pdf", 1, false))), S_OK);
     const std::uint64_t start = clock->nowMs();
     EXPECT_EQ(agent_->Print(), E_FE_INCOMPLETEPRINTING);
     EXPECT_GE(clock->nowMs() - start, 300000u);

@@ -13,9 +13,10 @@
 #include <plat/com_enum.h>
 #include <plat/folders.h>
 
+#include "TestPdf.h"
+#include "plat/path.h"
 #include "qvrtest/cupslab.h"
 #include "qvrtest/qtapp.h"
-#include "TestPdf.h"
 
 #include <QStandardPaths>
 
@@ -69,7 +70,7 @@ TEST(FaxFileList, FoldersShownByTheirDisplayNames)
     qvrtest::qtApp();
     const std::wstring documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdWString();
     const std::wstring docName = QStandardPaths::displayName(QStandardPaths::DocumentsLocation).toStdWString();
-    const std::wstring outside = (plat::tempDir() / "elsewhere").wstring();
+    const std::wstring outside = plat::toWide(plat::tempDir() / "elsewhere");
     struct Case {
         std::wstring folder, shown;
     };
@@ -83,12 +84,12 @@ TEST(FaxFileList, FoldersShownByTheirDisplayNames)
     const fs::path file = makeFile("a.txt");
     const fs::path folder = file.parent_path() / "sub";
     fs::create_directories(folder);
-    list.AddDroppedPaths({folder.wstring(), (file.parent_path() / "vanished.txt").wstring(), file.wstring(),
-                          file.wstring()});
+    list.AddDroppedPaths({plat::toWide(folder), plat::toWide(file.parent_path() / "vanished.txt"),
+                          plat::toWide(file), plat::toWide(file)});
     ASSERT_EQ(list.topLevelItemCount(), 3);
     EXPECT_EQ(list.topLevelItem(0)->text(0), QStringLiteral("sub"));
-    EXPECT_EQ(list.PathOf(1), file.wstring());
-    EXPECT_EQ(list.PathOf(2), file.wstring());
+    EXPECT_EQ(list.PathOf(1), plat::toWide(file));
+    EXPECT_EQ(list.PathOf(2), plat::toWide(file));
     EXPECT_EQ(list.PathStore().size(), 3u);
     // A long path is kept whole.
     const std::wstring longPath = L"/" + std::wstring(300, L'x') + L"/doc.txt";
@@ -126,7 +127,7 @@ TEST(FaxSendDialog, StartsWithTheListedFilesAndTheChosenPrinter)
         EXPECT_EQ(dlg.PrinterBox()->currentIndex(), 1);
         EXPECT_FALSE(dlg.StartButton()->isEnabled());
         SystemDialogs::SetFileTestHook([&](QFileDialog&, std::wstring& path) {
-            path = a.wstring();
+            path = plat::toWide(a);
             return true;
         });
         dlg.OnAddFile();
@@ -142,7 +143,7 @@ TEST(FaxSendDialog, StartsWithTheListedFilesAndTheChosenPrinter)
         CFilesToFaxDlg dlg;
         dlg.SetFlags(ShowDialogFlag_NoChangeFiles | ShowDialogFlag_NoHelp);
         dlg.SetPreselectedPrinter(L"Fax on PRN01");
-        dlg.AddInitialFile(a.wstring());
+        dlg.AddInitialFile(plat::toWide(a));
         dlg.Initialize();
         EXPECT_FALSE(dlg.AddButton()->isVisibleTo(&dlg));
         EXPECT_FALSE(dlg.RemoveButton()->isVisibleTo(&dlg));
@@ -164,21 +165,22 @@ TEST(FaxSendDialog, StartsWithTheListedFilesAndTheChosenPrinter)
     }
     // The first of two files refused: one box 105, Print with the second, IDOK.
     {
-        faxtest::g_script.refused = {a.wstring()};
+        faxtest::g_script.refused = {plat::toWide(a)};
         CFilesToFaxDlg dlg;
-        dlg.AddInitialFile(a.wstring());
-        dlg.AddInitialFile(b.wstring());
+        dlg.AddInitialFile(plat::toWide(a));
+        dlg.AddInitialFile(plat::toWide(b));
         DialogHook<CFilesToFaxDlg>::Set([](CFilesToFaxDlg& d) {
             d.OnStart();
             return d.result();
         });
         EXPECT_EQ(dlg.RunModal(), faxagentui::kEndStart);
         ASSERT_EQ(f.boxes.size(), 1u);
-        EXPECT_NE(f.boxes[0].find(L"Failed to access file:\n" + a.wstring() + L"\nError code 80070005h"),
+        EXPECT_NE(f.boxes[0].find(L"Failed to access file:\n" + plat::toWide(a) + L"\nError code 80070005h"),
                   std::wstring::npos);
-        EXPECT_EQ(faxtest::g_script.calls, (std::vector<std::wstring>{L"ClearFileList", L"SelectPrinter Fax One",
-                                                             L"AddFile " + a.wstring(), L"AddFile " + b.wstring(),
-                                                             L"Print"}));
+        EXPECT_EQ(faxtest::g_script.calls,
+                  (std::vector<std::wstring>{L"ClearFileList", L"SelectPrinter Fax One",
+                                             L"AddFile " + plat::toWide(a), L"AddFile " + plat::toWide(b),
+                                             L"Print"}));
     }
     // Print failing: box 104, the dialog again with its list, then Close.
     {
@@ -186,7 +188,7 @@ TEST(FaxSendDialog, StartsWithTheListedFilesAndTheChosenPrinter)
         faxtest::g_script = faxtest::AgentScript();
         faxtest::g_script.printResult = static_cast<HRESULT>(0x80405017u);
         CFilesToFaxDlg dlg;
-        dlg.AddInitialFile(a.wstring());
+        dlg.AddInitialFile(plat::toWide(a));
         DialogHook<CFilesToFaxDlg>::Set([](CFilesToFaxDlg& d) {
             d.show();
             d.OnStart();
@@ -248,7 +250,7 @@ TEST(FaxSendDialogEndToEnd, StartQueuesOneCompoundFaxJob)
     {
         CFilesToFaxDlg dlg;
         ASSERT_TRUE(dlg.HasFaxAgent());
-        dlg.AddInitialFile(pdf.wstring());
+        dlg.AddInitialFile(plat::toWide(pdf));
         DialogHook<CFilesToFaxDlg>::Set([](CFilesToFaxDlg& d) {
             EXPECT_EQ(d.PrinterBox()->itemText(0), QStringLiteral("fax"));
             d.OnStart();

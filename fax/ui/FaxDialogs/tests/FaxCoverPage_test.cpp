@@ -8,6 +8,7 @@
 #include "controls/QVRMessageBox.h"
 #include "controls/SystemDialogs.h"
 #include "controls/UserHook.h"
+#include "plat/path.h"
 
 #include <faxcommon/RegistryUtil.h>
 
@@ -184,7 +185,7 @@ TEST_F(CoverPageTest, LogoPlacedInItsFrameAndSizedByItsResolution)
     const QRect area(static_cast<int>(116 * pxPerMm), 0, 1678 - static_cast<int>(116 * pxPerMm),
                      static_cast<int>(53 * 2292 / 297.0));
     CoverPageInfo info = Sample();
-    info.LogoFile = Logo(300, 300).wstring();
+    info.LogoFile = plat::toWide(Logo(300, 300));
     info.Zoom = 2;
     info.LogoPos = 8;
     QRect box = DarkBox(Render(info), area);
@@ -199,7 +200,7 @@ TEST_F(CoverPageTest, LogoPlacedInItsFrameAndSizedByItsResolution)
     // A file that is no picture draws nothing.
     const fs::path text = plat::tempDir() / "logo.png";
     std::ofstream(text) << "no picture";
-    info.LogoFile = text.wstring();
+    info.LogoFile = plat::toWide(text);
     EXPECT_TRUE(DarkBox(Render(info), area).isEmpty());
 }
 
@@ -217,7 +218,7 @@ TEST_F(CoverPageTest, DefaultsAsStoredAndReadBack)
 {
     CoverPageInfo saved = Sample(L"Business");
     saved.SaveAsDefault = true;
-    saved.LogoFile = Logo(30, 96).wstring();
+    saved.LogoFile = plat::toWide(Logo(30, 96));
     saved.LogoPos = 2;
     saved.Zoom = 1.5f;
     ASSERT_TRUE(SaveCoverDefaults(saved));
@@ -290,7 +291,7 @@ TEST_F(CoverPageTest, StyleDialogAsAUserAnswersIt)
         // A logo that is no picture: the message, the logo stays.
         d.findChild<QCheckBox*>("1060")->click();
         SystemDialogs::SetFileTestHook([&](QFileDialog&, std::wstring& path) {
-            path = text.wstring();
+            path = plat::toWide(text);
             return true;
         });
         d.Advanced()->OnBrowse();
@@ -298,11 +299,11 @@ TEST_F(CoverPageTest, StyleDialogAsAUserAnswersIt)
         EXPECT_TRUE(d.GetCoverPageInfo().LogoFile.empty());
         const fs::path logo = Logo(30, 96);
         SystemDialogs::SetFileTestHook([&](QFileDialog&, std::wstring& path) {
-            path = logo.wstring();
+            path = plat::toWide(logo);
             return true;
         });
         d.Advanced()->OnBrowse();
-        EXPECT_EQ(d.GetCoverPageInfo().LogoFile, logo.wstring());
+        EXPECT_EQ(d.GetCoverPageInfo().LogoFile, plat::toWide(logo));
         EXPECT_EQ(d.findChild<QLineEdit*>("1062")->text(), "logo30.png");
         // 5000 in the size edit is the largest zoom.
         auto* size = d.findChild<QLineEdit*>("1075");

@@ -3,6 +3,7 @@
 #include "CFaxPreviewDlg.h"
 #include "FaxDialogsTestSupport.h"
 #include "FaxPageFiles.h"
+#include "plat/path.h"
 
 #include <plat/folders.h>
 
@@ -39,7 +40,7 @@ protected:
             faxtest::Settle();
             return user(d);
         });
-        CFaxPreviewDlg dlg(file.wstring(), send);
+        CFaxPreviewDlg dlg(plat::toWide(file), send);
         return dlg.DoModal();
     }
     template <class W> static W* Child(CFaxPreviewDlg& d, int id) { return d.findChild<W*>(QString::number(id)); }
@@ -222,6 +223,6 @@ TEST_F(FaxPreviewDlgTest, HelpShowsThePreviewTopic)
     });
     faxui::SetHelpHook({});
     ASSERT_EQ(pages.size(), 1u);
-    EXPECT_EQ(fs::path(pages[0]).filename(), "ravidezu_preview.htm");
-    EXPECT_TRUE(fs::exists(pages[0]));
+    EXPECT_EQ(plat::toPath(pages[0]).filename(), "ravidezu_preview.htm");
+    EXPECT_TRUE(fs::exists(plat::toPath(pages[0])));
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "plat/path.h"
 #include "qvrtest/qtapp.h"
 
 #include <chrono>
@@ -67,7 +68,7 @@ TEST_F(WatcherTest, RegisteringTwiceKeepsTheWindowOnceAndAStrangerIsNotRemoved)
 {
     AcquireWatcherShare();
     WatcherRecord record;
-    StartWatcher(record, folder.wstring() + L"/");
+    StartWatcher(record, plat::toWide(folder) + L"/");
     CountingWindow twice, once, never;
     EXPECT_TRUE(RegisterWindow(record, twice.handle(), true));
     EXPECT_TRUE(RegisterWindow(record, twice.handle(), true));
@@ -97,7 +98,7 @@ TEST_F(WatcherTest, AnOwnWriteWhileUnregisteredIsNotReported)
 {
     AcquireWatcherShare();
     WatcherRecord mine;
-    StartWatcher(mine, folder.wstring() + L"/");
+    StartWatcher(mine, plat::toWide(folder) + L"/");
     WatcherRecord theirs = mine;
     CountingWindow dialog, bystander;
     ASSERT_TRUE(RegisterWindow(mine, dialog.handle(), true));
@@ -120,7 +121,7 @@ TEST_F(WatcherTest, AGoneWindowIsDroppedAndAMissingFolderTakesNoRegistration)
 {
     AcquireWatcherShare();
     WatcherRecord record;
-    StartWatcher(record, folder.wstring() + L"/");
+    StartWatcher(record, plat::toWide(folder) + L"/");
     auto gone = std::make_unique<CountingWindow>();
     CountingWindow stays;
     ASSERT_TRUE(RegisterWindow(record, gone->handle(), true));
@@ -130,7 +131,7 @@ TEST_F(WatcherTest, AGoneWindowIsDroppedAndAMissingFolderTakesNoRegistration)
     EXPECT_TRUE(pumpUntil([&] { return stays.changes > 0; }));
 
     WatcherRecord missing, noPath;
-    StartWatcher(missing, (folder / "nothing").wstring() + L"/");
+    StartWatcher(missing, plat::toWide(folder / "nothing") + L"/");
     EXPECT_FALSE(RegisterWindow(missing, stays.handle(), true));
     EXPECT_FALSE(RegisterWindow(noPath, stays.handle(), true)); // no watcher at all
     ReleaseWatcherShare(record);
@@ -142,8 +143,8 @@ TEST_F(WatcherTest, TwoOwnersShareOneStopAndTheLastJoinsBothWatchers)
     AcquireWatcherShare();
     AcquireWatcherShare();
     WatcherRecord first, second;
-    StartWatcher(first, folder.wstring() + L"/");
-    StartWatcher(second, (folder / "second").wstring() + L"/");
+    StartWatcher(first, plat::toWide(folder) + L"/");
+    StartWatcher(second, plat::toWide(folder / "second") + L"/");
     CountingWindow w;
 
     ReleaseWatcherShare(first); // the second owner remains: both watchers go on

@@ -95,12 +95,13 @@ TEST(HelperModule, InstallFormsChooseTheUserOrTheMachine)
 
 TEST(HelperModule, ALibraryPathOf260CharactersRegistersNothing)
 {
+    // 260 characters, as the module counts them (a home beyond ASCII has more bytes).
     fs::path dir = qvrtest::currentHome().root();
-    while (dir.string().size() < 200)
+    while (plat::toWide(dir).size() < 200)
         dir /= std::string(40, 'd');
     fs::create_directories(dir);
-    fs::path copy = dir / std::string(260 - dir.string().size() - 1, 'x');
-    ASSERT_EQ(copy.string().size(), 260u);
+    fs::path copy = dir / std::string(260 - plat::toWide(dir).size() - 1, 'x');
+    ASSERT_EQ(plat::toWide(copy).size(), 260u);
     fs::copy_file(QVR_FRAME_TESTLIB, copy);
     plat::SharedLibrary lib(copy);
     ASSERT_TRUE(lib.loaded()) << lib.error();

@@ -6,6 +6,7 @@
 #include "FaxProcessor.h"
 #include "FaxTestSupport.h"
 #include "ProgramFolder.h"
+#include "plat/folders.h"
 #include "plat/path.h"
 
 #include <plat/clock.h>
@@ -841,8 +842,8 @@ TEST_F(FaxProcessor, OpensWithTheChosenApplication)
     // No application for the document: the desktop's editor of plain text.
     fs::remove_all(save);
     WriteFile(dir / "data" / "applications" / "faxedit.desktop",
-              "[Desktop Entry]\nType=Application\nName=Edit\nExec=" + (dir / "bin" / "editor").string() +
-                  " %f\nMimeType=text/plain;\n");
+              "[Desktop Entry]\nType=Application\nName=Edit\nExec=\"" + (dir / "bin" / "editor").string() +
+                  "\" %f\nMimeType=text/plain;\n");
     WriteFile(dir / "config" / "mimeapps.list", "[Default Applications]\ntext/plain=faxedit.desktop\n");
     // (A file, not the environment: GIO's threads read the environment meanwhile.)
     WriteFile(dir / "opener-exit", "4");
@@ -912,14 +913,14 @@ namespace {
 // The program's report: the fax server's pipe hears of the stored document, its sender and pages.
 TEST_F(FaxProcessor, TheFaxServerHearsOfTheDocument)
 {
-    fs::create_directories(dir / "run");
-    ::setenv("QVR_MACHINE_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    // The pipe's socket in the test's machine folder, whose path is short enough for a socket's.
+    const fs::path run = plat::machineRuntimeDir();
     std::string reply(20 + 12, '\0');
     reply[0] = '\xDA';
     reply[1] = '\xDA';
     reply[2] = 20;
     reply[6] = 12;
-    qvrtest::PipePeer peer(dir / "run" / "CALDER Fax Server",
+    qvrtest::PipePeer peer(run / "CALDER Fax Server",
                            [&](const std::string&) { return std::optional<std::string>(reply); });
     ASSERT_TRUE(peer.listening());
     FaxActions().report = ProgramFaxActions().report;

@@ -411,12 +411,13 @@ TEST_F(OcrComponents, OneBitPagesAreLeftOutAndTheOthersKeepTheirNumbers)
             // The pages are saved as images all the same, and the user hears why.
             ASSERT_EQ(out.size(), c.pages.size());
             for (const std::wstring& n : out)
-                EXPECT_EQ(imagecheck::ReadDeclared(save / n).kind, imagecheck::Kind::Jpeg) << plat::toUtf8(n);
+                EXPECT_EQ(imagecheck::ReadDeclared(save / plat::toPath(n)).kind, imagecheck::Kind::Jpeg)
+                    << plat::toUtf8(n);
             EXPECT_NE(p.JobNote().find(L"The text could not be read"), std::wstring::npos);
         } else {
             EXPECT_EQ(out, std::vector<std::wstring>{BaseOf(names) + L".txt"});
             for (const std::wstring& n : names)
-                EXPECT_FALSE(fs::exists(save / n)) << "deleteonocr";
+                EXPECT_FALSE(fs::exists(save / plat::toPath(n))) << "deleteonocr";
         }
         processor->DeleteDir(processor->ProcFilesPath());
     }
@@ -573,7 +574,8 @@ TEST_F(OcrComponents, AScriptPageThatCannotBeConvertedGoesOnAsItIs)
         p.DoOCR(out);
         ASSERT_EQ(out.size(), 1u);
         EXPECT_EQ(out.front().substr(out.front().size() - 4), L".png") << plat::toUtf8(out.front());
-        EXPECT_EQ(Read(save / out.front()), "no page") << "the page itself reaches the destination";
+        EXPECT_EQ(Read(save / plat::toPath(out.front())), "no page")
+            << "the page itself reaches the destination";
         processor->DeleteDir(processor->ProcFilesPath());
     }
 }

@@ -6,6 +6,7 @@
 #include "ZeloPicEngine/ZeloPicEngineLib.h"
 
 #include <plat/com_connection.h>
+#include <plat/text.h>
 
 #include <deque>
 #include <filesystem>
@@ -52,14 +53,14 @@ inline Script& script()
 // The path between the quotes of a command, its escapes undone.
 inline std::string QuotedPath(const std::wstring& command)
 {
-    std::string out;
+    std::wstring out;
     std::size_t start = command.find(L'\'');
     for (std::size_t i = start + 1; start != std::wstring::npos && i < command.size() && command[i] != L'\''; ++i) {
         if (command[i] == L'\\' && i + 1 < command.size())
             ++i;
-        out += static_cast<char>(command[i]);
+        out += command[i];
     }
-    return out;
+    return plat::toUtf8(out);
 }
 
 class Engine final : public plat::com::ComObject<IZeloImageProcessor_CALDER, IConnectionPointContainer> {
