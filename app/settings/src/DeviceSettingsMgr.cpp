@@ -7,7 +7,6 @@
 
 #include "PageText.h"
 #include "SaveFlow.h"
-#include "uimanager/LoadingVisits.h"
 #include "UIManager.h"
 #include "common/DeviceData.h"
 #include "common/FunctionTrace.h"
@@ -20,6 +19,7 @@
 #include "localization/ILocalize.h"
 #include "localization/LocalizeText.h"
 #include "plat/clock.h"
+#include "plat/cnumbers.h"
 #include "plat/text.h"
 #include "settings/CopySettings.h"
 #include "settings/EcoSettings.h"
@@ -34,6 +34,7 @@
 #include "settings/ScanSettings.h"
 #include "settings/SoundSettings.h"
 #include "settings/invoiceSettings.h"
+#include "uimanager/LoadingVisits.h"
 
 extern std::atomic<ILogger*> g_pLogger;
 
@@ -248,8 +249,10 @@ bool DeviceSettingsMgr::FetchDeviceDocument(std::wstring& text)
     if (text.empty())
         return false;
     if (std::shared_ptr<xmlDoc> doc = ParsedDocument(text)) {
-        if (xmlNode* version = plat::xml::selectSingle(doc.get(), "//XMLVersion"))
+        if (xmlNode* version = plat::xml::selectSingle(doc.get(), "//XMLVersion")) {
+            plat::CNumbers c; // the device writes it in C conventions
             xmlVersion_ = std::wcstof(plat::fromUtf8(plat::xml::textOf(version)).c_str(), nullptr);
+        }
         addressBook_->SetXmlVersion(xmlVersion_);
     }
     return true;

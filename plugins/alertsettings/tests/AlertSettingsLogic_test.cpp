@@ -133,8 +133,10 @@ TEST_F(AlertSettingsLogicTest, HistoryOfTheListedDevicesInKeyOrder)
     }
     EXPECT_EQ(order, (std::vector<std::string>{"10.0.0.1", "USB001"})) << page;
     EXPECT_NE(page.find("logexist=\"1\""), std::string::npos);
-    // The stamps went through the locale converter beside the program.
-    EXPECT_TRUE(std::regex_search(page, std::regex("Timestamp=\"[0-9]{2}/[0-9]{2}/[0-9]{2} [0-9:]{8}\"")))
+    // The stamps went through the locale converter beside the program, in the user's locale's date
+    // (31/12/26 in C, 31.12.2026 in German).
+    EXPECT_TRUE(
+        std::regex_search(page, std::regex("Timestamp=\"[0-9]{2}[/.-][0-9]{2}[/.-][0-9]{2,4} [0-9:]{8}\"")))
         << page;
 
     // The log switched off: no entries, the attributes still there.

@@ -11,6 +11,7 @@
 #include "ParamValues.h"
 #include "ResultTree.h"
 #include "common/TraceScope.h"
+#include "plat/cnumbers.h"
 
 namespace imagemill {
 
@@ -162,7 +163,9 @@ HRESULT CKiln::SetScanParamsSpec(LONG bPreview, const BSTR& bstrPreviewFolder, c
         return hr;
     if (!clone)
         return hr = E_NOINTERFACE;
+    // The scan script reads them in C conventions, whatever the user's locale.
     auto number = [](const wchar_t* format, auto value) {
+        plat::CNumbers c;
         wchar_t text[20];
         int n = std::swprintf(text, 20, format, value);
         return std::wstring(text, n > 0 ? static_cast<std::size_t>(n) : ::wcsnlen(text, 19));
