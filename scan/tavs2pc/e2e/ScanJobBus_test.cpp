@@ -915,8 +915,9 @@ protected:
 
 TEST_F(ScanJobBusReadOnlyTemp, AReadOnlyTemporaryFolderIsTold)
 {
+    // The system's word follows the user's locale ("Read-only file system" in C).
     ExpectToldAndNothingScanned("no working folder can be made in the temporary folder " +
-                                (root / "ro temp").string() + " (Read-only file system)");
+                                (root / "ro temp").string() + " (");
 }
 
 class ScanJobBusFullTemp : public ScanJobBusSmallTemp {
