@@ -72,6 +72,11 @@ enum FaxPipeCommand : std::uint32_t {
     FAXWATCH_CMD_FAX_HOLD_FOR_USER = 31,
 };
 
+// At offset 8 of a GET_JOB_INFO request: the caller is the print run that printed the job (a
+// compound fax's header), which the port then follows: a run that ended before its end marker is
+// given up.
+inline constexpr std::uint32_t kAskedByItsRun = 1;
+
 // At this offset of a hold request (FAX_HOLD_FOR_USER): the fax's page count, which its Ready
 // entries show (0: not known).
 inline constexpr std::size_t kHoldPagesAt = 2424;

@@ -195,6 +195,23 @@ bool FaxPort::HasOpenRun(const std::wstring& user) const
     return runs_.count(user) != 0;
 }
 
+bool FaxPort::RunEnded(std::uint32_t headerJob)
+{
+    const PortJobRecord* header = nullptr;
+    for (const PortJobRecord& r : jobs_)
+        if (r.printJobId == headerJob)
+            header = &r;
+    bool followed = false;
+    for (const EarlyWatcher& w : headerRuns_) {
+        if (w.reportId != headerJob || !header || !OwnsJob(w.uid, *header))
+            continue;
+        if (w.process.running())
+            return false;
+        followed = true;
+    }
+    return followed;
+}
+
 CompoundRun& FaxPort::RunOf(const std::wstring& user)
 {
     std::lock_guard<std::mutex> l(PortLock());
@@ -279,10 +296,13 @@ BOOL FaxPort::StartJob(std::uint32_t jobId, faxspool::HANDLE printer, const std:
     GetJobInfo(printer, jobId, *context, devMode, haveInfo);
     const std::wstring user = context->user;
     CompoundRun& run = RunOf(user);
+    bool runEnded = false;
     {
         // The job's record is ready in the moment it shows as printing: a cancel, an account or a
         // device mode its owner sends once it is seen is this print's, never undone by its start.
         std::lock_guard<std::mutex> l(PortLock());
+        runEnded =
+            run.compoundActive && run.headerJob != 0 && run.headerJob != jobId && RunEnded(run.headerJob);
         current_ = std::move(context);
         if (jobId != 0) {
             PortJobRecord& record = FindOrAddJob(jobId);
@@ -306,6 +326,17 @@ BOOL FaxPort::StartJob(std::uint32_t jobId, faxspool::HANDLE printer, const std:
                 it = earlyAccounts_.erase(it);
             }
         }
+    }
+    if (runEnded) {
+        // Nothing else would end it, and this job is none of its parts: its pages go.
+        plat::tracef("FaxPort: the print run of the compound fax \"%s\" (header job %u) ended before its end "
+                     "marker; the compound is cancelled and job %u is a fax of its own.\n",
+                     plat::toUtf8(run.compoundName).c_str(), run.headerJob, jobId);
+        run.writer.Discard();
+        run.compoundActive = run.trailerSeen = false;
+        run.compoundName.clear();
+        run.guid.clear();
+        run.headerJob = 0;
     }
     run.block.fill(0);
     if (!run.compoundActive)
@@ -353,6 +384,8 @@ BOOL FaxPort::EndJob(bool* follows)
     }
     CompoundRun& run = RunOf(user);
     ParseJobMarkers(run, document);
+    if (BeginsWith(document, kHeaderMarker))
+        run.headerJob = jobId;
     bool cancel = false;
     {
         std::lock_guard<std::mutex> l(PortLock());

@@ -102,6 +102,7 @@ struct CompoundRun {
     bool abort = false;
     std::wstring compoundName;
     std::wstring guid;
+    std::uint32_t headerJob = 0; // the print job of its header marker
 };
 
 class FaxPort {
@@ -172,6 +173,9 @@ private:
     CompoundRun& RunOf(const std::wstring& user);
     std::uint32_t CurrentJobIdLocked() const { return current_ ? current_->jobId : 0; }
     void EndRunIfIdle(const std::wstring& user);
+    // Whether the print run that asked about the compound's header job as its run ended (the port
+    // lock held); false when none did.
+    bool RunEnded(std::uint32_t headerJob);
     void GetJobInfo(faxspool::HANDLE printer, std::uint32_t jobId, PortJobContext& context,
                     std::vector<std::uint8_t>& devMode, bool& haveInfo);
     void MergeCredentials(PortJobRecord& record);
@@ -239,6 +243,9 @@ private:
         plat::FollowedProcess process;
     };
     std::list<EarlyWatcher> earlyWatchers_;
+    // The print runs (launchers) that asked about their compound fax's header job, the newest few:
+    // a compound whose run ended before its end marker is given up at its user's next job.
+    std::list<EarlyWatcher> headerRuns_;
     // Accounts given for a job before the port had it (a fax monitor starts as the job is queued),
     // taken by the job when it starts if their giver owns it; the newest few of each user, one for a
     // job (the newest), wiped when they go.

@@ -242,9 +242,16 @@ bool FaxPort::Watched(PortJobRecord& record)
 void FaxPort::GetJobInfoCommand(const faxpipe::PipeCaller& caller, std::string& request)
 {
     const std::uint32_t asked = GetU32(request, 4);
+    const bool byItsRun = GetU32(request, 8) == faxpipe::kAskedByItsRun;
     PutU32(request, 4, 0);
     std::lock_guard<std::mutex> l(PortLock());
     NoteWatcher(caller, asked);
+    // The print run of a compound fax, followed by its process as its connection names it.
+    if (byItsRun && asked != 0 && caller.pid > 0) {
+        headerRuns_.push_back(EarlyWatcher{asked, caller.uid, plat::FollowedProcess(caller.pid)});
+        if (headerRuns_.size() > 64)
+            headerRuns_.pop_front();
+    }
     if (current_) {
         const PortJobRecord& r = FindOrAddJob(current_->jobId);
         if (r.reportId == asked && MayUseJob(caller, r)) {

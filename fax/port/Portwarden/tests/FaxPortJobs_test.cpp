@@ -1213,13 +1213,29 @@ TEST(PortJobsChild, DISABLED_OtherUser)
 // The child side of a fax monitor that asks about a job once and ends.
 TEST(PortJobsChild, DISABLED_MonitorThatEnds)
 {
-    ASSERT_EQ(qvrtest::childRole(), "monitor");
+    // A fax monitor, or ("run") the print run of a compound fax asking about its header job, which
+    // then runs until it is killed.
+    ASSERT_TRUE(qvrtest::childRole() == "monitor" || qvrtest::childRole() == "run");
     ::setenv("QVR_MACHINE_RUNTIME_DIR", std::getenv("QVR_TEST_RUNTIME"), 1);
     std::string r(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
     PutU32(r, 0, faxpipe::FAXWATCH_CMD_GET_JOB_INFO);
     PutU32(r, 4, static_cast<std::uint32_t>(std::stoul(std::getenv("QVR_TEST_JOB"))));
+    if (qvrtest::childRole() == "run")
+        PutU32(r, 8, faxpipe::kAskedByItsRun);
     ASSERT_EQ(faxpipe::SendPortPipeRequest(nullptr, kPort, r.data(), reply.data(), kTimeout), S_OK);
     qvrtest::childSay("asked");
+    if (qvrtest::childRole() == "run")
+        ::sleep(120);
+}
+
+// The child below, started as `role` to ask about the job: true once it asked.
+bool startAsker(qvrtest::Child& child, const char* role, std::uint32_t job)
+{
+    return child.startSelf("PortJobsChild.DISABLED_MonitorThatEnds",
+                           {{"QVR_CHILD_ROLE", role},
+                            {"QVR_TEST_JOB", std::to_string(job)},
+                            {"QVR_TEST_RUNTIME", std::getenv("QVR_MACHINE_RUNTIME_DIR")}}) &&
+           child.waitForOutput("asked", 20000);
 }
 
 // A fax monitor that asked about a job and ended (killed, or its session's end) before the job
@@ -1228,16 +1244,48 @@ TEST(PortJobsChild, DISABLED_MonitorThatEnds)
 TEST_F(PortJobs, AMonitorThatEndedConfirmsNothing)
 {
     qvrtest::Child monitor;
-    ASSERT_TRUE(monitor.startSelf("PortJobsChild.DISABLED_MonitorThatEnds",
-                                  {{"QVR_CHILD_ROLE", "monitor"},
-                                   {"QVR_TEST_JOB", "31"},
-                                   {"QVR_TEST_RUNTIME", std::getenv("QVR_MACHINE_RUNTIME_DIR")}}));
-    ASSERT_TRUE(monitor.waitForOutput("asked", 20000)) << monitor.output();
+    ASSERT_TRUE(startAsker(monitor, "monitor", 31)) << monitor.output();
     const qvrtest::ChildResult ended = monitor.finish(20000);
     ASSERT_TRUE(ended.ok()) << ended.describe();
     const auto o = printUnwatched(31, L"ask.pdf", L"FaxAskBeforeSend=True FaxNumber1=Custom.0123");
     EXPECT_EQ(o.outcome, faxspool::kJobHeld) << plat::toUtf8(o.why);
     EXPECT_NE(o.why.find(L"No one was there to confirm the fax"), std::wstring::npos) << plat::toUtf8(o.why);
+}
+
+// A compound fax whose print run ended (killed) between its header and its trailer is cancelled at
+// its user's next job, which is handed on as a fax of its own; one whose run still runs goes on.
+TEST_F(PortJobs, ACompoundFaxWhoseRunEndedIsCancelledAtTheNextJob)
+{
+    const auto askAsRun = [](std::uint32_t header) {
+        std::string r = request(faxpipe::FAXWATCH_CMD_GET_JOB_INFO, header);
+        PutU32(r, 8, faxpipe::kAskedByItsRun);
+        return portCall(r);
+    };
+    // This process as the run: header, a document, the trailer make one fax.
+    ASSERT_EQ(askAsRun(40), S_OK);
+    ASSERT_EQ(lab_.print(40, kHeader, std::string(), kDialogSends).outcome, faxspool::kJobSent);
+    ASSERT_EQ(lab_.print(41, L"part.pdf", oneJob(), kDialogSends).outcome, faxspool::kJobSent);
+    EXPECT_TRUE(recordOf(lab_.port(), 41).partOfCompound);
+    ASSERT_EQ(lab_.print(42, kTrailer, std::string(), kDialogSends).outcome, faxspool::kJobSent);
+    ASSERT_EQ(besidesJournal(peer_), std::vector<std::uint32_t>{faxpipe::FAXWATCH_CMD_PROCESS_JOB_2});
+    EXPECT_EQ(dataText(peer_.last(faxpipe::FAXWATCH_CMD_PROCESS_JOB_2), 2100), L"part.pdf");
+
+    // A run that asked, killed after its header and first part.
+    qvrtest::Child run;
+    ASSERT_TRUE(startAsker(run, "run", 50)) << run.output();
+    ASSERT_EQ(lab_.print(50, kHeader, std::string(), kDialogSends).outcome, faxspool::kJobSent);
+    ASSERT_EQ(lab_.print(51, L"left.pdf", oneJob(2), kDialogSends).outcome, faxspool::kJobSent);
+    EXPECT_TRUE(recordOf(lab_.port(), 51).partOfCompound);
+    run.kill();
+    const auto o = lab_.print(52, L"plain.pdf", oneJob(), kDialogSends);
+    EXPECT_EQ(o.outcome, faxspool::kJobSent) << plat::toUtf8(o.why);
+    EXPECT_FALSE(recordOf(lab_.port(), 52).partOfCompound) << "swallowed into the ended run's compound";
+    ASSERT_EQ(besidesJournal(peer_).size(), 2u) << "not handed on";
+    const std::string r26 = peer_.last(faxpipe::FAXWATCH_CMD_PROCESS_JOB_2);
+    EXPECT_EQ(dataText(r26, 2100), L"plain.pdf");
+    EXPECT_EQ(GetU32(r26, 16), 52u);
+    EXPECT_EQ(tiffPages(peer_.copies.back()), 1u) << "with the ended run's pages";
+    EXPECT_FALSE(lab_.port()->HasOpenRun(L"root"));
 }
 
 // Another user who holds many connections to faxportd keeps only slots of their own: the

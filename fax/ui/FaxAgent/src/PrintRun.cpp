@@ -24,6 +24,8 @@ namespace faxagent {
 namespace {
 
 constexpr DWORD kRequestTimeoutMs = 120000;
+// Short: a run on a queue without a fax port asks no longer than that.
+constexpr DWORD kRunNoticeTimeoutMs = 750;
 // A compound job of another run of this user is waited for this long at most.
 constexpr DWORD kCompoundMutexWaitMs = 600000;
 constexpr std::uint64_t kFaxIdRunningWaitMs = 5000;
@@ -130,6 +132,15 @@ HRESULT CFaxAgent::PrintDocuments()
     // A tag of its own for each compound fax, so that two of one queue never pass for one.
     const std::string tag = "_" + plat::com::formatGuidA(plat::com::newGuid());
     const DWORD header = SpoolMarkerJob(printer, kHeaderMarker + tag);
+    // The port follows this process as the compound's run: a run that ends before its end marker
+    // (killed) is given up there, not left open for its user's next fax.
+    if (header != 0) {
+        std::string request(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
+        faxpipe::PutU32(request, 0, faxpipe::FAXWATCH_CMD_GET_JOB_INFO);
+        faxpipe::PutU32(request, 4, header);
+        faxpipe::PutU32(request, 8, faxpipe::kAskedByItsRun);
+        CallPrinterPortPipe(printer, request.data(), reply.data(), kRunNoticeTimeoutMs);
+    }
     const LONG total = static_cast<LONG>(documents.size());
     // The program told to end (its session ends) cancels as its user would: the port's compound fax
     // is closed by the cancel marker, not left open for the user's next print.
