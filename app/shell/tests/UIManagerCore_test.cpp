@@ -25,6 +25,10 @@
 #include "uimanager/Dispatch.h"
 #include "uimanager/ILogicClass.h"
 
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -304,6 +308,30 @@ TEST(UIManagerPages, APageFolderThatCannotBeMadeIsSaidWhy)
     const std::wstring why = ui.InitializeFailure();
     EXPECT_NE(why.find(plat::fromUtf8(p.pages.string())), std::wstring::npos) << plat::toUtf8(why);
     EXPECT_NE(why.find(L"space"), std::wstring::npos) << plat::toUtf8(why);
+}
+
+// A home made read-only after a start: the pages are there but cannot be written (the settings
+// pages are written beside them), so the start fails and says why rather than show blank pages.
+TEST(UIManagerPages, APageFolderThatCannotBeWrittenIsSaidWhy)
+{
+    Program p("<Localize><locale>en</locale></Localize>");
+    qvrtest::SmallFolder data(p.pages.parent_path(), 8 << 20);
+    if (!data.mounted())
+        QVRTEST_SKIP_UNLESS_CI("no small folder: " + data.why());
+    {
+        UIManager first;
+        first.SetProgramFolder(p.folder);
+        ASSERT_EQ(first.Initialize(0), 1);
+        first.UnInitialize(0);
+    }
+    ASSERT_EQ(::mount(nullptr, data.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+    UIManager ui;
+    ui.SetProgramFolder(p.folder);
+    EXPECT_EQ(ui.Initialize(0), 0);
+    const std::wstring why = ui.InitializeFailure();
+    EXPECT_NE(why.find(plat::fromUtf8(p.pages.string())), std::wstring::npos) << plat::toUtf8(why);
+    EXPECT_NE(why.find(plat::fromUtf8(std::strerror(EROFS))), std::wstring::npos) << plat::toUtf8(why);
 }
 
 TEST(UIManagerPages, ShippedConfigurationHoldsTheEntries)

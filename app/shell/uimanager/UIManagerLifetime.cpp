@@ -170,7 +170,12 @@ bool UIManager::PreparePageFolder(int mode)
         std::wstring text = L"<ScriptUpdater><scriptfolder name = \"" + layout + L"\"/></ScriptUpdater>";
         IConfigMgr::ISetConfigData(1, L"UI", L"ScriptUpdater", text);
     }
-    folder.WriteLangInfo(language.locale, language.LongStringClass());
+    if (!folder.WriteLangInfo(language.locale, language.LongStringClass())) {
+        // A home that cannot be written shows blank pages: the settings screens write theirs there.
+        m_initializeFailure = L"its page folder " + plat::toWide(folder.Path()) + L" cannot be written (" +
+                              folder.Failure() + L")";
+        return false;
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "PageFolder.h"
 
+#include <cerrno>
 #include <fstream>
 #include <system_error>
 
@@ -100,6 +101,8 @@ bool PageFolder::CopyLayout(const std::wstring& layout, const std::wstring& prev
 }
 
 // Saves the language information; writes the text directly when the document could not be saved.
+// False, with the system's word in Failure(), when neither could write it: a folder that cannot be
+// written, whose pages the settings screens could not write beside it either.
 bool PageFolder::WriteLangInfo(const std::wstring& locale, const std::wstring& longString)
 {
     std::wstring text = L"<langinfo>" + XmlText::MakeTag(L"langid", locale) +
@@ -107,13 +110,19 @@ bool PageFolder::WriteLangInfo(const std::wstring& locale, const std::wstring& l
     fs::path file = folder_ / "langinfo.xml";
     std::error_code ec;
     MsXmlWrapper doc(text, false);
-    if (doc.IsLoaded() && (fs::create_directories(folder_, ec) || fs::is_directory(folder_, ec)))
-        doc.Save(plat::toWide(file));
-    if (fs::exists(file, ec))
+    if (doc.IsLoaded() && (fs::create_directories(folder_, ec) || fs::is_directory(folder_, ec)) &&
+        doc.Save(plat::toWide(file)))
         return true;
-    std::ofstream out(file, std::ios::binary);
-    if (!out)
-        return false;
-    out << plat::toUtf8(text);
-    return static_cast<bool>(out);
+    errno = 0;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (out) {
+        out << plat::toUtf8(text);
+        out.close();
+        if (out)
+            return true;
+    }
+    const int error = errno != 0 ? errno : EIO;
+    failure_ = plat::fromUtf8(std::generic_category().message(error));
+    plat::trace(L"PageFolder::WriteLangInfo: " + plat::toWide(file) + L" cannot be written: " + failure_);
+    return false;
 }

@@ -23,7 +23,7 @@ public:
     bool WriteLangInfo(const std::wstring& locale, const std::wstring& longString);
 
     const std::filesystem::path& Path() const { return folder_; }
-    // Why the last CopyLayout failed: a missing layout, or the system's word on the copy.
+    // Why the last CopyLayout or WriteLangInfo failed: a missing layout, or the system's word.
     const std::wstring& Failure() const { return failure_; }
 
 private:
