@@ -188,8 +188,8 @@ protected:
         device.reset();
         launches.reset();
         sane.reset();
-        for (const char* v :
-             {"PICTOR_SANE_SHEETS", "PICTOR_SANE_TEST", "QVR_ORVELLOG_FILE", "QVR_TRACE", "QVR_USB_BACKEND"})
+        for (const char* v : {"PICTOR_SANE_SHEETS", "PICTOR_SANE_TEST", "QVR_ORVELLOG_FILE", "QVR_TRACE",
+                              "QVR_USB_BACKEND", "QVR_SESSION_END_GRACE_MS"})
             ::unsetenv(v);
     }
 
@@ -539,6 +539,9 @@ TEST_F(ScanJobBus, APressAsTheFirstJobEndsIsServed)
 // and its job runs, and a press made meanwhile is taken by the next run.
 TEST_F(ScanJobBus, TheSessionsEndDuringAnEventLosesNoPress)
 {
+    // The job runs to its end however loaded the machine is: the grace before the pages are kept is
+    // another test's.
+    ::setenv("QVR_SESSION_END_GRACE_MS", "60000", 1);
     Configure(address.ip(), Profile("First", first, "FORMAT_JPEG"));
     const ULONG task = NetworkTask();
     panel->answerNotImplemented(5);

@@ -34,6 +34,7 @@
 #include <QMetaObject>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -65,8 +66,15 @@ void TellRequestWaits()
 }
 
 // How long a job may go on after the session's end was asked: the desktop ends what still runs
-// 5 seconds after it asked.
-constexpr int kSessionEndGraceMs = 3000;
+// 5 seconds after it asked. QVR_SESSION_END_GRACE_MS sets another (tests on a loaded machine).
+int SessionEndGraceMs()
+{
+    const char* value = std::getenv("QVR_SESSION_END_GRACE_MS");
+    char* end = nullptr;
+    const long ms = value != nullptr ? std::strtol(value, &end, 10) : 0;
+    return value != nullptr && end != value && *end == '\0' && ms > 0 && ms <= 600000 ? static_cast<int>(ms)
+                                                                                      : 3000;
+}
 
 // What earlier runs left for the user: the pages of a fax received as the session ended, and the
 // notes of the scans it cut off.
@@ -92,14 +100,14 @@ void TellWhatEarlierRunsLeft()
 class SessionEndWatch {
 public:
     SessionEndWatch()
-        : thread_([this] {
+        : thread_([this, graceMs = SessionEndGraceMs()] {
               int waitedMs = 0;
               while (!stop_) {
                   plat::sleepMs(100);
                   if (!plat::terminateRequested() || !s2pc::JobStarted())
                       continue;
                   waitedMs += 100;
-                  if (waitedMs < kSessionEndGraceMs || stop_)
+                  if (waitedMs < graceMs || stop_)
                       continue;
                   plat::trace("[TavS2PC] the session ends during a job: its pages are kept");
                   CS2PCScanProcessor::KeepRunningJobs();
