@@ -441,7 +441,9 @@ void DeviceList::DeletePrintersFromDeviceList(const std::vector<int>& ids)
     }
 }
 
-// "usb", "portorip", "deviceid" and "model" to the PC-scan settings' device-delete event.
+// "usb", "portorip", "deviceid" and "model" to the PC-scan settings' device-delete event, and a
+// network device's to the PC-fax settings' too, with its serial number and MAC address: the device
+// is told to drop this computer's registrations only where it answers as itself.
 bool DeviceList::NotifyDeviceDeleted(const PrinterInfo& entry)
 {
     const std::wstring place =
@@ -451,17 +453,16 @@ bool DeviceList::NotifyDeviceDeleted(const PrinterInfo& entry)
     };
     std::wstring data = element(L"usb", entry.isusb != 0 ? L"1" : L"0") + element(L"portorip", place) +
                         element(L"deviceid", entry.deviceid) + element(L"model", entry.modelname);
+    if (entry.isusb == 0)
+        data += element(L"serialnumber", entry.serialnumber) + element(L"macaddress", entry.macaddress);
     std::vector<wchar_t> reply(260, 0);
     IUIManagerServices::Instance()->onExternalEvent(L"pcscansettings.sm", L"deactivate_on_devicedelete",
                                                     data.c_str(), reply.data());
-    // A network device's fax-to-PC task and records go too, and its registration of this computer,
-    // where the device is this one (its serial number and MAC address).
+    // A network device's fax-to-PC task, records and registration go too.
     if (entry.isusb == 0) {
         std::fill(reply.begin(), reply.end(), 0);
-        const std::wstring fax =
-            data + element(L"serialnumber", entry.serialnumber) + element(L"macaddress", entry.macaddress);
         IUIManagerServices::Instance()->onExternalEvent(L"pcfaxsettings.sm", L"deactivate_on_devicedelete",
-                                                        fax.c_str(), reply.data());
+                                                        data.c_str(), reply.data());
     }
     return true;
 }

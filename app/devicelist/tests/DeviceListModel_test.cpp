@@ -329,6 +329,8 @@ TEST(DeviceListModel, DeletionTellsThePcScanAndFaxSettingsOfEveryNetworkDevice)
     named.status = 3;
     named.displayhostname = 1;
     named.hostname = L"lab";
+    named.serialnumber = L"SN9";
+    named.macaddress = L"00:11:22:33:44:09";
     named.caps.scan2pc = 1;
     list->AddEntry(answering, true);
     list->AddEntry(silent, false);
@@ -353,16 +355,18 @@ TEST(DeviceListModel, DeletionTellsThePcScanAndFaxSettingsOfEveryNetworkDevice)
         0u);
     EXPECT_EQ(logic.events[2],
               L"pcscansettings.sm|deactivate_on_devicedelete|<usb>0</usb><portorip>lab</portorip>"
-              L"<deviceid></deviceid><model>QX 1</model>");
+              L"<deviceid></deviceid><model>QX 1</model><serialnumber>SN9</serialnumber>"
+              L"<macaddress>00:11:22:33:44:09</macaddress>");
     // The network devices' fax-to-PC registrations go too.
     ASSERT_EQ(fax.events.size(), 3u);
     EXPECT_EQ(
         fax.events[0].rfind(
             L"pcfaxsettings.sm|deactivate_on_devicedelete|<usb>0</usb><portorip>10.0.0.8</portorip>", 0),
         0u);
-    EXPECT_EQ(fax.events[1].rfind(
-                  L"pcfaxsettings.sm|deactivate_on_devicedelete|<usb>0</usb><portorip>lab</portorip>", 0),
-              0u);
+    EXPECT_EQ(fax.events[1],
+              L"pcfaxsettings.sm|deactivate_on_devicedelete|<usb>0</usb><portorip>lab</portorip>"
+              L"<deviceid></deviceid><model>QX 1</model><serialnumber>SN9</serialnumber>"
+              L"<macaddress>00:11:22:33:44:09</macaddress>");
     UIManager::Instance()->UnRegisterLogicClass(L"pcfaxsettings");
     UIManager::Instance()->UnRegisterLogicClass(L"pcscansettings");
 }

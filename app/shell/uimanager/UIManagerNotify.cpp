@@ -85,6 +85,17 @@ void putBigEndian(std::vector<std::uint8_t>& out, std::uint32_t v)
         out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
+// The network device the data names by "portorip", with the "serialnumber" and "macaddress" it
+// was saved with.
+DeviceData namedNetworkDevice(const std::wstring& data)
+{
+    DeviceData device;
+    device.ipaddress = tag(data, L"portorip");
+    device.serialnumber = tag(data, L"serialnumber");
+    device.macaddress = tag(data, L"macaddress");
+    return device;
+}
+
 // The longest fax-to-PC reply document taken from a device.
 constexpr std::uint32_t kMaxOptionReply = 1u << 20;
 
@@ -316,10 +327,7 @@ int UIManager::FaxSettingChange(const std::wstring& data)
 // sent nothing. 1 when the device took it.
 int UIManager::FaxToPcDeregister(const std::wstring& data)
 {
-    DeviceData device;
-    device.ipaddress = tag(data, L"portorip");
-    device.serialnumber = tag(data, L"serialnumber");
-    device.macaddress = tag(data, L"macaddress");
+    const DeviceData device = namedNetworkDevice(data);
     if (tag(data, L"usb") == L"1" || device.ipaddress.empty() || AnotherDeviceAnswers(device, false))
         return 0;
     wchar_t address[16] = {};
@@ -374,7 +382,7 @@ int UIManager::FaxSettingChangeUsb(const DeviceData& device, const std::wstring&
     return result;
 }
 
-// Registers or deregisters this computer for scan-to-PC on the selected device.
+// Registers or deregisters this computer for scan-to-PC at the device the data names.
 int UIManager::ScanToPcActivate(const std::wstring& data)
 {
     bool add = tag(data, L"add") == L"1";
@@ -397,7 +405,9 @@ int UIManager::ScanToPcActivate(const std::wstring& data)
     const std::wstring named = plat::toLowerAscii(portOrIp);
     const bool selected =
         named == plat::toLowerAscii(device.ipaddress) || named == plat::toLowerAscii(device.hostname);
-    if (selected && AnotherDeviceAnswers(device, true))
+    // Another device than the one named (the selected one, or one deleted from the list with its
+    // identity) answering at the address is sent nothing.
+    if (selected ? AnotherDeviceAnswers(device, true) : AnotherDeviceAnswers(namedNetworkDevice(data), false))
         return 0;
     return (panel ? ActivateScanToPcPanelDevice(portOrIp, add, autoauth)
                   : ActivateScanToPcNoPanelDevice(portOrIp, add, autoauth))

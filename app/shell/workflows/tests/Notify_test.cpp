@@ -219,20 +219,14 @@ protected:
     void start(const std::string& inner, bool usb, const std::string& serial = "",
                const std::string& savedSerial = "")
     {
-        std::string snmp;
-        if (!serial.empty())
-            snmp = std::string("<snmp><value oid=\"") + sources::k1284Oid +
-                   "\" type=\"string\" value=\"MFG:QVR;MDL:QVR T100;\"/><value oid=\"" + sources::kSerialOid +
-                   "\" type=\"string\" value=\"" + serial + "\"/></snmp>";
-        std::string xml = "<device model=\"QVR T100\"><user id=\"admin\" password=\"s3cret\"/>" + inner +
-                          snmp + "</device>";
         devsim::Options o = devsim::Options::at(address.ip());
         o.snmpResponder = !serial.empty();
         if (usb) {
             o.usbSocket = qvrtest::currentHome().tmp() / "devsim.usb";
             ::setenv("QVR_USB_BACKEND", ("loopback:" + o.usbSocket.string()).c_str(), 1);
         }
-        device = std::make_unique<devsim::Device>(devsim::parseDescription(xml, "."), o);
+        device =
+            std::make_unique<devsim::Device>(devsim::parseDescription(description(inner, serial), "."), o);
         device->start();
         DeviceData d;
         d.uniqueid = 1;
@@ -248,6 +242,27 @@ protected:
         ui->SetSelectedDevice(d);
         if (!usb)
             qvrtest::StoreDeviceLogin(*ui, L"admin", L"s3cret");
+    }
+    // A unit of the test's model with the description's inner elements; with `serial` it answers
+    // SNMP with that serial number.
+    static std::string description(const std::string& inner, const std::string& serial)
+    {
+        std::string snmp;
+        if (!serial.empty())
+            snmp = std::string("<snmp><value oid=\"") + sources::k1284Oid +
+                   "\" type=\"string\" value=\"MFG:QVR;MDL:QVR T100;\"/><value oid=\"" + sources::kSerialOid +
+                   "\" type=\"string\" value=\"" + serial + "\"/></snmp>";
+        return "<device model=\"QVR T100\"><user id=\"admin\" password=\"s3cret\"/>" + inner + snmp +
+               "</device>";
+    }
+    // Selects a saved network device of its own at the address.
+    void select(const qvrtest::LoopbackAddress& at, int id, const wchar_t* serial)
+    {
+        DeviceData d;
+        d.uniqueid = id;
+        d.ipaddress = plat::fromUtf8(at.ip());
+        d.serialnumber = serial;
+        ui->SetSelectedDevice(d);
     }
     // The bulk writes of the USB side.
     std::vector<std::string> usbWrites()
@@ -385,11 +400,7 @@ TEST_F(DeviceNotifyTest, ADeletedDeviceIsToldToDropTheFaxRegistration)
     start(registrationPath({"<root><F2PC_Regi Result=\"OK\" InstanceID=\"21\"/></root>"}), false, "SN0001",
           "SN0001");
     qvrtest::LoopbackAddress other;
-    DeviceData selected;
-    selected.uniqueid = 2;
-    selected.ipaddress = plat::fromUtf8(other.ip());
-    selected.serialnumber = L"SN0002";
-    ui->SetSelectedDevice(selected);
+    select(other, 2, L"SN0002");
     const std::wstring deleted = L"<usb>0</usb><portorip>" + plat::fromUtf8(address.ip()) +
                                  L"</portorip><deviceid>MFG:QVR;</deviceid><model>QVR T100</model>";
     EXPECT_EQ(ui->NotifyManager(L"FAX_TO_PC_DEREGISTER",
@@ -408,6 +419,41 @@ TEST_F(DeviceNotifyTest, ADeletedDeviceIsToldToDropTheFaxRegistration)
               0);
     EXPECT_TRUE(posted().empty());
     EXPECT_TRUE(boxes.empty());
+}
+
+// A device deleted from the list while another one is selected: its scan-to-PC deactivation goes
+// where it answers as itself, and nothing to the other unit of its model now at its saved address.
+TEST_F(DeviceNotifyTest, ADeletedDeviceIsDeactivatedOnlyWhereItAnswers)
+{
+    const std::string answers = registrationPath({"<root><S2PC_Regi Result=\"OK\"/></root>"});
+    start(answers, false, "SN0001", "SN0001");
+    qvrtest::LoopbackAddress otherAddress;
+    devsim::Options o = devsim::Options::at(otherAddress.ip());
+    o.snmpResponder = true;
+    devsim::Device other(devsim::parseDescription(description(answers, "SN0002"), "."), o);
+    other.start();
+    // The log-in would serve at the other unit too.
+    select(otherAddress, 2, L"SN0002");
+    qvrtest::StoreDeviceLogin(*ui, L"admin", L"s3cret");
+    qvrtest::LoopbackAddress selectedAddress;
+    select(selectedAddress, 3, L"SN0003");
+    scan->answers[L"pcscansettings.actcred/get"] = {1, L"<userid>bob</userid>"};
+    auto deactivation = [](const std::string& ip) {
+        return L"<add>0</add><usb>0</usb><portorip>" + plat::fromUtf8(ip) +
+               L"</portorip><isDeviceLCD>0</isDeviceLCD><serialnumber>SN0001</serialnumber>";
+    };
+
+    // Saved at the address where the other unit now answers.
+    EXPECT_EQ(ui->NotifyManager(L"SCAN_TO_PC_ACTIVATE", deactivation(otherAddress.ip()).c_str()), 0);
+    EXPECT_TRUE(wftest::acceptedPosts(other).empty());
+    // At its own address.
+    EXPECT_EQ(ui->NotifyManager(L"SCAN_TO_PC_ACTIVATE", deactivation(address.ip()).c_str()), 1);
+    std::vector<std::string> sent = posted();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("RegiType=\"DELETE\""), std::string::npos) << sent[0];
+    EXPECT_TRUE(wftest::acceptedPosts(other).empty());
+    EXPECT_TRUE(boxes.empty());
+    other.stop();
 }
 
 TEST_F(DeviceNotifyTest, ScanToPcActivateOverUsbTakesOverWhenConfirmed)

@@ -14,6 +14,10 @@ std::wstring ScanActivationRecord::ToParamText() const
     XmlText::SetTagValue(text, L"vid", vid);
     XmlText::SetTagValue(text, L"pid", pid);
     XmlText::SetTagValue(text, L"model", model);
+    if (!serialnumber.empty())
+        XmlText::SetTagValue(text, L"serialnumber", serialnumber);
+    if (!macaddress.empty())
+        XmlText::SetTagValue(text, L"macaddress", macaddress);
     return text;
 }
 
@@ -28,6 +32,8 @@ bool ScanActivationRecord::FromParamText(const std::wstring& text)
     XmlText::GetTagValue(text, L"vid", vid);
     XmlText::GetTagValue(text, L"pid", pid);
     XmlText::GetTagValue(text, L"model", model);
+    XmlText::GetTagValue(text, L"serialnumber", serialnumber);
+    XmlText::GetTagValue(text, L"macaddress", macaddress);
     isDeviceLCD = ScanProfileMgr::Instance()->caps_.lcdPanel_;
     return true;
 }

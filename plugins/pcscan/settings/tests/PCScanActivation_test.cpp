@@ -450,9 +450,20 @@ TEST_F(Activation, ADeletedDeviceThatCannotBeToldStillTakesItsActivation)
     ASSERT_EQ(event(logic, L"pcscansettings.sm", L"activate", L"1"), L"TRUE");
     ASSERT_EQ(tav.server().tasks().size(), 1u);
     ui.answer = [](auto&, auto&) { return 0; }; // the device does not answer its deregistration
+    ui.notified.clear();
     EXPECT_EQ(event(logic, L"pcscansettings.sm", L"deactivate_on_devicedelete",
-                    L"<usb>0</usb><portorip>192.168.0.10</portorip>"),
+                    L"<usb>0</usb><portorip>192.168.0.10</portorip><serialnumber>SN1</serialnumber>"
+                    L"<macaddress>00:11:22:33:44:55</macaddress>"),
               L"TRUE");
+    // The deregistration names the device by its identity too: the main program sends it only
+    // where the device answers as itself.
+    ASSERT_EQ(ui.notified.size(), 1u);
+    EXPECT_EQ(ui.notified[0].rfind(L"SCAN_TO_PC_ACTIVATE/<add>0</add>", 0), 0u) << ui.notified[0];
+    EXPECT_NE(ui.notified[0].find(L"<portorip>192.168.0.10</portorip>"), std::wstring::npos);
+    EXPECT_NE(
+        ui.notified[0].find(L"<serialnumber>SN1</serialnumber><macaddress>00:11:22:33:44:55</macaddress>"),
+        std::wstring::npos)
+        << ui.notified[0];
     EXPECT_TRUE(tav.server().tasks().empty());
     EXPECT_EQ(logic.ActivatedDevices().count(L"192.168.0.10"), 0u);
 }

@@ -13,8 +13,13 @@ struct ScanActivationRecord {
     std::wstring pid;
     bool autoauth = false;
     bool isDeviceLCD = true;
+    // A network device's identity, where known: the main program sends to another device than the
+    // selected one only where this one answers.
+    std::wstring serialnumber;
+    std::wstring macaddress;
 
-    // "<usb>", "<portorip>", "<deviceid>", "<isDeviceLCD>", "<vid>", "<pid>", "<model>" in this order.
+    // "<usb>", "<portorip>", "<deviceid>", "<isDeviceLCD>", "<vid>", "<pid>", "<model>" in this order,
+    // then "<serialnumber>" and "<macaddress>" where not empty.
     std::wstring ToParamText() const;
     // Reads the tags back (a missing tag leaves its field); the panel type comes from the profile
     // manager's capabilities, not from the text. Always true.
