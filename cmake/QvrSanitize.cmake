@@ -10,7 +10,7 @@ set(QVR_THREADED_TESTS
     faxwatchprogram_tests
     qvrsettings_tests qvrlocalize_tests localization_tests guidepost_tests devicelist_tests qvrcontrols_tests addressbook_tests
     deviceio_status_tests deviceio_details_tests workflow_tests lumowizard_tests
-    devicelist_screens_tests appbox_tests home_tests devicelist_functions_tests
+    devicelist_screens_tests devicelistview_tests appbox_tests home_tests devicelist_functions_tests
     platbus_tests tavbus_tests qvrtavbus_tests tickwell_server_tests alertconfig_bus_tests
     scanframe_tests imagemill_engine_tests
     briselcore_tests briselui_tests brisel_tests

@@ -23,6 +23,8 @@
 #include <cwchar>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -35,6 +37,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -339,10 +342,28 @@ private:
         add_->setEnabled(false);
         status_->setText("Searching " + QString::fromStdString(address) + " ...");
         asking_ = std::thread([this, address, community = community_] {
-            const std::wstring xml = askDevice(address, community);
-            QMetaObject::invokeMethod(
-                this, [this, address, xml] { Answered(address, xml); }, Qt::QueuedConnection);
+            std::wstring xml = askDevice(address, community);
+            {
+                std::lock_guard<std::mutex> l(answerLock_);
+                answer_.emplace(address, std::move(xml));
+            }
+            QCoreApplication::postEvent(this, new QEvent(kAnswered));
         });
+    }
+    // The typed address's answer waits under the dialog's own lock; the posted event only wakes the
+    // dialog, so nothing the worker made is handed over through Qt's queue.
+    bool event(QEvent* e) override
+    {
+        if (e->type() != kAnswered)
+            return QDialog::event(e);
+        std::optional<std::pair<std::string, std::wstring>> answer;
+        {
+            std::lock_guard<std::mutex> l(answerLock_);
+            answer.swap(answer_);
+        }
+        if (answer)
+            Answered(answer->first, answer->second);
+        return true;
     }
     // The typed address's answer: a device the handler shows is chosen and added.
     void Answered(const std::string& address, const std::wstring& xml)
@@ -392,6 +413,9 @@ private:
     QPushButton* add_;
     QLabel* status_;
     std::thread asking_;
+    static constexpr QEvent::Type kAnswered = static_cast<QEvent::Type>(QEvent::User + 1);
+    std::mutex answerLock_;
+    std::optional<std::pair<std::string, std::wstring>> answer_; // the typed address and its answer
     std::vector<std::wstring> shown_;
     std::wstring reply_;
     std::string community_ = "public";

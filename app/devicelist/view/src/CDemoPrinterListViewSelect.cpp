@@ -14,7 +14,6 @@
 #include "plat/trace.h"
 
 #include <QApplication>
-#include <QMetaObject>
 #include <QTreeWidgetItemIterator>
 
 #include <memory>
@@ -348,8 +347,7 @@ void CDemoPrinterListView::selectionWorker()
         readSelection(job);
         if (m_selectionStop)
             continue;
-        QMetaObject::invokeMethod(
-            this, [this, job] { takeSelection(job); }, Qt::QueuedConnection);
+        postToGui([this, job = std::move(job)] { takeSelection(job); });
     }
 }
 

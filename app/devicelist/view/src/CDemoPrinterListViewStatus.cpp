@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QFrame>
-#include <QMetaObject>
 #include <QSignalBlocker>
 
 #include <memory>
@@ -98,11 +97,9 @@ void CDemoPrinterListView::statusPass(std::vector<PrinterInfo> inactive)
             probe = std::make_unique<QVRNetDeviceInfo>(&entry);
         probe->RefreshStatus(&status, false);
         entry.status = static_cast<std::uint32_t>(status);
-        QMetaObject::invokeMethod(
-            this, [this, entry] { takeStatusAnswer(entry); }, Qt::QueuedConnection);
+        postToGui([this, entry] { takeStatusAnswer(entry); });
     }
-    QMetaObject::invokeMethod(
-        this, [this] { finishStatusPass(); }, Qt::QueuedConnection);
+    postToGui([this] { finishStatusPass(); });
 }
 
 // One answer of the pass, on the GUI thread: stored in the list and shown in both controls.
