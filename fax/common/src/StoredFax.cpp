@@ -4,6 +4,7 @@
 
 #include <faxcore/FaxRecords.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -25,6 +26,16 @@ bool ReadFaxJournal(std::vector<FaxJournalEntry>& entries, DWORD timeoutMs)
     return true;
 }
 
+HRESULT DeleteJournalJobs(const std::vector<std::uint32_t>& jobIds, DWORD timeoutMs)
+{
+    std::string request(kRequestSize, '\0'), reply(kRequestSize, '\0');
+    const std::size_t count = std::min<std::size_t>(jobIds.size(), 2047);
+    PutU32(request, 0, FAXWATCH_CMD_FAX_DELETE_JOBS);
+    PutU32(request, 8, static_cast<std::uint32_t>(count));
+    std::memcpy(request.data() + 12, jobIds.data(), count * sizeof(std::uint32_t));
+    return SendFaxRelayRequest(nullptr, request.data(), reply.data(), timeoutMs);
+}
+
 HRESULT DeleteStoredFax(std::uint32_t faxId, DWORD timeoutMs)
 {
     std::vector<FaxJournalEntry> journal;
@@ -35,12 +46,8 @@ HRESULT DeleteStoredFax(std::uint32_t faxId, DWORD timeoutMs)
                 held.push_back(e.JobID);
     std::string request(kRequestSize, '\0'), reply(kRequestSize, '\0');
     HRESULT hr = S_OK;
-    if (!held.empty()) {
-        PutU32(request, 0, FAXWATCH_CMD_FAX_DELETE_JOBS);
-        PutU32(request, 8, static_cast<std::uint32_t>(held.size()));
-        std::memcpy(request.data() + 12, held.data(), held.size() * sizeof(std::uint32_t));
-        hr = SendFaxRelayRequest(nullptr, request.data(), reply.data(), timeoutMs);
-    }
+    if (!held.empty())
+        hr = DeleteJournalJobs(held, timeoutMs);
     if (SUCCEEDED(hr)) {
         request.assign(kRequestSize, '\0');
         PutU32(request, 0, FAXWATCH_CMD_DELETE_FAX);

@@ -992,14 +992,25 @@ HRESULT FaxPort::AwaitUsersSend(std::uint32_t printJobId, const std::vector<std:
         const bool read = readJournal(journal);
         if (read) {
             bool held = false, sent = false;
+            std::vector<std::uint32_t> holding; // the jobs that held it for its user
             for (const faxpipe::FaxJournalEntry& e : journal) {
                 if (e.RefFaxID != end.faxId)
                     continue;
                 held = held || e.JobState == JS_READY;
-                sent = sent || (e.JobState != JS_READY && std::find(before.begin(), before.end(), e.JobID) == before.end());
+                const bool earlier = std::find(before.begin(), before.end(), e.JobID) != before.end();
+                sent = sent || (e.JobState != JS_READY && !earlier);
+                if (e.JobState == JS_READY && earlier)
+                    holding.push_back(e.JobID);
             }
             // A send of it made its jobs: the job ends as an ask-before-send job does once handed.
+            // The jobs that held it go, also those of numbers its user changed in Fax Options.
             if (sent) {
+                if (!holding.empty()) {
+                    const HRESULT hr = faxpipe::DeleteJournalJobs(holding, kRelayTimeoutMs);
+                    plat::tracef(
+                        "%s(): fax %u was sent from Fax Options; its %zu jobs that held it go. hr=%08.8Xh\n",
+                        "FaxPort::AwaitUsersSend", end.faxId, holding.size(), static_cast<unsigned>(hr));
+                }
                 end.stored = false;
                 return S_OK;
             }

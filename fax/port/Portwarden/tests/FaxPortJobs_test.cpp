@@ -1062,8 +1062,9 @@ TEST_F(PortJobs, AReleasedFaxItsUserDoesNotSendEndsCancelled)
             EXPECT_EQ(r.faxId, fax);
             std::this_thread::sleep_for(std::chrono::milliseconds(600));
             std::lock_guard<std::mutex> l(peer_.lock);
+            // Sent to a number its user changed in Fax Options.
             if (choice == User::Sends)
-                peer_.journal.push_back({id * 10 + 1, fax, JS_SENDING, L"0123"});
+                peer_.journal.push_back({id * 10 + 1, fax, JS_SENDING, L"0456"});
             else if (choice == User::Closes)
                 peer_.journal.clear();
         });
@@ -1075,6 +1076,12 @@ TEST_F(PortJobs, AReleasedFaxItsUserDoesNotSendEndsCancelled)
         }
         const std::vector<std::uint32_t> c = peer_.commands();
         EXPECT_EQ(std::count(c.begin(), c.end(), faxpipe::FAXWATCH_CMD_FAX_START_SEND), 0) << "the port sent it";
+        if (choice == User::Sends) {
+            const std::string deleted = peer_.last(faxpipe::FAXWATCH_CMD_FAX_DELETE_JOBS);
+            ASSERT_FALSE(deleted.empty()) << "the job that held it for the old number stays";
+            EXPECT_EQ(GetU32(deleted, 8), 1u);
+            EXPECT_EQ(GetU32(deleted, 12), id * 10);
+        }
         bool kept = true;
         for (int i = 0; i < 200 && (kept = std::filesystem::exists(handoffs / ("fax-" + std::to_string(id)))); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
