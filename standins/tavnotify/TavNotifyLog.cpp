@@ -51,15 +51,15 @@ std::string describe(ITavTaskInfo* task)
 // Logs an event.
 HRESULT TavNotifyLog::OnEventNotify(ULONG taskId, ULONG data, ITavTaskInfo* task)
 {
-    write("OnEventNotify", taskId, data, task);
-    return S_OK;
+    write(ending_ ? "Ending OnEventNotify" : "OnEventNotify", taskId, data, task);
+    return ending_ ? CO_E_SERVER_STOPPING : S_OK;
 }
 
 // Logs a status.
 HRESULT TavNotifyLog::OnStatusNotify(ULONG taskId, ULONG status, ITavTaskInfo* task)
 {
-    write("OnStatusNotify", taskId, status, task);
-    return S_OK;
+    write(ending_ ? "Ending OnStatusNotify" : "OnStatusNotify", taskId, status, task);
+    return ending_ ? CO_E_SERVER_STOPPING : S_OK;
 }
 
 // One line, written at once.

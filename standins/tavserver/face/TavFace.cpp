@@ -203,8 +203,9 @@ void TavFace::forward(const CLSID& clsid, const QString& method, ULONG taskId, U
 // Tries the delivery again a little later while its time lasts; else it fails with `hr`.
 void TavFace::retry(Delivery d, HRESULT hr)
 {
-    // The half minute of an ending run counts from the first try that found one.
-    if (hr == RPC_E_SERVERCALL_RETRYLATER)
+    // A busy run, and a run that ends (its job may run on), hold the event within the whole bound;
+    // the half minute for the next run counts from the first try that found none to take it.
+    if (hr == RPC_E_SERVERCALL_RETRYLATER || hr == CO_E_SERVER_STOPPING)
         d.ending.invalidate();
     else if (!d.ending.isValid())
         d.ending.start();

@@ -101,11 +101,14 @@ int TavBusFixture::WaitFaceEnded(std::uint32_t ms)
     return face_->exitCode();
 }
 
-bool TavBusFixture::AddReceiver(const CLSID& clsid, const std::filesystem::path& log)
+bool TavBusFixture::AddReceiver(const CLSID& clsid, const std::filesystem::path& log,
+                                const std::vector<std::string>& extra)
 {
-    return plat::bus::writeActivationFile(
-        plat::bus::sessionServiceDir(true), plat::bus::serviceName(clsid),
-        {TAVNOTIFY_PROGRAM, "--clsid", plat::bus::guidText(clsid).toStdString(), "--log", log.string()});
+    std::vector<std::string> args{TAVNOTIFY_PROGRAM, "--clsid", plat::bus::guidText(clsid).toStdString(),
+                                  "--log", log.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return plat::bus::writeActivationFile(plat::bus::sessionServiceDir(true), plat::bus::serviceName(clsid),
+                                          args);
 }
 
 ULONG TavBusFixture::AddTask(const std::vector<BYTE>& monitor, const CLSID& actionClass)

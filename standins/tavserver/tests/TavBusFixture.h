@@ -36,7 +36,8 @@ public:
     // Waits at most `ms` for the face to end by itself, and its exit code (-1 when it runs on).
     int WaitFaceEnded(std::uint32_t ms);
     // A receiver for the class, logging to `log`, started by the session bus on demand.
-    bool AddReceiver(const CLSID& clsid, const std::filesystem::path& log);
+    bool AddReceiver(const CLSID& clsid, const std::filesystem::path& log,
+                     const std::vector<std::string>& extra = {});
     // A running task of the monitor record whose action record names the class: its number, 0 when
     // the server did not take it.
     ULONG AddTask(const std::vector<BYTE>& monitor, const CLSID& actionClass);

@@ -261,6 +261,33 @@ TEST(TavBus, CallbackClassesTakeCallsFromTheFaceOnly)
     EXPECT_EQ(lines[1], "OnEventNotify task=23 value=0 record=none");
 }
 
+// A run that answers that it ends holds the event for as long as it takes to end (its job may run
+// on for longer than the half minute the next run has to start); the next run takes it.
+TEST(TavBus, AnEventWaitsForARunThatEndsAndGoesToTheNextOne)
+{
+    TavBusFixture f;
+    ASSERT_TRUE(f.started()) << f.error();
+    const std::filesystem::path log = qvrtest::currentHome().tmp() / "live.log";
+    const std::filesystem::path marker = qvrtest::currentHome().tmp() / "ending.marker";
+    ASSERT_TRUE(f.StartFace());
+    ASSERT_TRUE(f.AddReceiver(CLSID_LiveUpdateNotify, log, {"--ending-once", marker.string(), "32000"}));
+    std::thread notify([] { EnrollScrPrtDevices().NotifyLiveUpdate(); });
+    std::vector<std::string> lines;
+    for (int i = 0; i < 600; ++i) {
+        lines.clear();
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        if (!lines.empty() && lines.back() == "OnEventNotify task=23 value=0 record=none")
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    notify.join();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Ending OnEventNotify task=23 value=0 record=none");
+    EXPECT_EQ(lines.back(), "OnEventNotify task=23 value=0 record=none") << "the next run took the event";
+}
+
 TEST(TavBus, EventDataProductTasksAndBalloonsThroughTheProxies)
 {
     TavBusFixture f;
