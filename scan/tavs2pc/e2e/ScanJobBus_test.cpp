@@ -139,6 +139,9 @@ protected:
         ::setenv("PICTOR_SANE_SHEETS", sheets, 1);
         if (saneTest)
             ::setenv("PICTOR_SANE_TEST", saneTest, 1);
+        // The programs the bus starts take the environment it had at its start.
+        if (sessionEndGraceMs)
+            ::setenv("QVR_SESSION_END_GRACE_MS", sessionEndGraceMs, 1);
         ::setenv("QVR_ORVELLOG_FILE", (root / "tavs2pc.log").c_str(), 1);
         ::setenv("QVR_TRACE", ("file:" + (root / "trace.log").string()).c_str(), 1);
         ::setenv("QVR_USB_BACKEND", ("loopback:" + (qvrtest::currentHome().tmp() / "dev.usb").string()).c_str(), 1);
@@ -445,6 +448,8 @@ protected:
     // The test backend's sheets in the feeder and its settings, as the program's runs see them.
     const char* sheets = "2";
     const char* saneTest = nullptr;
+    // The program's grace for a job at the session's end (its own when unset).
+    const char* sessionEndGraceMs = nullptr;
     // The temporary folder of the programs the buses start, when not the test's own.
     std::function<fs::path()> programTemp;
 };
@@ -535,13 +540,17 @@ TEST_F(ScanJobBus, APressAsTheFirstJobEndsIsServed)
         }
 }
 
+// A job at the session's end runs to its end however loaded the machine is: the grace before its
+// pages are kept is another test's.
+class ScanJobBusPatient : public ScanJobBus {
+protected:
+    ScanJobBusPatient() { sessionEndGraceMs = "60000"; }
+};
+
 // The session ends (SIGTERM) while the program waits for the panel's choice: that call is answered
 // and its job runs, and a press made meanwhile is taken by the next run.
-TEST_F(ScanJobBus, TheSessionsEndDuringAnEventLosesNoPress)
+TEST_F(ScanJobBusPatient, TheSessionsEndDuringAnEventLosesNoPress)
 {
-    // The job runs to its end however loaded the machine is: the grace before the pages are kept is
-    // another test's.
-    ::setenv("QVR_SESSION_END_GRACE_MS", "60000", 1);
     Configure(address.ip(), Profile("First", first, "FORMAT_JPEG"));
     const ULONG task = NetworkTask();
     panel->answerNotImplemented(5);
