@@ -7,8 +7,12 @@
 // by the engine's own uncompressed TIFF writer, single runs: 51 to 77 ms against 32 to 46 ms
 // (1.3x to 2.0x). With the page written as a TIFF into an unnamed temporary file while it arrives
 // and linked into place by ToTIFF: 25 to 45 ms against 29 to 66 ms (0.6x to 1.1x run by run;
-// scanimage also starts a process and opens the device). scanimage's time runs to the close of its
-// whole page: the test backend can hang a run as it ends, after the page, and such a run is ended.
+// scanimage also starts a process and opens the device). When the engine brought each page to disk
+// before its rename, to meet a full disk, 69 to 98 ms against 33 to 39 ms (load 2 to 5) and 16x
+// beside a CI run's disk work; a local file system takes a file's room as it is written, so the
+// engine now syncs only on others: medians of five 34 to 43 ms against 33 to 41 ms (0.8x to 1.1x,
+// load 7). scanimage's time runs to the close of its whole page: the test backend can hang a run as
+// it ends, after the page, and such a run is ended.
 #include "PixopScripts.h"
 #include "ZeloPicEngine/ZeloPicEngineLib.h"
 #include "bench_home.h"
@@ -95,6 +99,8 @@ void BM_DoScanThroughTheFrontEnd(benchmark::State& state)
                   L"dsm:SetRectangle({0,0,8.27,11.69})\n",
                   {L"SetColorMode", L"SetResolution", L"SetPaperSource", L"SetRectangle"},
                   0});
+    // A page into a folder without one, as a session's first page and as scanimage's run goes.
+    fs::remove(dir / "S2PCRaw(page_0000).tiff");
     for (auto _ : state)
         if (run(p.get(), pixop::DoScanScript(-1, plat::fromUtf8(dir.string() + "/"), 0)) != S_OK)
             state.SkipWithError("the page did not come");
@@ -227,8 +233,14 @@ void BM_PageLeptonicaDirect(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_DoScanThroughTheFrontEnd)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_ScanimageDirect)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+// A page takes tens of milliseconds, which a loaded machine's scheduling and disk sway run by run:
+// five of each, whose medians the goal compares.
+BENCHMARK(BM_DoScanThroughTheFrontEnd)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseRealTime();
+BENCHMARK(BM_ScanimageDirect)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseManualTime();
 BENCHMARK(BM_PageScriptThroughTheFrontEnd)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_PageLeptonicaDirect)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 int main(int argc, char** argv)

@@ -19,9 +19,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <linux/magic.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -70,6 +72,25 @@ bool readsWhole(const std::string& file, const std::string& ext)
     return ::stat(file.c_str(), &st) == 0 && st.st_size > 0;
 }
 
+// Whether the file system takes a file's room as it is written, so that a write that succeeded
+// meets no full disk later: local disks' and memory file systems do. A network or FUSE file system
+// may tell of a full disk only when the file is brought to disk.
+bool roomTakenAtWrite(int fd)
+{
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC: // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 // The extension, lower-cased.
@@ -87,7 +108,7 @@ std::string lowerExtension(const std::string& path)
 bool settled(const std::string& temporary, const char* path)
 {
     const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-    bool ok = fd >= 0 && ::fsync(fd) == 0;
+    bool ok = fd >= 0 && (roomTakenAtWrite(fd) || ::fsync(fd) == 0);
     if (fd >= 0)
         ::close(fd);
     ok = ok && readsWhole(temporary, lowerExtension(path));

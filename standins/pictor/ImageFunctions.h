@@ -21,11 +21,11 @@ void pushImage(lua_State* L, std::unique_ptr<ScannedPage> page);
 Pix* toImage(lua_State* L, int index);
 // Writes a file under a temporary name beside it and renames it into place, so a reader never
 // sees half a file: write(temporaryPath) gives whether the writing succeeded.
-// The file is brought to disk and read back first: one a full disk cut short is a failure, and
-// lastWriteFoundDiskFull() then says so.
+// The file is read back first (and brought to disk where only that would meet a full disk): one a
+// full disk cut short is a failure, and lastWriteFoundDiskFull() then says so.
 template <typename Write> bool writeInPlace(const char* path, Write write);
-// Whether a written file is on the disk and reads back whole as the kind its name `path` gives;
-// notes whether the disk was found full.
+// Whether a written file has its room on the disk and reads back whole as the kind its name `path`
+// gives; notes whether the disk was found full.
 bool settled(const std::string& temporary, const char* path);
 // The lower-case extension of a path, without the dot.
 std::string lowerExtension(const std::string& path);
