@@ -25,6 +25,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <optional>
 
 using namespace VeltorFramework;
 using namespace VeltorFramework::FaxSDK;
@@ -96,6 +97,12 @@ std::int32_t ReportedState(std::int32_t recorded, std::int32_t reported)
     if (recorded == JS_CANCELED && reported != JS_SENT)
         return JS_CANCELED;
     return IsFinal(recorded) && !IsFinal(reported) ? recorded : reported;
+}
+
+// Whether a state ends the job as the device tells it: a final one, or stopped at the device.
+bool EndsJob(std::int32_t state)
+{
+    return IsFinal(state) || (state & 0xFF) == JS_STOPPED;
 }
 
 // Whether an IPv4 origin is this computer's: none (0.0.0.0), a loopback address, or one of its
@@ -179,6 +186,45 @@ HRESULT GetDeviceJobTable(const BSTR& name, const std::wstring& community, std::
         return QueryUsbJobTable(table);
     return QueryNetworkJobTable(name.str(), community, table);
 }
+
+// What the notify table, read once on its first question, tells of the jobs a TX report ended.
+class NotifyWord {
+public:
+    NotifyWord(const char* device, std::wstring community)
+        : device_(device && *device ? plat::fromCodePage(device) : std::wstring()),
+          community_(std::move(community))
+    {
+    }
+
+    // The state the notify table gives the device's job (its first entry that ends it, else its last)
+    // and its code, or nullopt when it lists no such job or the device has none; `readable` is false
+    // when the table could not be read.
+    std::optional<std::int32_t> StateOf(std::uint16_t jobId, std::uint8_t& code, bool& readable)
+    {
+        if (!read_) {
+            read_ = true;
+            hr_ = GetDeviceJobTable(device_.empty() ? BSTR() : BSTR(device_), community_, table_);
+        }
+        readable = SUCCEEDED(hr_) || hr_ == E_FE_NO_FAXNOTIFY;
+        std::optional<std::int32_t> state;
+        for (const DeviceJobEntry& e : table_) { // empty when it could not be read
+            if (e.jobId != jobId)
+                continue;
+            state = e.state | (e.completed ? 0 : JS_NOT_COMPLETED);
+            code = e.code;
+            if (EndsJob(*state))
+                break;
+        }
+        return state;
+    }
+
+private:
+    std::wstring device_;
+    std::wstring community_;
+    bool read_ = false;
+    HRESULT hr_ = S_OK;
+    std::vector<DeviceJobEntry> table_;
+};
 
 // The current UTC time as a record time.
 RecordTime UtcNow()
@@ -304,6 +350,11 @@ HRESULT CFaxCore::QueryJournalSlow(const BSTR&, ULONG* pdwJobIDs, ULONG* pdwStat
     }
     const std::uint64_t start = plat::tickMs();
     const std::map<std::uint16_t, DWORD> jobs = JobsByDeviceId();
+    // A job the TX report ends is final only once the notify table agrees: while the table lists the
+    // job, the job takes the table's state (in progress through a redial or while the fax still goes
+    // out); while the table cannot be read, the job stays as it was. A table that no longer lists the
+    // job, or a device without one, leaves the TX report's word.
+    NotifyWord notify(m_szDevice, Community());
     ULONG i = 0;
     for (const SFaxTxReportEntry& e : report) {
         if (e.jobId == 0)
@@ -314,16 +365,29 @@ HRESULT CFaxCore::QueryJournalSlow(const BSTR&, ULONG* pdwJobIDs, ULONG* pdwStat
         const DWORD id = match != jobs.end() ? match->second : e.jobId;
         const std::pair<std::int32_t, std::int32_t> outcome = TxState(e.result, e.code);
         std::int32_t state = outcome.first;
-        const std::int32_t error = outcome.second;
+        std::int32_t error = outcome.second;
+        std::uint8_t notifyCode = 0;
+        bool readable = true;
+        const std::optional<std::int32_t> told =
+            match != jobs.end() ? notify.StateOf(e.jobId, notifyCode, readable) : std::nullopt;
         if (match != jobs.end())
             UpdateJob(id, [&](JobRecord& job) {
+                const std::int32_t recorded = job.JobState;
+                state = ReportedState(recorded, state);
+                if (state != recorded && told) {
+                    state = ReportedState(recorded, *told);
+                    error = notifyCode;
+                } else if (state != recorded && !readable) {
+                    state = recorded;
+                    error = job.ErrorCode;
+                }
                 job.ErrorCode = error;
                 job.SentPages = e.pagesSent;
                 job.TotalPages = e.totalPages;
                 job.TimeDevStart = {job.TimePCStart.year, e.startMonth,  e.startDay,
                                     e.startHour,          e.startMinute, 0};
                 job.TimeDevElapsed = {0, 0, 0, 0, e.durationMinutes, e.durationSeconds};
-                job.JobState = state = ReportedState(job.JobState, state);
+                job.JobState = state;
             });
         pdwJobIDs[i] = id;
         pdwStates[i] = static_cast<ULONG>(state);

@@ -281,3 +281,80 @@ TEST(FaxJournal, AJobThatEndedNeverGoesBackToSending)
         EXPECT_EQ(Job(*core, jobs[i]).JobState, table[i].state);
     }
 }
+
+// A job the TX report ends is final only once the notify table agrees: while the table lists it in
+// progress (the fax still going out, a redial after a busy line) the job shows the table's state, and
+// it ends when the table ends it or no longer lists it; a job the table does not list ends on the TX
+// report at once, a cancelled one stays cancelled unless both tell it sent. While the device cannot be
+// asked its notify table, no job ends on the TX report.
+TEST(FaxJournal, AJobIsFinalOnlyOnceBothReportsAgree)
+{
+    qvrtest::ScopedFakeClock clock;
+    constexpr int kNone = -1; // not listed in the notify table
+    const struct {
+        std::int32_t recorded;
+        std::uint8_t tx;
+        int notify, later;
+        std::int32_t held, ended;
+    } table[] = {
+        {JS_SENDING, 0x00, 0x80, 0x00, JS_SENDING | JS_NOT_COMPLETED, JS_SENT},
+        {JS_SENDING, 0x0A, 0x8A, kNone, JS_LINE_BUSY | JS_NOT_COMPLETED, JS_LINE_BUSY},
+        {JS_SENDING, 0x0A, 0x8A, 0x00, JS_LINE_BUSY | JS_NOT_COMPLETED, JS_SENT},
+        {JS_SENDING | JS_NOT_COMPLETED, 0x01, kNone, kNone, JS_NO_ANSWER, JS_NO_ANSWER},
+        {JS_CANCELED, 0x00, 0x80, 0x00, JS_CANCELED, JS_SENT},
+    };
+    auto core = plat::com::makeObject<CFaxCore>();
+    std::vector<DWORD> jobs;
+    for (const auto& c : table) {
+        jobs.push_back(SendingJob(*core));
+        JobRecord job = Job(*core, jobs.back());
+        job.JobState = c.recorded;
+        ASSERT_EQ(core->SetJobRecord(jobs.back(), reinterpret_cast<LONG_PTR>(&job), JOB_RECORD_SIZE), S_OK);
+    }
+    const auto notifyTable = [&](int phase) {
+        std::string notify;
+        for (std::size_t i = 0; i < std::size(table); ++i) {
+            const int status = phase == 0 ? table[i].notify : table[i].later;
+            if (status != kNone)
+                notify += NotifyRecord(kLoopbackOrigin, static_cast<std::uint16_t>(jobs[i]),
+                                       static_cast<std::uint8_t>(status));
+        }
+        return devsim::SnmpValue{plat::toUtf8(VeltorFramework::FaxSDK::kNotifyTableOid), "hex",
+                                 faxtest::Hex(notify)};
+    };
+    FaxDevice device(
+        [&](devsim::Description& d) {
+            d.snmp.values.push_back(notifyTable(0));
+            for (std::size_t i = 0; i < std::size(table); ++i)
+                d.fax.txItems.push_back(devsim::faxTxReportItem(static_cast<std::uint16_t>(jobs[i]), 3, 14, 9,
+                                                                30, 1, 5, 1, 1, 1, table[i].tx, 0, "0123"));
+        },
+        faxtest::kFax3DeviceId, true);
+    core->SelectDevice(BSTR(plat::fromUtf8(device.ip())));
+    for (const int phase : {0, 1}) {
+        SCOPED_TRACE(phase == 0 ? "the notify table at first" : "the notify table later");
+        if (phase == 1)
+            device.sim->snmpResponder()->set(notifyTable(1));
+        ULONG ids[16], states[16], count = 16;
+        ASSERT_EQ(core->QueryJournalSlow(BSTR(), ids, states, &count), S_OK);
+        ASSERT_EQ(count, std::size(table));
+        for (std::size_t i = 0; i < std::size(table); ++i) {
+            SCOPED_TRACE(i);
+            const std::int32_t expected = phase == 0 ? table[i].held : table[i].ended;
+            EXPECT_EQ(states[i], static_cast<ULONG>(expected));
+            EXPECT_EQ(Job(*core, jobs[i]).JobState, expected);
+        }
+        EXPECT_EQ(Job(*core, jobs[1]).ErrorCode, phase == 0 || table[1].ended != JS_SENT ? 10 : 0);
+    }
+
+    // A job in progress the TX report ends while the device does not answer for its notify table.
+    const DWORD late = SendingJob(*core);
+    device.sim->fax()->script([&](devsim::FaxScript& f) {
+        f.txItems.push_back(devsim::faxTxReportItem(static_cast<std::uint16_t>(late), 3, 14, 9, 30, 1, 5, 1,
+                                                    1, 1, 0x00, 0, "0123"));
+    });
+    device.sim->snmpResponder()->stop();
+    ULONG ids[16], states[16], count = 16;
+    ASSERT_EQ(core->QueryJournalSlow(BSTR(), ids, states, &count), S_OK);
+    EXPECT_EQ(Job(*core, late).JobState, JS_SENDING);
+}

@@ -319,7 +319,8 @@ TEST(FaxPackage, ClassInTheLibrary)
 
 // One fax: a print-job file of a ramp, bars and a landscape page, two recipients, StartSending:
 // OnSendingFinished(S_FE_FINISHED), the device decodes the engine's 1-bit pages, and both journals
-// bring the device's outcomes into the job records.
+// bring the device's outcomes into the job records (a job the notify table lists in progress stays
+// so whatever the TX report tells).
 TEST(FaxPackage, PrintJobToDeviceAndBackThroughTheJournals)
 {
     qvrtest::ScopedFakeClock clock;
@@ -398,12 +399,12 @@ TEST(FaxPackage, PrintJobToDeviceAndBackThroughTheJournals)
     std::unique_ptr<SAFEARRAY> slow(pairs);
     ASSERT_EQ(slow->size(), 4u);
     EXPECT_EQ(slow->items()[1].ulVal, 24u);
-    EXPECT_EQ(slow->items()[3].ulVal, 28u);
+    EXPECT_EQ(slow->items()[3].ulVal, 28u | 0x100u) << "the notify table still lists it in progress";
     ComPtr<IStream> jobStream;
     ASSERT_EQ(package->GetJobRecord(jobs[1], jobStream.put(), JOB_RECORD_SIZE), S_OK);
     JobRecord bobJob{};
     jobStream->Read(&bobJob, sizeof bobJob, &read);
-    EXPECT_EQ(bobJob.JobState, JS_NO_ANSWER);
+    EXPECT_EQ(bobJob.JobState, JS_NO_ANSWER | JS_NOT_COMPLETED);
     EXPECT_EQ(bobJob.SentPages, 1);
     EXPECT_EQ(bobJob.TotalPages, 3);
     EXPECT_EQ(bobJob.ErrorCode, 1);

@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::int64_t kExpiryMs = 432000LL * 1000; // 5 days
 constexpr std::int64_t kFastSlowAfterJobsMs = 900LL * 1000;
-constexpr std::int64_t kFastSlowAfterNoneMs = 90LL * 1000;
+constexpr std::int64_t kFastSlowUnlistedMs = 90LL * 1000;
 constexpr std::uint32_t kJournalRoom = 100;
 
 // The subkey name of the index: "00", "01", ... "99", "100".
@@ -309,7 +309,9 @@ void CFaxRelayModule::PollDeviceJournal(const std::wstring& mfp, const std::wstr
     std::int64_t now = TrackNowMs();
     // Each entry of the device due now at its own pace: the quick answer every 2 s, the slow one (the
     // TX report) for an entry pending past its own bound (900 s since its download, 90 s when the
-    // quick one holds no job), and for every entry of a device without a quick one.
+    // quick one does not list its job: a device that dropped the job's entry tells its end only
+    // there), and for every entry of a device without a quick one.
+    const auto listed = [&](std::uint32_t job) { return std::find(ids, ids + count, job) != ids + count; };
     struct Due {
         std::uint32_t job;
         bool slow;
@@ -319,11 +321,11 @@ void CFaxRelayModule::PollDeviceJournal(const std::wstring& mfp, const std::wstr
         std::lock_guard<std::recursive_mutex> l(lock_);
         for (const TrackEntry& e : trackList_)
             if (sameText(e.MFP, mfp) && msOf(e.TimeNextQuery) <= now)
-                due.push_back(
-                    {e.JobID, hr == E_FE_NO_FAXNOTIFY ||
-                                  (hr == S_OK && msOf(e.TimeDownload) + (count > 0 ? kFastSlowAfterJobsMs
-                                                                                   : kFastSlowAfterNoneMs) <=
-                                                     now)});
+                due.push_back({e.JobID, hr == E_FE_NO_FAXNOTIFY ||
+                                            (hr == S_OK &&
+                                             msOf(e.TimeDownload) + (listed(e.JobID) ? kFastSlowAfterJobsMs
+                                                                                     : kFastSlowUnlistedMs) <=
+                                                 now)});
     }
     const std::int64_t fastNext = FAILED(hr) && hr != E_FE_NO_FAXNOTIFY ? now + 300000 : now + 2000;
     std::uint32_t slowIds[kJournalRoom] = {}, slowStates[kJournalRoom] = {};
@@ -375,9 +377,10 @@ void CFaxRelayModule::PollDeviceJournal(const std::wstring& mfp, const std::wstr
         if (d == due.end())
             continue;
         e.TimeNextQuery = msToSystemTime(d->slow ? slowNext : fastNext);
+        // A slow entry the TX report does not list yet takes the quick answer.
         std::uint32_t status = 0;
-        if (d->slow ? statusIn(e.JobID, slowIds, slowStates, slowCount, status)
-                    : statusIn(e.JobID, ids, states, count, status))
+        if ((d->slow && statusIn(e.JobID, slowIds, slowStates, slowCount, status)) ||
+            statusIn(e.JobID, ids, states, count, status))
             e.Status = status;
     }
 }

@@ -506,6 +506,74 @@ TEST_F(FaxRelayEngine, TrackedJobsTakeTheDevicesOutcomes)
     EXPECT_FALSE(trace.contains("Storage must be locked")) << "a walk of the job file lost its lock";
 }
 
+// The device's two reports disagree: its TX report ends both jobs of a fax (sent, busy) while its
+// notify table still lists them in progress (the fax still going out, a redial). Neither the track
+// list nor the user's device journal query (11) ends a job before both reports do: the one the
+// notify table then ends is sent; the one whose notify entry is dropped ends on the TX report at the
+// next quick query once it is 90 s old, not at the 900 s of a job the table lists.
+TEST_F(FaxRelayEngine, AJobEndsOnlyOnceTheDevicesTwoReportsAgree)
+{
+    Device device;
+    portOwner_.address = device.ip();
+    const std::uint32_t fax = convertedFax(1);
+    ASSERT_NE(fax, 0u);
+    std::string r = sendRequest(fax, {L"0123", L"0456"});
+    ASSERT_EQ(call(r), S_OK);
+    ASSERT_EQ(module_.SendTask(module_.TakeNextTask()), S_FE_FINISHED);
+    const devsim::FaxRecords sent = device.settle([](const auto& s) { return s.jobEnds == 1; });
+    ASSERT_EQ(sent.headers.size(), 1u);
+    ASSERT_EQ(sent.headers[0].addressees.size(), 2u);
+    const std::uint16_t ann = sent.headers[0].addressees[0].first, bob = sent.headers[0].addressees[1].first;
+    const auto report = [&](const std::function<void(devsim::FaxScript&)>& change) {
+        device.sim->fax()->script(change);
+        device.sim->snmpResponder()->set(
+            {"1.3.6.1.4.1.236.11.5.11.53.91.6.1.0", "hex", faxtest::Hex(device.sim->fax()->notifyTable())});
+    };
+    report([&](devsim::FaxScript& f) {
+        f.outcomes[ann] = {0, false, {}};
+        f.outcomes[bob] = {10, false, std::uint16_t(0)};
+    });
+    const auto states = [&] {
+        std::vector<std::int32_t> out;
+        for (const JobRecord& job : jobsOf(fax))
+            out.push_back(job.JobState);
+        return out;
+    };
+    const std::vector<std::int32_t> inProgress{JS_SENDING | JS_NOT_COMPLETED,
+                                               JS_LINE_BUSY | JS_NOT_COMPLETED};
+
+    (**clock_).advance(21000);
+    module_.UpdateTrackList();
+    EXPECT_EQ(states(), inProgress);
+    std::uint32_t ids[16], told[16], count = 16;
+    ASSERT_EQ(module_.JournalQueryTask(device.ip(), L"public", ids, told, &count), S_OK);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(states(), inProgress) << "ended on the TX report alone";
+    EXPECT_EQ(told[0], static_cast<std::uint32_t>(JS_SENDING | JS_NOT_COMPLETED));
+
+    // The notify table drops the redialled job; the TX report still tells it busy.
+    (**clock_).advance(80000);
+    report([&](devsim::FaxScript& f) {
+        f.outcomes.erase(bob);
+        f.txItems.push_back(devsim::faxTxReportItem(bob, 3, 14, 9, 30, 0, 30, 1, 0, 1, 10, 0, "0456"));
+    });
+    module_.UpdateTrackList();
+    EXPECT_EQ(states(), (std::vector<std::int32_t>{JS_SENDING | JS_NOT_COMPLETED, JS_LINE_BUSY}));
+    ASSERT_EQ(module_.TrackListCopy().size(), 1u);
+    EXPECT_EQ(module_.TrackListCopy()[0].JobID, jobsOf(fax)[0].head.ID);
+
+    // Past its 900 s the listed job takes the TX report, and still goes on while the table lists it.
+    (**clock_).advance(900000);
+    module_.UpdateTrackList();
+    EXPECT_EQ(states()[0], JS_SENDING | JS_NOT_COMPLETED);
+    ASSERT_EQ(module_.TrackListCopy().size(), 1u);
+    report([&](devsim::FaxScript& f) { f.outcomes[ann] = {0, true, {}}; });
+    (**clock_).advance(60000);
+    module_.UpdateTrackList();
+    EXPECT_EQ(states(), (std::vector<std::int32_t>{JS_SENT, JS_LINE_BUSY}));
+    EXPECT_TRUE(module_.TrackListCopy().empty());
+}
+
 // A cancel (9) of the send while the device is slow to answer ends it: the task's result is
 // S_FALSE, the device gets no page, and the package stopped its send before the task ended. The
 // worker's stop cancels the send it waits for too, but that send is no owner's cancel: its task
