@@ -745,6 +745,50 @@ TEST_F(FaxQueueToDevice, TheSchedulersCancelMidSendCancelsTheFax)
     EXPECT_LT(r.pages.size(), 12u) << r.pages.size();
 }
 
+// The device's TX report tells the fax sent while its notify table still lists it going out: the
+// device journal query (as the journal window's refresh asks it) leaves the journal in progress and
+// the scheduler's job printing; once the notify table ends it too, the journal says sent and the job
+// ends completed.
+TEST_F(FaxQueueToDevice, AFaxIsCompletedOnlyOnceBothDeviceReportsEndIt)
+{
+    devsim::Description d = faxtest::FaxF100();
+    d.fax.outcomesInTurn = {devsim::FaxJobOutcome{0, false, {}}};
+    devsim::Device& device = startDevice(d);
+    const int job = print(barsPdf(1, "Agree.pdf"));
+    ASSERT_GT(job, 0) << lab_.log();
+    devsim::FaxRecords taken;
+    for (int i = 0; i < 3000 && (taken = device.fax()->records()).jobEnds < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(taken.headers.size(), 1u) << lab_.log();
+    ASSERT_EQ(taken.headers[0].addressees.size(), 1u);
+    const auto query = [&] {
+        std::uint32_t ids[16], states[16], count = 16;
+        EXPECT_EQ(relay_.JournalQueryTask(plat::fromUtf8(address_.ip()), L"public", ids, states, &count),
+                  S_OK);
+        std::vector<faxpipe::FaxJournalEntry> entries = journal();
+        return entries.size() == 1 ? entries[0].JobState : 0u;
+    };
+    // The journal's job is made as the fax server hands the fax over, a moment after the device took it.
+    std::uint32_t state = 0;
+    for (int i = 0; i < 100 && (state = query()) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(state, static_cast<std::uint32_t>(JS_SENDING | JS_NOT_COMPLETED))
+        << "ended on the TX report alone";
+    // The port reads the journal every 2 s: it would have ended the job by now.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_EQ(faxtest::jobState(job), IPP_JSTATE_PROCESSING) << jobMessage(job);
+
+    device.fax()->script(
+        [&](devsim::FaxScript& f) { f.outcomes[taken.headers[0].addressees[0].first].completed = true; });
+    device.snmpResponder()->set(
+        {"1.3.6.1.4.1.236.11.5.11.53.91.6.1.0", "hex", faxtest::Hex(device.fax()->notifyTable())});
+    std::uint32_t ids[16], states[16], count = 16;
+    EXPECT_EQ(relay_.QueryJournalFast(plat::fromUtf8(address_.ip()), L"public", ids, states, &count), S_OK);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(states[0], static_cast<std::uint32_t>(JS_SENT));
+    EXPECT_EQ(settledState(job), IPP_JSTATE_COMPLETED) << jobMessage(job) << lab_.log();
+}
+
 // The port's device does not answer at its address (nothing there): the job is held with what
 // failed, the device named at its address.
 TEST_F(FaxQueueToDevice, ADeviceThatDoesNotAnswerHoldsTheJobNamingIt)
