@@ -40,14 +40,15 @@ constexpr const char* kCommandNames[] = {
     "FAXWATCH_CMD_GET_PORT_INFO_2",
     "FAXWATCH_CMD_SET_PORT_INFO_2",
     "FAXWATCH_CMD_FAX_HOLD_FOR_USER",
+    "FAXWATCH_CMD_ADD_CANCELLED_FAX",
 };
-static_assert(sizeof kCommandNames / sizeof kCommandNames[0] == 30);
+static_assert(sizeof kCommandNames / sizeof kCommandNames[0] == 31);
 
 } // namespace
 
 const char* FaxPipeCommandName(std::uint32_t command)
 {
-    if (command < 2 || command > 31)
+    if (command < 2 || command > 32)
         return "UNKNOWN COMMAND";
     return kCommandNames[command - 2];
 }

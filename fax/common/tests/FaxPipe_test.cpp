@@ -104,7 +104,8 @@ TEST(FaxPipeMessage, PartsOfLogicalMessages)
     EXPECT_STREQ(FaxPipeCommandName(7), "FAXWATCH_CMD_FAX_START_SEND");
     EXPECT_STREQ(FaxPipeCommandName(30), "FAXWATCH_CMD_SET_PORT_INFO_2");
     EXPECT_STREQ(FaxPipeCommandName(31), "FAXWATCH_CMD_FAX_HOLD_FOR_USER");
-    EXPECT_STREQ(FaxPipeCommandName(32), "UNKNOWN COMMAND");
+    EXPECT_STREQ(FaxPipeCommandName(32), "FAXWATCH_CMD_ADD_CANCELLED_FAX");
+    EXPECT_STREQ(FaxPipeCommandName(33), "UNKNOWN COMMAND");
     EXPECT_STREQ(FaxPipeCommandName(1), "UNKNOWN COMMAND");
 }
 

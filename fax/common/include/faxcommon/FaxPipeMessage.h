@@ -70,6 +70,9 @@ enum FaxPipeCommand : std::uint32_t {
     FAXWATCH_CMD_SET_PORT_INFO_2 = 30,
     // A stored fax held for its user (START_SEND's layout): its jobs wait in the journal.
     FAXWATCH_CMD_FAX_HOLD_FOR_USER = 31,
+    // A fax the port gave up before it was stored (its print run ended before its end): one job of
+    // it in the journal, cancelled (the layout below).
+    FAXWATCH_CMD_ADD_CANCELLED_FAX = 32,
 };
 
 // At offset 8 of a GET_JOB_INFO request: the caller is the print run that printed the job (a
@@ -80,6 +83,14 @@ inline constexpr std::uint32_t kAskedByItsRun = 1;
 // At this offset of a hold request (FAX_HOLD_FOR_USER): the fax's page count, which its Ready
 // entries show (0: not known).
 inline constexpr std::size_t kHoldPagesAt = 2424;
+
+// A cancelled-fax request (ADD_CANCELLED_FAX): the texts at PROCESS_JOB_2's offsets (machine 540,
+// account 1060, printer 1580, document 2100, 260 units each), the recipients as a send block
+// holds them (1500 bytes), the pages it had and a short reason (40 units). The reply's offset 4
+// is the job made.
+inline constexpr std::size_t kCancelledRecipientsAt = 2620;
+inline constexpr std::size_t kCancelledPagesAt = 4120;
+inline constexpr std::size_t kCancelledReasonAt = 4124;
 
 // At offset 4 of an intake request (PROCESS_JOB, PROCESS_JOB_2): the same intake was asked of a
 // server that ended without answering.
@@ -92,7 +103,7 @@ inline constexpr std::uint32_t kIntakeSenderEnded = 2;
 // the fax is not sent twice.
 inline constexpr HRESULT kSendUnderWay = HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
 
-// The command's name as the traces write it; "UNKNOWN COMMAND" outside 2..31.
+// The command's name as the traces write it; "UNKNOWN COMMAND" outside 2..32.
 const char* FaxPipeCommandName(std::uint32_t command);
 
 // The module's sequence counter: each logical message sent takes the next value.

@@ -154,8 +154,10 @@ public:
     HRESULT ProcessJob(const faxpipe::PipeCaller& caller, const std::wstring& dataFile,
                        const std::wstring& machine, const std::wstring& account, const std::wstring& document,
                        bool convert, std::uint32_t& faxId, bool askedBefore = false, std::uint32_t askedSinceS = 0);
+    // `flags` are added to the record's.
     static HRESULT FillFaxRecord(IFaxPackage* package, std::uint32_t faxId, const std::wstring& machine,
-                                 const std::wstring& account, const std::wstring& document);
+                                 const std::wstring& account, const std::wstring& document,
+                                 std::uint32_t flags = 0);
     struct ReceivedFax {
         std::wstring imageFile, remoteParty, machine, account;
         SYSTEMTIME received;
@@ -185,6 +187,10 @@ public:
     // each recipient of the request's send block in JS_READY, which its send replaces; the number
     // made at offset 4.
     HRESULT HoldForUser(const faxpipe::PipeCaller& caller, std::string& request);
+    // A fax the port gave up before it was stored (ADD_CANCELLED_FAX, the port's or root's only): a
+    // fax record without pages (FAX_NOT_STORED) and a cancelled job of each recipient the request
+    // names (one without a recipient when it names none); the first job made at offset 4.
+    HRESULT AddCancelledFax(const faxpipe::PipeCaller& caller, std::string& request);
     void SaveTrackList();
     void UpdateTrackList();
     void PollDeviceJournal(const std::wstring& mfp, const std::wstring& community);

@@ -198,7 +198,8 @@ void intakeReply(std::string& request, HRESULT hr, std::uint32_t faxId)
 } // namespace
 
 HRESULT CFaxRelayModule::FillFaxRecord(IFaxPackage* package, std::uint32_t faxId, const std::wstring& machine,
-                                       const std::wstring& account, const std::wstring& document)
+                                       const std::wstring& account, const std::wstring& document,
+                                       std::uint32_t flags)
 {
     HRESULT hr = package->LockFaxStorage(faxId, kRecordLockMs);
     if (FAILED(hr))
@@ -214,6 +215,7 @@ HRESULT CFaxRelayModule::FillFaxRecord(IFaxPackage* package, std::uint32_t faxId
         SetRecordText(record.szUser, 260, user);
         SetRecordText(record.szDocument, 260, document);
         record.HostAddress = ResolveComputerAddress(computer);
+        record.head.Flags |= flags;
         hr = WriteFaxRecord(package, faxId, record);
         if (SUCCEEDED(hr))
             grantImage(RecordText(record.ImageFile, 256), domain, computer, user);

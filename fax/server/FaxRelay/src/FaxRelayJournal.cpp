@@ -35,7 +35,8 @@ FaxJournalEntry journalEntry(const JobRecord& job, const FaxRecord& fax)
 {
     FaxJournalEntry e{}; // packed: every byte zero
     e.JobID = job.head.ID;
-    e.RefFaxID = job.RefFaxID;
+    // A fax never stored is no fax a reader may show, send or take for one it follows.
+    e.RefFaxID = (fax.head.Flags & FAX_NOT_STORED) ? 0 : job.RefFaxID;
     // The device's time, else the hand-over's; local times without seconds, given in UTC.
     const RecordTime& t = allZero(job.TimeReserved) ? job.TimePCStart : job.TimeReserved;
     SYSTEMTIME utc;

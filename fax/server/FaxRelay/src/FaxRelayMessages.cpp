@@ -165,6 +165,10 @@ HRESULT CFaxRelayModule::OnMessage(const faxpipe::PipeCaller& caller, std::strin
                 hr = HoldForUser(caller, request);
                 reply.useRequest();
                 break;
+            case faxpipe::FAXWATCH_CMD_ADD_CANCELLED_FAX:
+                hr = AddCancelledFax(caller, request);
+                reply.useRequest();
+                break;
             case faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND:
                 CancelSend(caller, GetU32(request, 4));
                 hr = S_OK;

@@ -2,6 +2,7 @@
 // fax and its recipients and sends; the wait for its end is bounded and ends early for a cancel or
 // the stop. Device jobs of a send go into the track list and the task's job list.
 #include "CFaxRelayModule.h"
+#include "FaxRelayBlocks.h"
 #include "FaxRelayPackage.h"
 
 #include <faxcommon/AddressLookup.h>
@@ -272,6 +273,64 @@ HRESULT CFaxRelayModule::HoldForUser(const faxpipe::PipeCaller& caller, std::str
     return hr;
 }
 
+HRESULT CFaxRelayModule::AddCancelledFax(const faxpipe::PipeCaller& caller, std::string& request)
+{
+    // The record names its owner as the port's request does: no one else may name one.
+    if (!IsPrivileged(caller))
+        return E_ACCESSDENIED;
+    std::array<char, 1500> block{};
+    std::memcpy(block.data(), request.data() + faxpipe::kCancelledRecipientsAt, block.size());
+    std::vector<std::wstring> recipients = recipientTexts(block);
+    recipients.resize(std::clamp<std::size_t>(recipients.size(), 1, kMaxSendJobs));
+    const std::wstring reason = BlockText(request, faxpipe::kCancelledReasonAt, 40);
+    const std::int32_t pages = static_cast<std::int32_t>(
+        std::min<std::uint32_t>(faxpipe::GetU32(request, faxpipe::kCancelledPagesAt), 0x7FFFFFFF));
+    RequestPackage package;
+    HRESULT hr = package.open(false);
+    ULONG faxId = 0;
+    if (FAILED(hr) || FAILED(hr = package->CreateEmptyFaxRecord(&faxId)))
+        return hr;
+    hr = FillFaxRecord(package.get(), faxId, BlockText(request, 540, 260), BlockText(request, 1060, 260),
+                       BlockText(request, 2100, 260), FAX_NOT_STORED);
+    std::uint32_t first = 0;
+    if (SUCCEEDED(hr) && SUCCEEDED(hr = package->LockJobStorage(0, kPortPipeTimeoutMs))) {
+        const RecordTime now = localRecordTime();
+        for (const std::wstring& recipient : recipients) {
+            ULONG id = 0;
+            if (FAILED(hr = package->CreateEmptyJobRecord(&id)))
+                break;
+            JobRecord job;
+            if (SUCCEEDED(hr = ReadJobRecord(package.get(), id, job))) {
+                job.JobState = JS_CANCELED;
+                job.RefFaxID = faxId;
+                job.TotalPages = pages;
+                SetRecordText(job.szRecipient, 512, recipient);
+                SetRecordText(job.szDeviceModel, 40, reason);
+                job.TimePCStart = now;
+                std::memset(job.DeviceAddress, 0xFF, sizeof job.DeviceAddress);
+                hr = WriteJobRecord(package.get(), id, job);
+            }
+            if (FAILED(hr)) {
+                package->DeleteJobRecord(id);
+                break;
+            }
+            first = first ? first : id;
+        }
+        package->UnlockJobStorage(0);
+    }
+    // A record only in part is none: its fax goes with the jobs made of it.
+    if (FAILED(hr)) {
+        if (SUCCEEDED(package->LockFaxStorage(0, 3000))) {
+            package->DeleteFaxRecord(faxId);
+            package->UnlockFaxStorage(0);
+        }
+        return hr;
+    }
+    SetLastChange();
+    faxpipe::PutU32(request, 4, first);
+    return S_OK;
+}
+
 HRESULT CFaxRelayModule::EndInterruptedSends()
 {
     const std::vector<TrackEntry> saved = SavedTrackList();
@@ -322,6 +381,14 @@ HRESULT CFaxRelayModule::ResendTask(const FaxRelayTask& task)
     HRESULT hr = package.open(true);
     if (FAILED(hr) || task.JobID == 0)
         return hr;
+    // A fax that was never stored has nothing to send.
+    JobRecord job;
+    FaxRecord fax;
+    if (FAILED(hr = ReadJobRecord(package.get(), task.JobID, job)) ||
+        FAILED(hr = ReadFaxRecord(package.get(), job.RefFaxID, fax)))
+        return hr;
+    if (fax.head.Flags & FAX_NOT_STORED)
+        return E_FE_RECORD_NOT_FOUND;
     hr = package->SelectDevice(BSTR(task.DeviceName));
     if (FAILED(hr))
         return hr;

@@ -422,6 +422,64 @@ TEST_F(FaxRelayEngine, JobsAndFaxesAreDeleted)
     EXPECT_EQ(ReadFaxRecord(p.get(), unsent, gone), E_FE_RECORD_NOT_FOUND);
 }
 
+// A fax the port gave up before it was stored (32): a cancelled job of each number in the journal
+// under its document and account, no fax to show or send (its fax id 0, a resend refused); it goes
+// whole with its jobs.
+TEST_F(FaxRelayEngine, AFaxGivenUpBeforeItWasStoredIsJournalledCancelled)
+{
+    std::string r = request(faxpipe::FAXWATCH_CMD_ADD_CANCELLED_FAX);
+    faxpipe::PutText16(r, 540, 520, L"\\\\desk");
+    faxpipe::PutText16(r, 1060, 520, L"root");
+    faxpipe::PutText16(r, 2100, 520, L"Offer.pdf");
+    faxpipe::PutText16(r, faxpipe::kCancelledRecipientsAt, 10, L"0123");
+    faxpipe::PutText16(r, faxpipe::kCancelledRecipientsAt + 10, 8, L"456");
+    PutU32(r, faxpipe::kCancelledPagesAt, 3);
+    faxpipe::PutText16(r, faxpipe::kCancelledReasonAt, 80, L"Printing ended");
+    ASSERT_EQ(call(r), S_OK);
+    const std::uint32_t first = GetU32(r, 4);
+    ASSERT_NE(first, 0u);
+    std::vector<faxpipe::FaxJournalEntry> journal;
+    ASSERT_TRUE(faxpipe::ReadFaxJournal(journal, kTimeout));
+    ASSERT_EQ(journal.size(), 2u);
+    for (const faxpipe::FaxJournalEntry& e : journal) {
+        EXPECT_EQ(e.JobState, static_cast<std::uint32_t>(JS_CANCELED));
+        EXPECT_EQ(e.RefFaxID, 0u) << "a fax never stored is none to show or send";
+        EXPECT_EQ(e.TotalPages, 3u);
+        EXPECT_EQ(std::u16string(e.DocumentName).substr(0, 9), u"Offer.pdf");
+        EXPECT_EQ(std::u16string(e.UserName), u"root");
+        EXPECT_EQ(std::u16string(e.ComputerName), u"desk");
+        EXPECT_EQ(std::u16string(e.DeviceText), u"Printing ended");
+    }
+    EXPECT_EQ(journal[0].JobID, first);
+    EXPECT_EQ(std::u16string(journal[0].Recipient), u"0123");
+    EXPECT_EQ(std::u16string(journal[1].Recipient), u"456");
+
+    // Nothing to resend: the task ends so, and the device is never asked.
+    ASSERT_EQ(module_.StartWorker(), S_OK);
+    std::string resend = request(faxpipe::FAXWATCH_CMD_FAX_START_RESEND);
+    PutU32(resend, 8, first);
+    faxpipe::PutText16(resend, 12, 520, kPort);
+    ASSERT_EQ(call(resend), S_OK);
+    std::string progress;
+    EXPECT_EQ(follow(GetU32(resend, 4), progress), E_FE_RECORD_NOT_FOUND);
+
+    // Its jobs deleted, its fax goes with the last.
+    std::string d = request(faxpipe::FAXWATCH_CMD_FAX_DELETE_JOBS);
+    PutU32(d, 8, 2);
+    PutU32(d, 12, journal[0].JobID);
+    PutU32(d, 16, journal[1].JobID);
+    ASSERT_EQ(call(d), S_OK);
+    ASSERT_TRUE(faxpipe::ReadFaxJournal(journal, kTimeout));
+    EXPECT_TRUE(journal.empty());
+    ComScope com;
+    RequestPackage p;
+    ASSERT_EQ(p.open(false), S_OK);
+    ULONG id = 0;
+    ASSERT_EQ(p->LockFaxStorage(0, 5000), S_OK);
+    EXPECT_NE(p->GetFirstFaxID(&id), S_OK) << "fax " << id << " stayed";
+    p->UnlockFaxStorage(0);
+}
+
 // A store whose job file is damaged is refused, and the journal says so: the multi-part exchange
 // gives the server's failure, not the empty journal of its 4-byte body, and the journal's reader
 // tells that it could not read it. An image of the damaged store is refused with the server's code.

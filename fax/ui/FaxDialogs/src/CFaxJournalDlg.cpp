@@ -525,9 +525,11 @@ void CFaxJournalDlg::UpdateCommandStates()
     JournalEntry entry;
     const bool found = n == 1 && GetSelectedEntry(entry);
     const std::uint32_t state = found ? entry.State() : 0;
+    // A job of a fax that was never stored (fax 0) has nothing to show or send again.
+    const bool stored = !found || entry.RefFaxId() != 0;
     Action(Refresh)->setEnabled(idle);
-    Action(Preview)->setEnabled(idle && n == 1);
-    Action(Resend)->setEnabled(idle && found && state != 20 && state != 23 && state != 24);
+    Action(Preview)->setEnabled(idle && n == 1 && stored);
+    Action(Resend)->setEnabled(idle && found && stored && state != 20 && state != 23 && state != 24);
     Action(Delete)->setEnabled(idle && n > 0);
     Action(PrintList)->setEnabled(true);
     Action(Filter)->setEnabled(true);

@@ -401,12 +401,23 @@ TEST_F(FaxJournalDlgTest, LocalJournalOfTheFirstFaxPrinterWithItsJobs)
     const ULONG fax = faxrelaytest::addFax(L"", user_);
     const ULONG sent = faxrelaytest::addJob(fax, 24, L"0123\tAlice");
     const ULONG failed = faxrelaytest::addJob(fax, 28, L"0456\tBob");
+    // A fax the port gave up before it was stored: its cancelled job is listed, to delete only.
+    const ULONG givenUp = faxrelaytest::addFax(L"", user_, "");
+    {
+        std::lock_guard<std::mutex> l(faxrelaytest::script().lock);
+        faxrelaytest::script().faxes[givenUp].head.Flags |= FAX_NOT_STORED;
+    }
+    const ULONG cancelled = faxrelaytest::addJob(givenUp, 26, L"");
     Run(L"", [&](CFaxJournalDlg& d) {
         EXPECT_EQ(d.windowTitle(), "Fax Journal");
         EXPECT_EQ(d.CurrentPrinter(), L"Fax A");
         EXPECT_TRUE(d.PrinterBox()->isEnabled());
         EXPECT_EQ(d.PrinterBox()->itemText(1), "CALDER PC Fax on srv");
-        ASSERT_EQ(d.List()->topLevelItemCount(), 2);
+        ASSERT_EQ(d.List()->topLevelItemCount(), 3);
+        Select(d, {cancelled});
+        EXPECT_FALSE(d.CommandEnabled(CFaxJournalDlg::Preview));
+        EXPECT_FALSE(d.CommandEnabled(CFaxJournalDlg::Resend));
+        EXPECT_TRUE(d.CommandEnabled(CFaxJournalDlg::Delete));
         Select(d, {sent});
         EXPECT_TRUE(d.CommandEnabled(CFaxJournalDlg::Preview));
         EXPECT_FALSE(d.CommandEnabled(CFaxJournalDlg::Resend)); // already sent

@@ -108,6 +108,9 @@ inline constexpr std::uint32_t FAX_RECEIVED = 0x8;
 inline constexpr std::uint32_t JOB_DEVICE_IPV6 = 0x10;
 // The device answered the job's end: it holds the whole job, and its own report tells the rest.
 inline constexpr std::uint32_t JOB_TAKEN_BY_DEVICE = 0x20;
+// A fax whose pages were never stored (its print run was given up before its end): its jobs tell of
+// it in the journal; nothing shows or sends it.
+inline constexpr std::uint32_t FAX_NOT_STORED = 0x10;
 // A server's end cut the job's send off (it failed so): a later send of its fax to its recipient
 // takes its place.
 inline constexpr std::uint32_t JOB_CUT_BY_END = 0x40;
