@@ -3,11 +3,14 @@
 
 #include <faxcommon/PipeClient.h>
 
+#include <plat/clock.h>
 #include <plat/secret.h>
 #include <plat/system.h>
 #include <plat/text.h>
 #include <plat/trace.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -37,6 +40,22 @@ std::size_t devModeSize(const std::uint8_t* dm)
 bool isMarker(const std::wstring& document)
 {
     return BeginsWith(document, kMarkerPrefix);
+}
+
+// The steps of the watch of open compounds, in real time.
+constexpr std::uint64_t kRunWatchStepMs = 500;
+// The fax server's bound on taking a journal record of a compound given up.
+constexpr DWORD kNoteTimeoutMs = 20000;
+constexpr std::size_t kDevModeRecipientsAt = 224;
+constexpr std::size_t kRecipientsBytes = 1500;
+
+// Whether the document is the end marker (trailer or cancel) of the compound of that tag.
+bool isEndOf(const std::wstring& document, const std::wstring& guid)
+{
+    for (const wchar_t* end : {kTrailerMarker, kCancelMarker})
+        if (BeginsWith(document, end) && !guid.empty() && document.substr(std::wcslen(end)) == guid)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -88,10 +107,18 @@ FaxPort::FaxPort(const PortSettings& settings) : settings_(settings)
     if (FAILED(hr))
         plat::tracef("FaxPort: no pipe for port \"%s\". hr=%08.8Xh\n", settings_.portName.c_str(),
                      static_cast<unsigned>(hr));
+    lastBusyMs_ = plat::tickMs();
+    runWatch_ = std::thread([this] { WatchRuns(); });
 }
 
 FaxPort::~FaxPort()
 {
+    {
+        std::lock_guard<std::mutex> w(watchLock_);
+        watchEnd_ = true;
+    }
+    watchWake_.notify_all();
+    runWatch_.join();
     followsEnd_ = true;
     EndFollows();
     pipe_.Stop();
@@ -192,7 +219,8 @@ std::vector<PortJobRecord> FaxPort::JobsCopy() const
 bool FaxPort::HasOpenRun(const std::wstring& user) const
 {
     std::lock_guard<std::mutex> l(PortLock());
-    return runs_.count(user) != 0;
+    const auto it = runs_.find(user);
+    return it != runs_.end() && (it->second->compoundActive || it->second->writer.IsOpen());
 }
 
 bool FaxPort::RunEnded(std::uint32_t headerJob)
@@ -210,6 +238,90 @@ bool FaxPort::RunEnded(std::uint32_t headerJob)
         followed = true;
     }
     return followed;
+}
+
+GivenUpCompound FaxPort::GiveUp(CompoundRun& run, const wchar_t* why)
+{
+    GivenUpCompound given;
+    given.machine = run.machine;
+    given.account = run.account;
+    given.document = run.compoundName.empty() ? L"PC fax" : run.compoundName;
+    given.reason = why;
+    given.pages = run.writer.PageCount();
+    given.headerJob = run.headerJob;
+    for (const PortJobRecord& r : jobs_)
+        if (r.printJobId == run.headerJob && r.devMode.size() >= kDevModeRecipientsAt + kRecipientsBytes)
+            given.recipients.assign(reinterpret_cast<const char*>(r.devMode.data()) + kDevModeRecipientsAt,
+                                    kRecipientsBytes);
+    plat::tracef("FaxPort: the compound fax \"%s\" (header job %u) is cancelled before its end marker: %s.\n",
+                 plat::toUtf8(run.compoundName).c_str(), run.headerJob, plat::toUtf8(why).c_str());
+    run.writer.Discard();
+    run.compoundActive = run.trailerSeen = false;
+    run.compoundName.clear();
+    run.guid.clear();
+    run.headerJob = 0;
+    return given;
+}
+
+void FaxPort::NoteGivenUp(const GivenUpCompound& given)
+{
+    std::string request(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
+    faxpipe::PutU32(request, 0, faxpipe::FAXWATCH_CMD_ADD_CANCELLED_FAX);
+    faxpipe::PutText16(request, 540, 520, given.machine);
+    faxpipe::PutText16(request, 1060, 520, given.account);
+    faxpipe::PutText16(request, 2100, 520, given.document);
+    std::memcpy(request.data() + faxpipe::kCancelledRecipientsAt, given.recipients.data(),
+                std::min(given.recipients.size(), kRecipientsBytes));
+    faxpipe::PutU32(request, faxpipe::kCancelledPagesAt, given.pages);
+    faxpipe::PutText16(request, faxpipe::kCancelledReasonAt, 80, given.reason);
+    const HRESULT hr = faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), kNoteTimeoutMs);
+    plat::tracef(
+        "FaxPort: the cancelled compound fax of header job %u is in the journal as job %u. hr=%08.8Xh\n",
+        given.headerJob, SUCCEEDED(hr) ? faxpipe::GetU32(reply, 4) : 0u, static_cast<unsigned>(hr));
+}
+
+bool FaxPort::FollowsUnderWay()
+{
+    std::lock_guard<std::mutex> l(followsLock_);
+    return std::any_of(follows_.begin(), follows_.end(),
+                       [](const FollowThread& f) { return !f.done->load(); });
+}
+
+void FaxPort::WatchRuns()
+{
+    std::uint64_t lastTick = plat::tickMs();
+    std::unique_lock<std::mutex> w(watchLock_);
+    while (
+        !watchWake_.wait_for(w, std::chrono::milliseconds(kRunWatchStepMs), [this] { return watchEnd_; })) {
+        w.unlock();
+        const bool following = FollowsUnderWay();
+        std::vector<GivenUpCompound> given;
+        {
+            // A run is changed here only while no job prints on the port: the job path changes its
+            // user's run only while that job is the port's. It stays in the table (a job starting may
+            // hold it), idle, until its user's next job ends.
+            std::lock_guard<std::mutex> l(PortLock());
+            const std::uint64_t now = plat::tickMs();
+            // A clock that jumped (a test's clock set or taken away) counts the port's time anew.
+            if (now < lastBusyMs_ || now < lastTick || now - lastTick > 4 * kRunSilentMs || current_ ||
+                following)
+                lastBusyMs_ = now;
+            lastTick = now;
+            const std::uint64_t idle = now - lastBusyMs_;
+            for (auto& [user, owned] : runs_) {
+                CompoundRun& run = *owned;
+                if (current_ || !run.compoundActive)
+                    continue;
+                if (run.headerJob != 0 && idle >= kRunGoneGraceMs && RunEnded(run.headerJob))
+                    given.push_back(GiveUp(run, L"Its printing ended before its end"));
+                else if (idle >= kRunSilentMs)
+                    given.push_back(GiveUp(run, L"No part came for 10 minutes"));
+            }
+        }
+        for (const GivenUpCompound& g : given)
+            NoteGivenUp(g);
+        w.lock();
+    }
 }
 
 CompoundRun& FaxPort::RunOf(const std::wstring& user)
@@ -296,13 +408,17 @@ BOOL FaxPort::StartJob(std::uint32_t jobId, faxspool::HANDLE printer, const std:
     GetJobInfo(printer, jobId, *context, devMode, haveInfo);
     const std::wstring user = context->user;
     CompoundRun& run = RunOf(user);
-    bool runEnded = false;
+    std::optional<GivenUpCompound> given;
     {
         // The job's record is ready in the moment it shows as printing: a cancel, an account or a
         // device mode its owner sends once it is seen is this print's, never undone by its start.
         std::lock_guard<std::mutex> l(PortLock());
-        runEnded =
-            run.compoundActive && run.headerJob != 0 && run.headerJob != jobId && RunEnded(run.headerJob);
+        // A compound whose run ended is given up at its user's next job, which is none of its parts
+        // and a fax of its own; the run's own end marker ends it as printed.
+        if (run.compoundActive && run.headerJob != 0 && run.headerJob != jobId &&
+            !isEndOf(document, run.guid) && RunEnded(run.headerJob))
+            given = GiveUp(run, L"Its printing ended before its end");
+        lastBusyMs_ = plat::tickMs();
         current_ = std::move(context);
         if (jobId != 0) {
             PortJobRecord& record = FindOrAddJob(jobId);
@@ -327,17 +443,8 @@ BOOL FaxPort::StartJob(std::uint32_t jobId, faxspool::HANDLE printer, const std:
             }
         }
     }
-    if (runEnded) {
-        // Nothing else would end it, and this job is none of its parts: its pages go.
-        plat::tracef("FaxPort: the print run of the compound fax \"%s\" (header job %u) ended before its end "
-                     "marker; the compound is cancelled and job %u is a fax of its own.\n",
-                     plat::toUtf8(run.compoundName).c_str(), run.headerJob, jobId);
-        run.writer.Discard();
-        run.compoundActive = run.trailerSeen = false;
-        run.compoundName.clear();
-        run.guid.clear();
-        run.headerJob = 0;
-    }
+    if (given)
+        NoteGivenUp(*given);
     run.block.fill(0);
     if (!run.compoundActive)
         run.compoundName.clear();
@@ -372,7 +479,7 @@ BOOL FaxPort::EndJob(bool* follows)
     if (follows)
         *follows = false;
     endFollows_ = false;
-    std::wstring document, user;
+    std::wstring document, user, machine, account;
     std::uint32_t jobId = 0;
     {
         std::lock_guard<std::mutex> l(PortLock());
@@ -381,11 +488,16 @@ BOOL FaxPort::EndJob(bool* follows)
         document = current_->document;
         user = current_->user;
         jobId = current_->jobId;
+        machine = current_->machine;
+        account = current_->account;
     }
     CompoundRun& run = RunOf(user);
     ParseJobMarkers(run, document);
-    if (BeginsWith(document, kHeaderMarker))
+    if (BeginsWith(document, kHeaderMarker)) {
         run.headerJob = jobId;
+        run.machine = machine;
+        run.account = account;
+    }
     bool cancel = false;
     {
         std::lock_guard<std::mutex> l(PortLock());
@@ -475,6 +587,7 @@ BOOL FaxPort::EndJob(bool* follows)
     {
         std::lock_guard<std::mutex> l(PortLock());
         current_.reset();
+        lastBusyMs_ = plat::tickMs();
     }
     EndRunIfIdle(user);
     return result;

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -103,7 +104,25 @@ struct CompoundRun {
     std::wstring compoundName;
     std::wstring guid;
     std::uint32_t headerJob = 0; // the print job of its header marker
+    std::wstring machine, account; // of its header's job
 };
+
+// A compound given up before its end (its print run ended, or no part came), as its journal
+// record names it.
+struct GivenUpCompound {
+    std::wstring machine, account, document, reason;
+    std::string recipients; // as the header's device mode gave them (1500 bytes), empty for none
+    std::uint32_t pages = 0;
+    std::uint32_t headerJob = 0;
+};
+
+// A compound whose run was followed and ended is given up once its port had no job for this long,
+// time for an end marker that run queued before it ended to come.
+inline constexpr std::uint64_t kRunGoneGraceMs = 10000;
+// A compound is given up once its port had no job for this long, whether its run is followed or
+// not: twice the five minutes the launcher waits for one document before it goes on to the next or
+// to its end marker, so a slow run of many documents never meets it.
+inline constexpr std::uint64_t kRunSilentMs = 600000;
 
 class FaxPort {
 public:
@@ -166,7 +185,7 @@ public:
 
     // A copy of the table, for tests.
     std::vector<PortJobRecord> JobsCopy() const;
-    // The run of a user, when one is open.
+    // Whether the user has a run open (a compound, or a page file).
     bool HasOpenRun(const std::wstring& user) const;
 
 private:
@@ -176,6 +195,15 @@ private:
     // Whether the print run that asked about the compound's header job as its run ended (the port
     // lock held); false when none did.
     bool RunEnded(std::uint32_t headerJob);
+    // Gives the run's open compound up (the port lock held, no job of its user printing): its pages
+    // go; what its journal record names.
+    GivenUpCompound GiveUp(CompoundRun& run, const wchar_t* why);
+    // Says in the fax server's journal that the compound was cancelled (no lock held).
+    void NoteGivenUp(const GivenUpCompound& given);
+    // The watch of the open compounds (a thread of its own): one whose run is gone is given up
+    // without waiting for its user's next job.
+    void WatchRuns();
+    bool FollowsUnderWay();
     void GetJobInfo(faxspool::HANDLE printer, std::uint32_t jobId, PortJobContext& context,
                     std::vector<std::uint8_t>& devMode, bool& haveInfo);
     void MergeCredentials(PortJobRecord& record);
@@ -266,6 +294,13 @@ private:
     std::list<FollowThread> follows_;
     std::atomic<bool> followsEnd_{false};
     bool endFollows_ = false;
+    // When the port last printed a job or followed one (the port lock held): the scheduler sends a
+    // queue's next job only once its job before ended.
+    std::uint64_t lastBusyMs_ = 0;
+    std::mutex watchLock_;
+    std::condition_variable watchWake_;
+    bool watchEnd_ = false;
+    std::thread runWatch_;
     faxpipe::CPipeServerT<FaxPort> pipe_{*this};
 };
 

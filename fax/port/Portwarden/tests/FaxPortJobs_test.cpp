@@ -1287,12 +1287,78 @@ TEST_F(PortJobs, ACompoundFaxWhoseRunEndedIsCancelledAtTheNextJob)
     const auto o = lab_.print(52, L"plain.pdf", oneJob(), kDialogSends);
     EXPECT_EQ(o.outcome, faxspool::kJobSent) << plat::toUtf8(o.why);
     EXPECT_FALSE(recordOf(lab_.port(), 52).partOfCompound) << "swallowed into the ended run's compound";
-    ASSERT_EQ(besidesJournal(peer_).size(), 2u) << "not handed on";
+    // The journal says the compound was cancelled, then the job is handed on.
+    ASSERT_EQ(besidesJournal(peer_), (std::vector<std::uint32_t>{faxpipe::FAXWATCH_CMD_PROCESS_JOB_2,
+                                                                 faxpipe::FAXWATCH_CMD_ADD_CANCELLED_FAX,
+                                                                 faxpipe::FAXWATCH_CMD_PROCESS_JOB_2}));
+    const std::string note = peer_.last(faxpipe::FAXWATCH_CMD_ADD_CANCELLED_FAX);
+    EXPECT_EQ(dataText(note, 2100), L"left.pdf");
+    EXPECT_EQ(GetU32(note, faxpipe::kCancelledPagesAt), 2u);
     const std::string r26 = peer_.last(faxpipe::FAXWATCH_CMD_PROCESS_JOB_2);
     EXPECT_EQ(dataText(r26, 2100), L"plain.pdf");
     EXPECT_EQ(GetU32(r26, 16), 52u);
     EXPECT_EQ(tiffPages(peer_.copies.back()), 1u) << "with the ended run's pages";
     EXPECT_FALSE(lab_.port()->HasOpenRun(L"root"));
+}
+
+// A compound whose run is gone is cancelled then, with no next job of its user to wait for: once
+// its followed run ended and the port had no job for a moment (time for an end marker the run
+// queued to come), and, followed or not, once the port had no job for the bound; the journal says
+// so each time. An end marker that comes after it ends nothing, and the next job is a fax of its own.
+TEST_F(PortJobs, ACompoundFaxWhoseRunIsGoneIsCancelledWithoutANextJob)
+{
+    ScopedPortStepClock clock;
+    const auto notes = [this] {
+        const std::vector<std::uint32_t> c = peer_.commands();
+        return std::count(c.begin(), c.end(), faxpipe::FAXWATCH_CMD_ADD_CANCELLED_FAX);
+    };
+    const auto noted = [&](std::ptrdiff_t n) {
+        for (int i = 0; i < 400 && notes() < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return notes() == n;
+    };
+    qvrtest::Child run;
+    ASSERT_TRUE(startAsker(run, "run", 60)) << run.output();
+    ASSERT_EQ(lab_.print(60, kHeader, std::string(), kDialogSends).outcome, faxspool::kJobSent);
+    ASSERT_EQ(lab_.print(61, L"left.pdf", oneJob(2), kDialogSends).outcome, faxspool::kJobSent);
+    run.kill();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(notes(), 0) << "cancelled before an end marker it queued could come";
+    EXPECT_TRUE(lab_.port()->HasOpenRun(L"root"));
+    clock->advance(kRunGoneGraceMs);
+    ASSERT_TRUE(noted(1));
+    std::string note = peer_.last(faxpipe::FAXWATCH_CMD_ADD_CANCELLED_FAX);
+    EXPECT_EQ(dataText(note, 2100), L"left.pdf");
+    EXPECT_EQ(dataText(note, 1060), plat::fromUtf8(plat::computerName()) + L"\\root");
+    EXPECT_EQ(GetU32(note, faxpipe::kCancelledPagesAt), 2u);
+    EXPECT_EQ(dataText(note, faxpipe::kCancelledReasonAt), L"Its printing ended before its end");
+    EXPECT_FALSE(lab_.port()->HasOpenRun(L"root"));
+    ASSERT_EQ(lab_.print(62, kTrailer, std::string(), kDialogSends).outcome, faxspool::kJobSent);
+
+    // No run follows this one: open while the port had a job within the bound, cancelled once it
+    // had none for it.
+    ASSERT_EQ(lab_.print(70, L"__$$#CALDER~Header#$$__{5A0F2C9E-2222-4222-8333-944455556666}", std::string(),
+                         kDialogSends)
+                  .outcome,
+              faxspool::kJobSent);
+    ASSERT_EQ(lab_.print(71, L"quiet.pdf", oneJob(), kDialogSends).outcome, faxspool::kJobSent);
+    clock->advance(kRunSilentMs - 5000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(notes(), 1);
+    EXPECT_TRUE(lab_.port()->HasOpenRun(L"root"));
+    clock->advance(5000);
+    ASSERT_TRUE(noted(2));
+    note = peer_.last(faxpipe::FAXWATCH_CMD_ADD_CANCELLED_FAX);
+    EXPECT_EQ(dataText(note, 2100), L"quiet.pdf");
+    EXPECT_EQ(dataText(note, faxpipe::kCancelledReasonAt), L"No part came for 10 minutes");
+    EXPECT_TRUE(peer_.last(faxpipe::FAXWATCH_CMD_PROCESS_JOB_2).empty()) << "a cancelled compound handed on";
+
+    const auto o = lab_.print(72, L"plain.pdf", oneJob(), kDialogSends);
+    EXPECT_EQ(o.outcome, faxspool::kJobSent) << plat::toUtf8(o.why);
+    const std::string r26 = peer_.last(faxpipe::FAXWATCH_CMD_PROCESS_JOB_2);
+    EXPECT_EQ(dataText(r26, 2100), L"plain.pdf");
+    ASSERT_EQ(peer_.copies.size(), 1u);
+    EXPECT_EQ(tiffPages(peer_.copies.back()), 1u);
 }
 
 // Another user who holds many connections to faxportd keeps only slots of their own: the
