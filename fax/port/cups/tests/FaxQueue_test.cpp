@@ -76,16 +76,22 @@ int lp(const qvrtest::CupsLab& lab, const std::string& queue, const std::vector<
     return r.exitCode == 0 && at != std::string::npos ? std::atoi(r.out.c_str() + at + queue.size() + 1) : 0;
 }
 
-int lpTitled(const qvrtest::CupsLab& lab, const std::string& title, const fs::path& file, bool raw = false)
+// lp of the titled file to the fax queue of the scheduler at `server`: the new job's id, 0 when lp failed.
+int lpTitledAt(const std::string& server, const std::string& title, const fs::path& file, bool raw = false)
 {
     // Asks no confirmation: no fax monitor of a session runs here.
-    std::vector<std::string> args{"-h", lab.server(), "-d", "fax", "-t", title, "-o", "FaxAskBeforeSend=False"};
+    std::vector<std::string> args{"-h", server, "-d", "fax", "-t", title, "-o", "FaxAskBeforeSend=False"};
     if (raw)
         args.insert(args.end(), {"-o", "raw"});
     args.push_back(file.string());
     const qvrtest::ChildResult r = qvrtest::runChild("/usr/bin/lp", args, {}, 20000);
     const std::size_t at = r.out.find("fax-");
     return r.exitCode == 0 && at != std::string::npos ? std::atoi(r.out.c_str() + at + 4) : 0;
+}
+
+int lpTitled(const qvrtest::CupsLab& lab, const std::string& title, const fs::path& file, bool raw = false)
+{
+    return lpTitledAt(lab.server(), title, file, raw);
 }
 
 using faxtest::jobMessage;
@@ -569,6 +575,72 @@ TEST_F(FaxQueue, AFaxWhoseMonitorEndedWithoutAChoiceWaitsInTheJournal)
             EXPECT_EQ(heldEntries(), 1u) << "the fax of the killed monitor is not held for its user";
         }
     }
+}
+
+// The child side of a PC-fax launcher's print run, killed mid-run: it prints the compound's header
+// through the scheduler, asks the port about it as its run (the port follows it), prints its first
+// document and waits to be killed before its trailer.
+TEST(FaxQueueChild, DISABLED_PrintRun)
+{
+    ASSERT_EQ(qvrtest::childRole(), "run");
+    ::setenv("QVR_MACHINE_RUNTIME_DIR", std::getenv("QVR_TEST_RUNTIME"), 1);
+    const std::string server = std::getenv("QVR_TEST_CUPS");
+    const int header = lpTitledAt(server, "__$$#CALDER~Header#$$___{6C1D2E3F-4A5B-4C6D-8E7F-901A2B3C4D5E}",
+                                  rawFile("x", "run-marker"), true);
+    ASSERT_GT(header, 0);
+    std::string r(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
+    PutU32(r, 0, faxpipe::FAXWATCH_CMD_GET_JOB_INFO);
+    PutU32(r, 4, static_cast<std::uint32_t>(header));
+    PutU32(r, 8, faxpipe::kAskedByItsRun);
+    ASSERT_EQ(faxpipe::SendPortPipeRequest(nullptr, L"CALDER PC Fax Port", r.data(), reply.data(), 5000),
+              S_OK);
+    const int part = lpTitledAt(server, "Left part", barsPdf(2, "left.pdf"));
+    ASSERT_GT(part, 0);
+    EXPECT_EQ(settledState(header), IPP_JSTATE_COMPLETED);
+    EXPECT_EQ(settledState(part), IPP_JSTATE_COMPLETED);
+    qvrtest::childSay("printed");
+    ::sleep(120);
+}
+
+// A launcher killed mid-run: its compound is cancelled once the port no longer has it printing,
+// with no next job to wait for, and the journal says so under its document (nothing stored of it,
+// its pages gone); the user's next fax is sent as a fax of its own.
+TEST_F(FaxQueue, APrintRunKilledMidRunLeavesItsCompoundCancelledAndTheNextFaxOfItsOwn)
+{
+    qvrtest::Child run;
+    ASSERT_TRUE(run.startSelf("FaxQueueChild.DISABLED_PrintRun",
+                              {{"QVR_CHILD_ROLE", "run"},
+                               {"QVR_TEST_CUPS", lab_.server()},
+                               {"QVR_TEST_RUNTIME", std::getenv("QVR_MACHINE_RUNTIME_DIR")}}));
+    ASSERT_TRUE(run.waitForOutput("printed", 60000)) << run.output() << lab_.log();
+    run.kill();
+    std::vector<faxpipe::FaxJournalEntry> cancelled;
+    for (int i = 0; i < 300 && cancelled.empty(); ++i) {
+        std::vector<faxpipe::FaxJournalEntry> entries;
+        relay_.BuildJournal(entries);
+        for (const faxpipe::FaxJournalEntry& e : entries)
+            if (std::u16string(e.DocumentName).substr(0, 10) == u"Left part")
+                cancelled.push_back(e);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_EQ(cancelled.size(), 1u) << "the compound of the killed run is not in the journal";
+    EXPECT_EQ(cancelled[0].JobState, static_cast<std::uint32_t>(JS_CANCELED));
+    EXPECT_EQ(cancelled[0].RefFaxID, 0u) << "a fax never stored listed as one";
+    EXPECT_EQ(cancelled[0].TotalPages, 2u);
+    {
+        std::lock_guard<std::mutex> l(faxrelaytest::script().lock);
+        ASSERT_EQ(faxrelaytest::script().faxes.size(), 1u);
+        const FaxRecord& record = faxrelaytest::script().faxes.begin()->second;
+        EXPECT_TRUE(record.head.Flags & FAX_NOT_STORED);
+        EXPECT_FALSE(fs::exists(plat::toUtf8(faxrelay::RecordText(record.ImageFile, 256))));
+    }
+
+    const int own = lpTitled(lab_, "Own fax", barsPdf(1, "own.pdf"));
+    ASSERT_GT(own, 0);
+    EXPECT_EQ(settledState(own), IPP_JSTATE_COMPLETED) << lab_.log();
+    EXPECT_EQ(documents(), (std::vector<std::wstring>{L"Left part", L"Own fax"}));
+    std::lock_guard<std::mutex> l(faxrelaytest::script().lock);
+    EXPECT_FALSE(faxrelaytest::script().faxes.rbegin()->second.head.Flags & FAX_NOT_STORED);
 }
 
 // A fax server that stored a job's fax and ended before it answered: the port asks the next one,
