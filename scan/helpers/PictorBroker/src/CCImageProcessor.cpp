@@ -36,7 +36,7 @@ HRESULT CCImageProcessor::SetUpProcessing(const BSTR& strCommandLine, const BSTR
     if (strCommandLine.length() == 0)
         return E_INVALIDARG;
     std::lock_guard g(m_cs);
-    m_bCompletionFired = m_bCompletionPending = false;
+    m_bCompletionFired = m_bCompletionPending = m_bCompletionEnded = false;
     m_hrCompletion = 0;
     EngineChannel& c = m_channel;
     c.bInputPending = false;
@@ -247,7 +247,7 @@ void CCImageProcessor::StartEngine()
 }
 
 // The first failure stays; a later status replaces only a success.
-void CCImageProcessor::FlagCompletion(HRESULT hr)
+void CCImageProcessor::FlagCompletion(HRESULT hr, bool ended)
 {
     std::lock_guard g(m_cs);
     if (m_bCompletionFired)
@@ -255,20 +255,31 @@ void CCImageProcessor::FlagCompletion(HRESULT hr)
     if (!m_bCompletionPending || !FAILED(m_hrCompletion))
         m_hrCompletion = hr;
     m_bCompletionPending = true;
+    m_bCompletionEnded = m_bCompletionEnded || ended;
 }
 
-// Fires EvCompleted with the flagged status, once per run.
+bool CCImageProcessor::endToAnnounce() const
+{
+    return m_bCompletionPending && !m_bCompletionFired && m_bCompletionEnded && handlingOutput_ == 0;
+}
+
+// Fires EvCompleted with the flagged status, once per run. A run's end goes out at once: its lines
+// have been handled, and the engine writes a step's end only once its error text was read. A
+// failure only the error text told of waits a moment for what the run still writes.
 void CCImageProcessor::AnnounceCompletion()
 {
     HRESULT hr;
+    bool ended;
     {
         std::lock_guard g(m_cs);
-        if (m_bCompletionFired || !m_bCompletionPending)
+        if (m_bCompletionFired || !m_bCompletionPending || (m_bCompletionEnded && handlingOutput_ > 0))
             return;
         m_bCompletionFired = true;
         hr = m_hrCompletion;
+        ended = m_bCompletionEnded;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!ended)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     events_.fire(DISPID_COMPLETED, {VARIANT(LONG(hr))});
 }
 

@@ -62,10 +62,14 @@ private:
     // PerformProcessing's wait between two looks, at most until `until`: reads and handles the
     // output here while the engine runs, else waits for the pipe threads to change the channel.
     void awaitOutput(std::chrono::steady_clock::time_point until);
-    // Keeps the first failure of a run, or replaces a success; announced later by the writer.
-    void FlagCompletion(HRESULT hr);
-    // Fires EvCompleted once per run, 100 ms after the completion was flagged.
+    // Keeps the first failure of a run, or replaces a success; announced by the writer. `ended`:
+    // the run's completion line reported it, so nothing more of the run is waited for.
+    void FlagCompletion(HRESULT hr, bool ended = false);
+    // Fires EvCompleted once per run: a run's end once the lines of its output chunk have been
+    // handled, a failure its error text told of 100 ms after it was flagged.
     void AnnounceCompletion();
+    // Whether the writer announces a completion now (m_cs held).
+    bool endToAnnounce() const;
     // Writes a debug trace line of at most 511 characters when tracing is on.
     void traceText(const char* what, std::wstring_view text);
 
@@ -90,6 +94,7 @@ private:
     std::recursive_mutex m_cs;
     std::condition_variable_any changed_;         // notified whenever the channel changes
     std::condition_variable_any inputReady_;      // notified when a text is handed to the writer
+                                                  // and when a run's end is to be announced
     std::shared_ptr<scanframe::EngineLink> link_; // the run going now (m_cs)
     scanframe::OutputReading reading_;            // who reads the output now: a caller or the reader thread
     scanframe::EngineHost engine_;                // m_hEngineThread and the runs it supervised
@@ -97,6 +102,8 @@ private:
     bool stopping_ = false;                       // StopProcessing waits for the engine (m_cs)
     bool m_bCompletionPending = false;
     bool m_bCompletionFired = false;
+    bool m_bCompletionEnded = false; // the pending completion came from the run's completion line
+    int handlingOutput_ = 0;         // output chunks whose lines are being handled (m_cs)
     HRESULT m_hrCompletion = 0;
     EngineChannel m_channel;
     ProgressStack m_progress; // reading_'s turn

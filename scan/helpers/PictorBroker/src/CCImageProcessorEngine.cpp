@@ -90,8 +90,9 @@ void CCImageProcessor::InputWriterProc(scanframe::EngineLink& link, const std::a
             // The pause ends early when a text is handed over.
             std::unique_lock g(m_cs);
             inputReady_.wait_for(g, std::chrono::milliseconds(kPauseMs), [&] {
-                return stop.load() || (result == Push::done && link_.get() == &link &&
-                                       m_channel.bInputPending && !m_channel.strInput.empty());
+                return stop.load() || endToAnnounce() ||
+                       (result == Push::done && link_.get() == &link && m_channel.bInputPending &&
+                        !m_channel.strInput.empty());
             });
         }
         AnnounceCompletion();
@@ -120,10 +121,17 @@ void CCImageProcessor::takeOutput(scanframe::EngineLink& link, const std::wstrin
     {
         std::lock_guard g(m_cs);
         m_channel.strOutput += chunk;
+        ++handlingOutput_;
     }
     ProcessOutputLines(stop);
-    // Pollers look once the lines of this chunk have been handled.
+    {
+        std::lock_guard g(m_cs);
+        --handlingOutput_;
+    }
+    // Pollers look, and the writer tells of a run's end, once the lines of this chunk have been
+    // handled.
     changed_.notify_all();
+    inputReady_.notify_all();
 }
 
 // Reads the output here while waiting, else waits for the pipe threads' changes.
@@ -241,7 +249,7 @@ bool CCImageProcessor::HandleOutputLine(const std::wstring& line, unsigned long 
         active = c.bEventsActive;
     }
     if (active && (hr != S_OK || empty))
-        FlagCompletion(hr);
+        FlagCompletion(hr, true);
     return true;
 }
 
