@@ -1,5 +1,6 @@
 #include "plat/msgloop.h"
 #include "plat/msgwindow.h"
+#include "plat/qtcallqueue.h"
 
 #include "qvrtest/fakeclock.h"
 
@@ -105,6 +106,54 @@ TEST(QtEventHandOver, EventsAWorkerMakesAreReadOnTheReceiversThread)
     EXPECT_EQ(app.exec(), 0);
     worker.join();
     EXPECT_EQ(receiver.seen, kEvents);
+}
+
+// Calls two workers hand over run on the loop's thread in each worker's order, each seeing what its
+// worker wrote before it (under the thread checker: the queue's lock orders them); calls still
+// queued when the queue goes are dropped.
+TEST(QtCallQueue, WorkersCallsRunOnTheObjectsThreadInTheirOrder)
+{
+    int argc = 1;
+    char name[] = "msgloop_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    constexpr int kCalls = 2000;
+    auto queue = std::make_unique<plat::QtCallQueue>();
+    std::vector<int> got[2];
+    const std::thread::id loop = std::this_thread::get_id();
+    bool elsewhere = false;
+    std::thread workers[2];
+    for (int w = 0; w < 2; ++w) {
+        workers[w] = std::thread([&, w] {
+            for (int i = 0; i < kCalls; ++i) {
+                auto value = std::make_shared<int>(i);
+                queue->Post([&, w, value] {
+                    elsewhere = elsewhere || std::this_thread::get_id() != loop;
+                    got[w].push_back(*value);
+                    if (got[0].size() + got[1].size() == 2 * kCalls)
+                        QCoreApplication::quit();
+                });
+            }
+        });
+    }
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    safety.start(60'000);
+    EXPECT_EQ(app.exec(), 0);
+    for (std::thread& t : workers)
+        t.join();
+    EXPECT_FALSE(elsewhere);
+    for (const std::vector<int>& calls : got) {
+        ASSERT_EQ(calls.size(), static_cast<std::size_t>(kCalls));
+        for (int i = 0; i < kCalls; ++i)
+            EXPECT_EQ(calls[i], i);
+    }
+    bool ran = false;
+    queue->Post([&] { ran = true; });
+    queue.reset();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
 }
 
 } // namespace

@@ -1,0 +1,54 @@
+#include "plat/qtcallqueue.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace plat {
+
+namespace {
+
+const QEvent::Type kRunCalls = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+} // namespace
+
+QtCallQueue::QtCallQueue(QObject* parent) : QObject(parent) {}
+
+QtCallQueue::~QtCallQueue() = default;
+
+// Queued under the lock; the event, made under it too, only wakes the object's thread.
+void QtCallQueue::Post(std::function<void()> call)
+{
+    QEvent* wake = nullptr;
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        calls_.push_back(std::move(call));
+        wake = new QEvent(kRunCalls);
+    }
+    QCoreApplication::postEvent(this, wake);
+}
+
+// The event read under the lock it was made under; each call taken out under it and run.
+bool QtCallQueue::event(QEvent* e)
+{
+    QEvent::Type type = QEvent::None;
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        type = e->type();
+    }
+    if (type != kRunCalls)
+        return QObject::event(e);
+    for (;;) {
+        std::function<void()> call;
+        {
+            std::lock_guard<std::mutex> l(lock_);
+            if (calls_.empty())
+                break;
+            call = std::move(calls_.front());
+            calls_.pop_front();
+        }
+        call();
+    }
+    return true;
+}
+
+} // namespace plat
