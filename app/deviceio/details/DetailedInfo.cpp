@@ -59,6 +59,7 @@ DetailedInfo::DetailedInfo()
 DetailedInfo::~DetailedInfo()
 {
     m_visits.Join();
+    m_pageRefresh.Join();
     m_statusRefresh.Join();
 }
 
@@ -99,6 +100,7 @@ int DetailedInfo::initLogicClass(IUIManager* ui)
 int DetailedInfo::unInitLogicClass()
 {
     m_visits.Join();
+    m_pageRefresh.Join();
     m_statusRefresh.Join();
     if (m_ui) {
         m_ui->UnRegisterLogicClass(L"DetailedInfo");
@@ -184,19 +186,24 @@ int DetailedInfo::OnTroubleshoot(const wchar_t* data, wchar_t* result)
     return GuidepostLauncher().LaunchTroubleshooting(data, result);
 }
 
-// A page refresh runs the groups on this thread, but never beside a running load.
+// A page refresh runs the groups on a worker, never beside a running load; a later ask takes its
+// end.
 int DetailedInfo::RefreshGroups(const wchar_t* event, wchar_t* result)
 {
     if (!m_loadDone)
         return 1;
-    wchar_t local[kPageChars] = {};
-    int answered = 0;
-    {
-        std::lock_guard<std::mutex> l(m_groupLock);
-        answered = DispatchToGroups(L"DetailedInfo", event, L"", local);
-    }
-    if (answered)
-        CopyInto(result, kPageChars, L"true");
+    const std::wstring answer = m_pageRefresh.Ask([this, event = std::wstring(event)] {
+        ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        wchar_t local[kPageChars] = {};
+        int answered = 0;
+        {
+            std::lock_guard<std::mutex> l(m_groupLock);
+            answered = DispatchToGroups(L"DetailedInfo", event.c_str(), L"", local);
+        }
+        ::CoUninitialize();
+        return answered != 0;
+    });
+    CopyInto(result, kPageChars, answer);
     return 1;
 }
 

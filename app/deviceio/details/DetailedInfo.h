@@ -61,7 +61,8 @@ private:
     // The event to every group in name order; stops after a group found the device silent.
     int DispatchToGroups(const wchar_t* szControlId, const wchar_t* szEvent, const wchar_t* szData,
                          wchar_t* result);
-    // A group event the object sends itself; "true" reaches the page when a group answered.
+    // A group event the object sends itself, run on a worker: "" while it runs, then "true" when a
+    // group answered, else "false", once; nothing while a load runs.
     int RefreshGroups(const wchar_t* event, wchar_t* result);
     // The status items read anew on a worker: "" while it reads, then whether it wrote them.
     void RefreshStatus(wchar_t* result);
@@ -83,6 +84,7 @@ private:
     LoadingVisits m_visits{kProgressDialog}; // the loader of the screen's visits
     std::atomic<int> m_noInfo{0};
     std::mutex m_groupLock; // one group event at a time
+    StatusRefresh m_pageRefresh;   // the page refresh's read; joined before the groups go
     StatusRefresh m_statusRefresh; // joined before the groups go
 };
 

@@ -337,9 +337,27 @@ TEST(DetailedInfoScreen, LoadBehindTheDialogStatusEventsAndCase)
     EXPECT_EQ(status, L"Warning:Toner low (Black)");
     EXPECT_EQ(screen.OnEvent(L"DetailedInfo.refresh", L"STATUS_MON_STOP", L"", result), 1);
 
+    // The page refresh reads on a worker: "" at once and its end on a later ask. A device gone
+    // silent keeps it reading, the caller never waiting; once it answers the end is told.
+    dev.dev->snmpResponder()->dropNext(1000000);
+    const int asked = dev.requests();
     std::wcscpy(result, L"page");
     EXPECT_EQ(screen.OnEvent(L"DetailedInfo.refresh", L"PAGE_REFRESH", L"", result), 1);
-    EXPECT_EQ(std::wstring(result), L"true");
+    EXPECT_EQ(std::wstring(result), L"");
+    for (int i = 0; i < 1000 && dev.requests() == asked; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GT(dev.requests(), asked);
+    std::wcscpy(result, L"page");
+    EXPECT_EQ(screen.OnEvent(L"DetailedInfo.refresh", L"PAGE_REFRESH", L"", result), 1);
+    EXPECT_EQ(std::wstring(result), L""); // still reading
+    dev.dev->snmpResponder()->dropNext(0);
+    std::wstring refreshed;
+    for (int i = 0; i < 1000 && refreshed.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        screen.OnEvent(L"DetailedInfo.refresh", L"PAGE_REFRESH", L"", result);
+        refreshed = result;
+    }
+    EXPECT_EQ(refreshed, L"true");
     EXPECT_EQ(screen.OnEvent(L"DetailedInfo.troubleshoot", L"BTNCLICK", L"", result), 0);
     std::wcscpy(result, L"page");
     EXPECT_EQ(screen.OnEvent(L"DetailedInfo.anything", L"NO_SUCH_EVENT", L"", result), 0);

@@ -18,6 +18,7 @@
 #include "status/StatusMonitor.h"
 #include "uimanager/IUIManagerServices.h"
 #include "workflows/SuppliesProgram.h"
+#include "plat/qtcallqueue.h"
 
 namespace fs = std::filesystem;
 
@@ -64,16 +65,17 @@ StatusMonitor* sharedStatus(IUIManager* ui)
 
 // The groups, the layout file of the page and the two data sources.
 WexHomeCodeCntrl::WexHomeCodeCntrl()
-    : m_infoFile(FileUtil::GetAllUsersFolder() + L"/UIScripts/WexHomeUI/HomeUIInfo.xml"), m_infoSource{
-                                                                                              m_infoFile,
-                                                                                              L"HomeUI"}
+    : m_infoFile(FileUtil::GetAllUsersFolder() + L"/UIScripts/WexHomeUI/HomeUIInfo.xml"),
+      m_infoSource{m_infoFile, L"HomeUI"}, m_calls(std::make_unique<plat::QtCallQueue>())
 {
 }
 
-// Waits for a status read that still runs.
+// Waits for the reads that still run; a refresh end still queued goes with the queue.
 WexHomeCodeCntrl::~WexHomeCodeCntrl()
 {
+    StopPageRefresh();
     m_statusRefresh.Join();
+    m_calls.reset();
 }
 
 // Nothing to prepare; 1.
@@ -96,6 +98,7 @@ int WexHomeCodeCntrl::initLogicClass(IUIManager* manager)
 // Unregisters and forgets the UI manager.
 int WexHomeCodeCntrl::unInitLogicClass()
 {
+    StopPageRefresh();
     m_statusRefresh.Join();
     if (m_ui != nullptr)
         m_ui->UnRegisterLogicClass(kScreenName);
@@ -176,7 +179,8 @@ int WexHomeCodeCntrl::GetDocumentInfo(QVR::DetailInfo::DocumentInfo& info)
     return 0;
 }
 
-// The current device's panes: disconnected, or loaded by the groups with the guide's button.
+// The current device's panes: disconnected at once, or loaded by the groups on a worker whose end,
+// with the guide's button, comes back by a queued call.
 int WexHomeCodeCntrl::OnPageRefresh(const wchar_t*, wchar_t* result)
 {
     Trace trace(L"WexHomeCodeCntrl::OnPageRefresh");
@@ -188,27 +192,56 @@ int WexHomeCodeCntrl::OnPageRefresh(const wchar_t*, wchar_t* result)
     if (device.uniqueid == 0)
         return 0;
     if (device.status == kNotReachable) {
+        ++m_refreshSerial;
         HomePage::CopyAnswer(result, L"true");
         HomePage::CallScript(m_ui, L"setDeviceDisconnected", {});
         return 0;
     }
-    {
-        std::lock_guard<std::mutex> l(m_groupLock);
-        if (device.isusb != 0)
-            m_usb.SetDeviceInfo(device, false);
-        else
-            m_network.SetDeviceInfo(device);
-        m_printerInfo.SetDevice(device, &m_network, &m_usb);
-        m_supplies.SetDevice(device, &m_network, &m_usb);
-        m_paper.SetDevice(device, &m_network, &m_usb);
-    }
-    std::vector<wchar_t> scratch(kScratchChars, 0);
-    if (OnEvent(kScreenName, L"GROUP_LOAD", L"", scratch.data()) != 0) {
-        HomePage::CopyAnswer(result, L"true");
-        const bool guide = IsTroubleShootGuideAvailable(device.fullmodelname);
-        HomePage::CallScript(m_ui, L"loadSummaryAndDetailInfo", {guide ? L"true" : L"false"});
-    }
+    const unsigned serial = ++m_refreshSerial;
+    HomePage::CopyAnswer(result, L"reading");
+    plat::QtCallQueue* calls = m_calls.get();
+    m_refreshWorker = std::thread([this, device, serial, calls,
+                                   previous = std::move(m_refreshWorker)]() mutable {
+        if (previous.joinable())
+            previous.join();
+        if (serial != m_refreshSerial)
+            return;
+        ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        {
+            std::lock_guard<std::mutex> l(m_groupLock);
+            if (device.isusb != 0)
+                m_usb.SetDeviceInfo(device, false);
+            else
+                m_network.SetDeviceInfo(device);
+            m_printerInfo.SetDevice(device, &m_network, &m_usb);
+            m_supplies.SetDevice(device, &m_network, &m_usb);
+            m_paper.SetDevice(device, &m_network, &m_usb);
+        }
+        std::vector<wchar_t> scratch(kScratchChars, 0);
+        const bool loaded = OnEvent(kScreenName, L"GROUP_LOAD", L"", scratch.data()) != 0;
+        const bool guide = loaded && IsTroubleShootGuideAvailable(device.fullmodelname);
+        ::CoUninitialize();
+        calls->Post([this, serial, id = device.uniqueid, loaded, guide] { PageRefreshed(serial, id, loaded, guide); });
+    });
     return 1;
+}
+
+// The panes and the page's end of the refresh, when it is still the latest one.
+void WexHomeCodeCntrl::PageRefreshed(unsigned serial, int uniqueId, bool loaded, bool guide)
+{
+    if (serial != m_refreshSerial || m_ui == nullptr)
+        return;
+    if (loaded)
+        HomePage::CallScript(m_ui, L"loadSummaryAndDetailInfo", {guide ? L"true" : L"false"});
+    HomePage::CallScript(m_ui, L"pageRefreshed", {std::to_wstring(uniqueId), loaded ? L"true" : L"false"});
+}
+
+// A new serial drops the queued ends; the last worker joins the ones before it.
+void WexHomeCodeCntrl::StopPageRefresh()
+{
+    ++m_refreshSerial;
+    if (m_refreshWorker.joinable())
+        m_refreshWorker.join();
 }
 
 // The help guide's answer for the model.

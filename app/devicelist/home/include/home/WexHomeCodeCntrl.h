@@ -4,10 +4,13 @@
 // advanced mode. Events it does not take go to its detail groups.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "details/DetailedInfo_NWCom.h"
 #include "details/DetailedInfo_USBCom.h"
@@ -17,6 +20,10 @@
 #include "details/TableGroup.h"
 
 class IUIManager;
+
+namespace plat {
+class QtCallQueue;
+}
 
 namespace QVR::UI::HOME {
 
@@ -46,6 +53,11 @@ public:
     // Sets what leaving the home mode shows; without one nothing is shown.
     static void SetAdvancedSwitch(AdvancedSwitch show);
 
+    // The current device's panes: "true" and the page marked disconnected for a device that does
+    // not answer; otherwise "reading" at once, the groups loading the device on a worker. The end
+    // comes back to the window's thread by a queued call: "loadSummaryAndDetailInfo" when a group
+    // loaded, then the page's "pageRefreshed" with the device's id and "true" or "false". A newer
+    // refresh drops the end of an older one.
     int OnPageRefresh(const wchar_t* data, wchar_t* result);
     int OnSwitchtoAdvanced(const wchar_t* data, wchar_t* result);
     int OnOrderSupplies(const wchar_t* data, wchar_t* result);
@@ -69,6 +81,10 @@ public:
 private:
     // The DHTML dialog of the data; its result is not used.
     void ShowDialog(const wchar_t* data);
+    // On the window's thread: the end of the refresh `serial`, dropped when a newer one began.
+    void PageRefreshed(unsigned serial, int uniqueId, bool loaded, bool guide);
+    // Drops every refresh end still queued and waits for the refresh worker.
+    void StopPageRefresh();
 
     QVR::DetailInfo::DetailsPrinterInfo m_printerInfo;
     QVR::DetailInfo::SupliersInfo m_supplies;
@@ -81,6 +97,9 @@ private:
     std::map<std::wstring, QVR::DetailInfo::ISubGroup*> m_groups;
     std::mutex m_groupLock;                           // the groups' device and events, one at a time
     QVR::DetailInfo::StatusRefresh m_statusRefresh; // joined before the groups go
+    std::thread m_refreshWorker;                    // the latest page refresh; joins the one before
+    std::atomic<unsigned> m_refreshSerial{0};       // the latest page refresh
+    std::unique_ptr<plat::QtCallQueue> m_calls;     // the window thread's end of the refreshes
 };
 
 } // namespace QVR::UI::HOME

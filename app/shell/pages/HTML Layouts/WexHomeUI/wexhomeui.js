@@ -98,15 +98,33 @@ async function selectDevice(id) {
   await refreshFunctions();
 }
 
-// The selected device's panes: disconnected, or its status through the status monitor.
+// The page refresh the program reads on a worker: its device id and what takes its end.
+let pendingRefresh = null;
+
+// The selected device's panes: disconnected, or read by the program while the page says so, then
+// its status through the status monitor. A newer refresh ends the wait of an older one.
 async function refreshPage() {
+  const id = selectedId;
   const pane = document.getElementById("statuspane");
   pane.dataset.state = "";
   document.getElementById("disconnected").hidden = true;
   // A status read of the earlier selection ends first: the refresh gives the groups another device.
   await statusSettled();
   shownStatus = null;
-  const answer = await homeEvent(kHome, "PAGE_REFRESH");
+  if (pendingRefresh) pendingRefresh.resolve(null);
+  pendingRefresh = null;
+  const read = new Promise((resolve) => { pendingRefresh = { id, resolve }; });
+  let answer = await homeEvent(kHome, "PAGE_REFRESH");
+  if (answer === "reading") {
+    pane.dataset.state = "reading";
+    document.getElementById("statusword").textContent = "";
+    document.getElementById("statustext").textContent = "Reading the device...";
+    answer = await read;
+    if (answer === null || selectedId !== id) return;
+    if (pane.dataset.state === "reading") pane.dataset.state = "";
+    document.getElementById("statustext").textContent = "";
+  }
+  pendingRefresh = null;
   pane.dataset.refresh = answer;
   if (pane.dataset.state === "disconnected") return;
   await homeEvent(kHome, "START_STATUS_MON");
@@ -240,6 +258,13 @@ window.setDeviceDisconnected = function () {
   document.getElementById("statustext").textContent = "";
   document.getElementById("details").replaceChildren();
   document.getElementById("supplies").replaceChildren();
+  return "ok";
+};
+// The end of the page refresh of a device: "true" when its groups loaded, else "false".
+window.pageRefreshed = function (id, answer) {
+  if (!pendingRefresh || pendingRefresh.id !== Number(id)) return "ok";
+  pendingRefresh.resolve(String(answer));
+  pendingRefresh = null;
   return "ok";
 };
 window.loadSummaryAndDetailInfo = function (guide) {
