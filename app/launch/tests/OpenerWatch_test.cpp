@@ -71,4 +71,19 @@ TEST(OpenerWatch, AFailureIsToldOnTheLoopAndTheCallerDoesNotWait)
         }
     }
     EXPECT_FALSE(OpenerWatch::Open("", nullptr, [](const std::wstring&) {}));
+
+    // The outcome either way, for a caller that acts on it.
+    struct Outcome {
+        const char* opener;
+        bool opened;
+    } outcomes[] = {{"sleep 0.3; exit 3", false}, {"sleep 0.3; exit 0", true}};
+    for (const Outcome& o : outcomes) {
+        useOpener(o.opener);
+        std::vector<bool> got;
+        ASSERT_TRUE(OpenerWatch::OpenThen("https://127.0.0.1/page", nullptr,
+                                          [&](bool opened) { got.push_back(opened); }));
+        EXPECT_TRUE(got.empty());
+        EXPECT_TRUE(qvrtest::PumpUntil([&] { return !got.empty(); }, 5)) << o.opener;
+        EXPECT_EQ(got, std::vector<bool>{o.opened}) << o.opener;
+    }
 }

@@ -6,7 +6,7 @@
 #include "JournalHtml.h"
 #include "JournalText.h"
 
-#include "launch/ProgramLaunch.h"
+#include "launch/OpenerWatch.h"
 #include "plat/path.h"
 
 #include <faxcommon/FaxCredentials.h>
@@ -87,14 +87,31 @@ std::function<int(QMenu&)>& MenuHook()
     return f;
 }
 
-bool OpenDocument(const std::filesystem::path& file)
+// Hands the file to the desktop's opener and returns at once; it goes at the next start. Once the
+// opener is seen to fail, on the application's loop, the file and then its folder (when empty) go
+// at once.
+void OpenDocument(const std::filesystem::path& file)
 {
     std::function<bool(const std::filesystem::path&)> opener;
     {
         std::lock_guard<std::mutex> l(HookLock());
         opener = Opener();
     }
-    return opener ? opener(file) : ProgramLaunch::OpenWithDesktop(file.string());
+    const auto ended = [file](bool opened) {
+        if (opened)
+            return;
+        plat::deleteFileOrAtRestart(file);
+        std::error_code ec;
+        std::filesystem::remove(file.parent_path(), ec);
+    };
+    plat::deleteAtRestart(file);
+    if (opener) {
+        const bool opened = opener(file);
+        QMetaObject::invokeMethod(
+            qApp, [ended, opened] { ended(opened); }, Qt::QueuedConnection);
+    } else if (!OpenerWatch::OpenThen(file.string(), nullptr, ended)) {
+        ended(false);
+    }
 }
 
 bool EqualNoCase(const std::wstring& a, const std::wstring& b)
@@ -601,10 +618,8 @@ void CFaxJournalDlg::ShowPreview(const UserRequest& action, HRESULT hr, const st
             // A received fax is a PDF document: a copy of its own opens in the desktop's reader.
             std::filesystem::path pdf = file;
             pdf.replace_extension(".pdf");
-            if (CopyExclusive(file, pdf) && OpenDocument(pdf))
-                plat::deleteAtRestart(pdf);
-            else
-                std::filesystem::remove(pdf);
+            if (CopyExclusive(file, pdf))
+                OpenDocument(pdf);
         } else {
             CFaxPreviewDlg preview(plat::toWide(file), false);
             preview.DoModal(this);
@@ -778,10 +793,13 @@ void CFaxJournalDlg::OnPrintList()
     if (folder.empty())
         return;
     const std::filesystem::path page = folder / "nfp.htm";
-    if (WriteJournalHtml(page, windowTitle().toStdWString(), *list_) && OpenDocument(page))
-        plat::deleteAtRestart(page);
-    else
+    if (WriteJournalHtml(page, windowTitle().toStdWString(), *list_)) {
+        OpenDocument(page);
+    } else {
         plat::deleteFileOrAtRestart(page);
+        std::error_code ec;
+        std::filesystem::remove(folder, ec);
+    }
 }
 
 int CFaxJournalDlg::CheckedFilterItem() const

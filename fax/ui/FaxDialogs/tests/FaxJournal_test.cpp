@@ -34,9 +34,10 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
-#include <QTimer>
-#include <QTreeWidget>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -492,8 +493,13 @@ TEST_F(FaxJournalDlgTest, PreviewOfAFaxsPagesAndAReceivedFaxAsDocument)
         faxtest::WaitForExchange(d);
         EXPECT_EQ(previews, 1);
     });
-    std::ifstream recorded(record);
-    const std::string args((std::istreambuf_iterator<char>(recorded)), {});
+    // The opener runs on its own: its record is awaited.
+    std::string args;
+    faxtest::SpinUntil([&] {
+        std::ifstream recorded(record);
+        args.assign(std::istreambuf_iterator<char>(recorded), {});
+        return args.find("arg=") != std::string::npos && args.back() == '\n';
+    });
     const std::size_t at = args.find("arg=");
     ASSERT_NE(at, std::string::npos) << args;
     const fs::path pdf = args.substr(at + 4, args.find('\n', at) - at - 4);
@@ -504,6 +510,63 @@ TEST_F(FaxJournalDlgTest, PreviewOfAFaxsPagesAndAReceivedFaxAsDocument)
     // It goes at the next start.
     std::ifstream pending(plat::pendingDeleteList());
     EXPECT_NE(std::string((std::istreambuf_iterator<char>(pending)), {}).find(pdf.string()), std::string::npos);
+}
+
+// The printed list and a received fax handed to a desktop opener that hangs until the test lets it
+// end: the click on the tool button returns at once and the dialog's thread serves its events while
+// the opener runs. A file the opener failed on goes with its folder once that is known; one it
+// opened stays until the next start.
+TEST_F(FaxJournalDlgTest, OpenedFilesWaitForTheOpenerOffTheDialogsThread)
+{
+    const ULONG received = faxrelaytest::addJob(faxrelaytest::addFax(L"", user_, "%PDF-1.4 received"), 20);
+    SetJournalOpener({});
+    const fs::path bin = plat::tempDir() / "bin", record = plat::tempDir() / "opened.txt",
+                   release = plat::tempDir() / "release";
+    fs::create_directories(bin);
+    ::setenv("PATH", (bin.string() + ":" + std::getenv("PATH")).c_str(), 1);
+    struct Case {
+        int command;
+        int exitCode;
+    } cases[] = {
+        {CFaxJournalDlg::PrintList, 3}, {CFaxJournalDlg::Preview, 3}, {CFaxJournalDlg::PrintList, 0}};
+    Run(L"Fax A", [&](CFaxJournalDlg& d) {
+        for (const Case& c : cases) {
+            fs::remove(record);
+            fs::remove(release);
+            std::ofstream(bin / "xdg-open", std::ios::trunc)
+                << "#!/bin/sh\nprintf '%s' \"$1\" > '" << record.string() << ".part'\nmv '" << record.string()
+                << ".part' '" << record.string() << "'\nwhile [ ! -e '" << release.string()
+                << "' ]; do sleep 0.02; done\nexit " << c.exitCode << "\n";
+            fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+            Select(d, {received});
+            auto* button = d.findChild<QToolBar*>("10")->widgetForAction(d.Action(c.command));
+            ASSERT_NE(button, nullptr);
+            int ticks = 0;
+            QTimer timer;
+            QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+            timer.start(10);
+            QTest::mouseClick(button, Qt::LeftButton);
+            ASSERT_TRUE(faxtest::SpinUntil([&] { return fs::exists(record); })) << c.command;
+            std::ifstream in(record);
+            const fs::path file(std::string((std::istreambuf_iterator<char>(in)), {}));
+            // The opener runs; the dialog's thread goes on.
+            const int before = ticks;
+            EXPECT_TRUE(faxtest::SpinUntil([&] { return ticks >= before + 10; }));
+            EXPECT_TRUE(fs::exists(file)) << file;
+            std::ifstream pending(plat::pendingDeleteList());
+            EXPECT_NE(std::string((std::istreambuf_iterator<char>(pending)), {}).find(file.string()),
+                      std::string::npos);
+            std::ofstream{release};
+            if (c.exitCode != 0) {
+                EXPECT_TRUE(faxtest::SpinUntil([&] { return !fs::exists(file.parent_path()); })) << file;
+            } else {
+                const int released = ticks;
+                faxtest::SpinUntil([&] { return ticks >= released + 50; }); // its outcome taken
+                EXPECT_TRUE(fs::exists(file));
+            }
+            timer.stop();
+        }
+    });
 }
 
 TEST_F(FaxJournalDlgTest, ResendIsFollowedWithTheWaitCursorAndDeleteSendsTheSelection)
