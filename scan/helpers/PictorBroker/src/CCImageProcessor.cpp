@@ -264,7 +264,7 @@ bool CCImageProcessor::endToAnnounce() const
 }
 
 // Fires EvCompleted with the flagged status, once per run. A run's end goes out at once: its lines
-// have been handled, and the engine writes a step's end only once its error text was read. A
+// have been handled, and the error text the engine wrote before them is taken off its pipe first. A
 // failure only the error text told of waits a moment for what the run still writes.
 void CCImageProcessor::AnnounceCompletion()
 {
@@ -274,6 +274,9 @@ void CCImageProcessor::AnnounceCompletion()
         std::lock_guard g(m_cs);
         if (m_bCompletionFired || !m_bCompletionPending || (m_bCompletionEnded && handlingOutput_ > 0))
             return;
+        // The first failure stays, as FlagCompletion keeps it.
+        if (m_bCompletionEnded && takeWaitingErrors() && !FAILED(m_hrCompletion))
+            m_hrCompletion = E_FAIL;
         m_bCompletionFired = true;
         hr = m_hrCompletion;
         ended = m_bCompletionEnded;

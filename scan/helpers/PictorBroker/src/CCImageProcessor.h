@@ -70,6 +70,10 @@ private:
     void AnnounceCompletion();
     // Whether the writer announces a completion now (m_cs held).
     bool endToAnnounce() const;
+    // Appends error text (m_cs held); whether "Error:" in the text so far fails a started run.
+    bool appendErrors(const std::wstring& chunk);
+    // Takes what waits on the error pipe (m_cs held); whether it fails a started run.
+    bool takeWaitingErrors();
     // Writes a debug trace line of at most 511 characters when tracing is on.
     void traceText(const char* what, std::wstring_view text);
 

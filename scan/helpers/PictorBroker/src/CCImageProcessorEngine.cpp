@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -13,6 +14,14 @@ namespace {
 constexpr unsigned kPauseMs = 50;
 constexpr std::uint64_t kJoinMs = 1000;
 constexpr std::size_t kMaxRead = 4095;
+
+// Test hook: QVR_PICTORBROKER_LATE_ERRORS_MS holds the error reader back that long before each read
+// (as on a loaded machine, where a thread waits for the processor).
+unsigned lateErrorsMs()
+{
+    const char* v = std::getenv("QVR_PICTORBROKER_LATE_ERRORS_MS");
+    return v ? static_cast<unsigned>(std::strtoul(v, nullptr, 10) % 10000) : 0;
+}
 
 } // namespace
 
@@ -140,24 +149,53 @@ void CCImageProcessor::awaitOutput(std::chrono::steady_clock::time_point until)
     reading_.callerWait(m_cs, link_, changed_, until, outputHandler());
 }
 
-// Collects the error text; "Error:" in it fails a started run.
+// Collects the error text; "Error:" in it fails a started run. It waits for bytes without the lock
+// and reads them under it, so the announcement of a run's end, which takes what waits there under
+// the lock, never finds them half taken.
 void CCImageProcessor::ErrorReaderProc(scanframe::EngineLink& link, const std::atomic<bool>& stop)
 {
+    const unsigned lateMs = lateErrorsMs();
     while (!stop.load()) {
-        std::wstring chunk = link.errors.pass(kPauseMs);
-        if (chunk.empty())
+        if (!link.run->errors().waitReadable(static_cast<int>(kPauseMs)))
             continue;
-        bool failed;
+        if (lateMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(lateMs));
+        bool failed = false;
+        bool ended = false;
         {
             std::lock_guard g(m_cs);
-            m_channel.strError += chunk;
-            m_channel.bErrorReceived = true;
-            failed = m_channel.bEventsActive && m_channel.strError.find(L"Error:") != std::wstring::npos;
+            std::wstring chunk = link.errors.pass(0);
+            if (!chunk.empty())
+                failed = appendErrors(chunk);
+            else
+                ended = link.errors.lastBytes().empty() && link.run->errors().waitReadable(0);
         }
-        traceText("LuaErr >> ", chunk);
         if (failed)
             FlagCompletion(E_FAIL);
+        // The stream's end or an error stays readable: the pause is kept all the same.
+        if (ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
     }
+}
+
+// Appends error text the engine wrote (m_cs held); whether it fails a started run.
+bool CCImageProcessor::appendErrors(const std::wstring& chunk)
+{
+    m_channel.strError += chunk;
+    m_channel.bErrorReceived = true;
+    traceText("LuaErr >> ", chunk);
+    return m_channel.bEventsActive && m_channel.strError.find(L"Error:") != std::wstring::npos;
+}
+
+// Takes the error text that waits on its pipe (m_cs held): the engine wrote it before the output
+// just read, so it belongs to the run that output ends. Whether it fails a started run.
+bool CCImageProcessor::takeWaitingErrors()
+{
+    bool failed = false;
+    if (link_)
+        for (std::wstring chunk = link_->errors.pass(0); !chunk.empty(); chunk = link_->errors.pass(0))
+            failed = appendErrors(chunk) || failed;
+    return failed;
 }
 
 // Handles the complete lines from the search position on, each once.

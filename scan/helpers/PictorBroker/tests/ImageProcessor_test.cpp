@@ -230,6 +230,25 @@ TEST(ImageProcessor, CompletionStringsInTurnAndErrorText)
     EXPECT_EQ(p->PerformProcessing(5000), E_FAIL);
 }
 
+// The engine writes its error text and the run's end back to back; the error reader is held back
+// well past the end, so the end's announcement takes the text off its pipe.
+TEST(ImageProcessor, ErrorTextWrittenJustBeforeTheEndFailsTheRunWhenItsReaderIsLate)
+{
+    ASSERT_EQ(::setenv("QVR_PICTORBROKER_LATE_ERRORS_MS", "400", 1), 0);
+    {
+        Connected run;
+        run.setUp(L"emiterr('Error: disk full\\n') print('A:OK') print('B:OK')\n", {L"A", L"B"}, {}, {});
+        ASSERT_EQ(run.p->StartProcessing(), S_OK);
+        ASSERT_TRUE(run.sink->waitFor(DISPID_COMPLETED, 1));
+        BSTR err;
+        EXPECT_EQ(run.p->GetError(&err), S_OK);
+        EXPECT_EQ(err.str(), L"Error: disk full\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        EXPECT_EQ(run.completions(), std::vector<LONG>{E_FAIL});
+    }
+    ::unsetenv("QVR_PICTORBROKER_LATE_ERRORS_MS");
+}
+
 TEST(ImageProcessor, ProgressMarkersReachTheSink)
 {
     Connected c;
