@@ -61,6 +61,7 @@
 #include "plat/text.h"
 #include "qvrtest/cupslab.h"
 #include "qvrtest/home.h"
+#include "qvrtest/loopback.h"
 #include "snmp/OID.h"
 #include "snmp/ReqRespPDU.h"
 #include "snmp/SNMPManager.h"
@@ -83,10 +84,11 @@ constexpr int kPrinters = 100;
 constexpr const char* kDeviceIdOid = "1.3.6.1.4.1.236.11.5.1.1.1.26.0";
 constexpr const char* kJobTableOid = "1.3.6.1.4.1.236.11.5.1.12.14.1.0";
 
-// The loopback address of printer i (a range the tests do not reserve from).
+// The loopback address of printer i, in a block this run holds.
 std::string addressOf(int i)
 {
-    return "127.91.0." + std::to_string(10 + i);
+    static const qvrtest::LoopbackBlock block;
+    return block.ip(0, 10 + i);
 }
 
 // The printers, their queues and one connected engine per printer.

@@ -53,6 +53,7 @@
 // the whole copy is the sends the pieces take, not its own code.
 #include "bench_home.h"
 #include "goal.h"
+#include "loopback_device.h"
 
 #include "device/SDevice.h"
 #include "device/STCPDeviceInfo.h"
@@ -87,7 +88,7 @@ namespace {
 constexpr std::size_t kPage = 200 * 1024;
 constexpr std::uint16_t kPagesPerJob = 100;
 
-// A simulated device with a fax unit on the first free 127.0.0.N from 240 down.
+// A simulated device with a fax unit on a loopback address this run holds.
 std::unique_ptr<devsim::Device> startDevice(std::uint8_t caps)
 {
     qvrbench::useTemporaryHome();
@@ -96,18 +97,12 @@ std::unique_ptr<devsim::Device> startDevice(std::uint8_t caps)
     desc.fax.iv.assign(reinterpret_cast<const char*>(CRAL_FIXED_IV), 32);
     // Room for many pages on their way: neither sender waits for the unit's reader to be scheduled.
     desc.fax.receiveBuffer = 4 * 1024 * 1024;
-    for (int n = 240; n >= 200; --n) {
-        devsim::Options o = devsim::Options::at("127.0.0." + std::to_string(n));
+    return qvrbench::deviceOnHeldAddress([&desc](const std::string& ip) {
+        devsim::Options o = devsim::Options::at(ip);
         o.httpPort = 0;
         o.recordRawBytes = false;
-        auto d = std::make_unique<devsim::Device>(desc, o);
-        try {
-            d->start();
-            return d;
-        } catch (const std::exception&) {
-        }
-    }
-    throw std::runtime_error("no free loopback address for the simulated device");
+        return std::make_unique<devsim::Device>(desc, o);
+    });
 }
 
 // The device with a plain fax unit.

@@ -12,6 +12,7 @@
 #include "bench_main.h"
 #include "deviceio/HTTPClient.h"
 #include "devsim/device.h"
+#include "loopback_device.h"
 #include "plat/text.h"
 
 #include <benchmark/benchmark.h>
@@ -25,7 +26,7 @@
 
 namespace {
 
-// A simulated device serving /bench/10k and /bench/1m on the first free 127.0.0.N from 254 down.
+// A simulated device serving /bench/10k and /bench/1m on a loopback address this run holds.
 devsim::Device& device()
 {
     static std::unique_ptr<devsim::Device> dev = [] {
@@ -37,16 +38,10 @@ devsim::Device& device()
                           "\"/></path>"
                           "<path name=\"/bench/1m\"><answer status=\"200\" body=\"" +
                           std::string(1024 * 1024, 'y') + "\"/></path></http></device>";
-        for (int n = 254; n >= 200; --n) {
-            auto d = std::make_unique<devsim::Device>(devsim::parseDescription(xml, "."),
-                                                      devsim::Options::at("127.0.0." + std::to_string(n)));
-            try {
-                d->start();
-                return d;
-            } catch (const std::runtime_error&) {
-            }
-        }
-        throw std::runtime_error("no loopback address with a free port 80");
+        return qvrbench::deviceOnHeldAddress([&xml](const std::string& ip) {
+            return std::make_unique<devsim::Device>(devsim::parseDescription(xml, "."),
+                                                    devsim::Options::at(ip));
+        });
     }();
     return *dev;
 }

@@ -2,8 +2,8 @@
 // not answer (one second each, no retry), next to the peer: 16 snmpget processes asking every
 // device's status word side by side with the same time-out. Goal: the order within 1.5 times the
 // peer. The devices' status-monitor documents are fetched once before the timed runs, as a second
-// opening of the screen finds them. Devices live on 127.89.0.N (loopback, away from the tests'
-// 127.0.0.N).
+// opening of the screen finds them. Devices live on 127.X.0.N, a block of loopback addresses
+// the run holds (away from the tests' 127.0.0.N and from another run's block).
 // Measured (ci build with ASan, shared 15-core machine at load 9-17, three runs of three): the order at
 // 0.98-0.99x of the peer's time (about 1.01 s against 1.02-1.03 s; both wait out the silent devices).
 #include "ordersupply/OrderSupplies.h"
@@ -16,6 +16,7 @@
 #include "devsim/snmp_agent.h"
 #include "plat/process.h"
 #include "plat/text.h"
+#include "qvrtest/loopback.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,10 +36,11 @@ constexpr int kDevices = 16;
 constexpr int kSilent = 4;
 constexpr const char* kStatusOid = "1.3.6.1.4.1.236.11.5.1.1.9.15.0";
 
-// The address of device i.
+// The address of device i, in a block this run holds.
 std::string addressOf(int i)
 {
-    return "127.89.0." + std::to_string(10 + i);
+    static const qvrtest::LoopbackBlock block;
+    return block.ip(0, 10 + i);
 }
 
 // The devices and the saved list, made once: every fourth device silent, the others each with a

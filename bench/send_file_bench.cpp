@@ -33,6 +33,7 @@
 // load 20, medians of five: 1.65x and 1.93x (1.35x and 1.92x).
 #include "bench_home.h"
 #include "goal.h"
+#include "loopback_device.h"
 
 #include "UIManager.h"
 #include "common/DeviceData.h"
@@ -74,25 +75,19 @@ QApplication& app()
     return a;
 }
 
-// The simulated device with a PJL port on the first free 127.0.0.N from 254 down.
+// The simulated device with a PJL port on a loopback address this run holds.
 devsim::Device& device()
 {
     static std::unique_ptr<devsim::Device> dev = [] {
-        for (int n = 254; n >= 200; --n) {
-            devsim::Options o = devsim::Options::at("127.0.0." + std::to_string(n));
+        return qvrbench::deviceOnHeldAddress([](const std::string& ip) {
+            devsim::Options o = devsim::Options::at(ip);
             o.httpPort = 0;
             // Room for the whole transfer: neither sender waits for the device's reader to be
             // scheduled (on a loaded machine, milliseconds at a time).
             o.rawReceiveBuffer = static_cast<int>(kFontBytes);
-            auto d = std::make_unique<devsim::Device>(
+            return std::make_unique<devsim::Device>(
                 devsim::parseDescription("<device model=\"QVR T100\"><pjl/></device>", "."), o);
-            try {
-                d->start();
-                return d;
-            } catch (const std::runtime_error&) {
-            }
-        }
-        throw std::runtime_error("no loopback address with a free port 9100");
+        });
     }();
     return *dev;
 }

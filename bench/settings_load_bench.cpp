@@ -12,6 +12,7 @@
 // with its folder (two fsyncs per page); written without waiting (pages are made again at every
 // load), the visit took 2.8x-3.3x one GET and one parse (two runs).
 #include "bench_home.h"
+#include "loopback_device.h"
 
 #include "UIManager.h"
 #include "devsim/device.h"
@@ -62,7 +63,7 @@ const std::string& documentText()
     return text;
 }
 
-// A simulated device serving the document on the first free 127.0.0.N from 254 down.
+// A simulated device serving the document on a loopback address this run holds.
 devsim::Device& device()
 {
     static std::unique_ptr<devsim::Device> dev = [] {
@@ -73,17 +74,11 @@ devsim::Device& device()
                                      "type=\"text/xml\"/></http></device>",
                                      ".");
         d.configuration = std::make_shared<devsim::ConfigState>(documentText());
-        for (int n = 254; n >= 200; --n) {
-            devsim::Options o = devsim::Options::at("127.0.0." + std::to_string(n));
+        return qvrbench::deviceOnHeldAddress([&d](const std::string& ip) {
+            devsim::Options o = devsim::Options::at(ip);
             o.rawPort = 0;
-            auto dev = std::make_unique<devsim::Device>(d, o);
-            try {
-                dev->start();
-                return dev;
-            } catch (const std::runtime_error&) {
-            }
-        }
-        throw std::runtime_error("no loopback address with a free port 80");
+            return std::make_unique<devsim::Device>(d, o);
+        });
     }();
     return *dev;
 }

@@ -49,6 +49,7 @@
 #include "common/DeviceData.h"
 #include "devsim/snmp_agent.h"
 #include "plat/text.h"
+#include "qvrtest/loopback.h"
 #include "snmp/OID.h"
 #include "snmp/ReqRespPDU.h"
 #include "snmp/SNMPManager.h"
@@ -69,10 +70,11 @@ namespace {
 
 constexpr int kDevices = 100;
 
-// The loopback address of device i (a range neither the tests nor the other benchmarks use).
+// The loopback address of device i, in a block this run holds.
 std::string addressOf(int i)
 {
-    return "127.92.0." + std::to_string(10 + i);
+    static const qvrtest::LoopbackBlock block;
+    return block.ip(0, 10 + i);
 }
 
 // 100 responders with a steady status, each on a loopback address of its own.

@@ -1,13 +1,15 @@
 // The status pass over 250 simulated network devices (a tenth slow, a tenth silent): the pass as the
 // device list runs it, devices asked side by side, next to the same pass one device after another.
 // Goal: the side-by-side pass within 1.2 times the slowest single device's query, with the same
-// lists as the one-by-one pass. Devices live on 127.88.x.y (loopback, away from the tests'
-// 127.0.0.N), each answered by devsim's SNMP responder.
-#include "brief.h"
+// lists as the one-by-one pass. Devices live on 127.X.b.c, a block of loopback addresses the run
+// holds (away from the tests' 127.0.0.N and from another run's block), each answered by devsim's
+// SNMP responder.
 #include "bench_home.h"
+#include "brief.h"
 #include "devicelist/DeviceListData.h"
 #include "devsim/snmp_agent.h"
 #include "plat/text.h"
+#include "qvrtest/loopback.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +27,7 @@ constexpr std::uint32_t kSlowMs = 200;
 
 // The devices, made once: every tenth slow, every tenth (shifted by five) silent.
 struct Fleet {
+    const qvrtest::LoopbackBlock block; // held while the responders live
     std::vector<std::unique_ptr<devsim::SnmpResponder>> responders;
     std::vector<PrinterInfo> entries;
     int slow = -1;
@@ -48,8 +51,7 @@ struct Fleet {
                        value("1.3.6.1.2.1.43.5.1.1.17.1", "string", "SN1"),
                        value("1.3.6.1.2.1.2.2.1.6.1", "hex", "00 11 22 33 44 55")};
         for (int i = 0; i < kDevices; ++i) {
-            const std::string ip =
-                "127.88." + std::to_string(1 + i / 200) + "." + std::to_string(10 + i % 200);
+            const std::string ip = block.ip(1 + i / 200, 10 + i % 200);
             auto r = std::make_unique<devsim::SnmpResponder>(snmp, ip);
             r->start();
             if (i % 10 == 0) {

@@ -6,6 +6,7 @@
 #include "S2PCHttpClient.h"
 
 #include "devsim/device.h"
+#include "loopback_device.h"
 
 #include <utility> // before Asio, which uses std::exchange without it
 
@@ -19,7 +20,7 @@
 
 namespace {
 
-// A simulated device serving /bench/4m on the first free 127.0.0.N from 253 down.
+// A simulated device serving /bench/4m on a loopback address this run holds.
 devsim::Device& device()
 {
     static std::unique_ptr<devsim::Device> dev = [] {
@@ -27,16 +28,10 @@ devsim::Device& device()
             "<device model=\"QVR M300\"><http><path name=\"/bench/4m\"><answer status=\"200\" "
             "body=\"" +
             std::string(4 * 1024 * 1024, 'z') + "\"/></path></http></device>";
-        for (int n = 253; n >= 200; --n) {
-            auto d = std::make_unique<devsim::Device>(devsim::parseDescription(xml, "."),
-                                                      devsim::Options::at("127.0.0." + std::to_string(n)));
-            try {
-                d->start();
-                return d;
-            } catch (const std::runtime_error&) {
-            }
-        }
-        throw std::runtime_error("no loopback address with a free port 80");
+        return qvrbench::deviceOnHeldAddress([&xml](const std::string& ip) {
+            return std::make_unique<devsim::Device>(devsim::parseDescription(xml, "."),
+                                                    devsim::Options::at(ip));
+        });
     }();
     return *dev;
 }

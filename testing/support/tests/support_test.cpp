@@ -61,6 +61,16 @@ TEST(Loopback, TwoReservationsDiffer)
     EXPECT_GT(qvrtest::freePort(a.ip()), 0);
 }
 
+// Two runs of a benchmark with many devices hold blocks of their own, away from the tests' addresses.
+TEST(Loopback, TwoBlocksDifferAndKeepOffTheTestsAddresses)
+{
+    qvrtest::LoopbackBlock a, b;
+    EXPECT_NE(a.secondOctet(), b.secondOctet());
+    EXPECT_GE(a.secondOctet(), 128);
+    EXPECT_EQ(a.ip(3, 4), "127." + std::to_string(a.secondOctet()) + ".3.4");
+    EXPECT_GT(qvrtest::freePort(b.ip(0, 10), true), 0);
+}
+
 // The lock folder of another user's making, one open to others, and a link in the user's own folder
 // are refused by the tests' helper and by scripts/run's alike: nothing is made through the link.
 TEST(Loopback, LocksStayOutOfOtherUsersFoldersAndLinks)
