@@ -1,5 +1,6 @@
 // A progress request over the fax server pipe next to a bare SOCK_SEQPACKET echo of the same bytes:
-// one connection, one 16384-byte request, one 8224-byte reply each.
+// one connection, one 16384-byte request, one 8224-byte reply each; apart, and side by side in turns
+// (the goal's ratio).
 #include "bench_home.h"
 #include "goal.h"
 
@@ -11,7 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +22,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -36,48 +40,51 @@ struct ProgressOwner {
     }
 };
 
-void BM_ProgressRequest(benchmark::State& state)
-{
-    qvrbench::useTemporaryHome();
-    ProgressOwner owner;
-    faxpipe::CPipeServerT<ProgressOwner> server(owner);
-    if (server.Start(L"\\\\.\\pipe\\CALDER Fax Server") != S_OK) {
-        state.SkipWithError("no pipe");
-        return;
+// The fax server's pipe answering progress requests.
+struct ProgressServer {
+    ProgressServer() : server(owner)
+    {
+        qvrbench::useTemporaryHome();
+        ok = server.Start(L"\\\\.\\pipe\\CALDER Fax Server") == S_OK;
+        faxpipe::PutU32(request, 0, faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS);
     }
-    std::string request(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
-    faxpipe::PutU32(request, 0, faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS);
-    for (auto _ : state) {
-        const HRESULT hr = faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), 120000);
-        if (hr != S_OK) {
-            // The code tells a refused connection, a dropped one and a reply that is not ours apart.
-            char what[64];
-            std::snprintf(what, sizeof what, "exchange failed: %08Xh", static_cast<unsigned>(hr));
-            state.SkipWithError(what);
-            break;
-        }
-        benchmark::DoNotOptimize(reply.data());
-    }
-    server.Stop();
-}
-BENCHMARK(BM_ProgressRequest)->UseRealTime();
+    ~ProgressServer() { server.Stop(); }
+    // One request and its reply; the failure's code, S_OK when it went.
+    HRESULT exchange() { return faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), 120000); }
 
-// The same bytes each way over a bare socket, served by a thread that answers each connection once.
-void BM_BareSeqPacketEcho(benchmark::State& state)
-{
-    qvrbench::useTemporaryHome();
-    const std::string path = (plat::machineRuntimeDir() / "echo").string();
-    ::unlink(path.c_str());
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-    const int listener = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener, 16) != 0) {
-        state.SkipWithError("no socket");
-        return;
+    ProgressOwner owner;
+    faxpipe::CPipeServerT<ProgressOwner> server;
+    std::string request = std::string(faxpipe::kRequestSize, '\0'),
+                reply = std::string(faxpipe::kRequestSize, '\0');
+    bool ok = false;
+};
+
+// A bare socket served by a thread that answers each connection once with the same bytes.
+struct EchoServer {
+    EchoServer()
+    {
+        qvrbench::useTemporaryHome();
+        path = (plat::machineRuntimeDir() / "echo").string();
+        ::unlink(path.c_str());
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        listener = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        ok = ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+             ::listen(listener, 16) == 0;
+        if (ok)
+            serve = std::thread([this] { answer(); });
     }
-    std::atomic<bool> stop{false};
-    std::thread serve([&] {
+    ~EchoServer()
+    {
+        stop = true;
+        ::shutdown(listener, SHUT_RDWR);
+        if (serve.joinable())
+            serve.join();
+        ::close(listener);
+        ::unlink(path.c_str());
+    }
+    void answer()
+    {
         std::string in(faxpipe::kPipeMessageSize, '\0');
         while (!stop) {
             const int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -85,36 +92,124 @@ void BM_BareSeqPacketEcho(benchmark::State& state)
                 break;
             const ssize_t n = ::recv(c, in.data(), in.size(), 0);
             // As the pipe server does, the client ends the connection after it read the answer.
-            if (n > 0 && ::send(c, in.data(), faxpipe::kPipeHeaderSize + faxpipe::kRequestSize, MSG_NOSIGNAL) > 0)
+            if (n > 0 &&
+                ::send(c, in.data(), faxpipe::kPipeHeaderSize + faxpipe::kRequestSize, MSG_NOSIGNAL) > 0)
                 while (::recv(c, in.data(), in.size(), 0) > 0) {
                 }
             ::close(c);
         }
-    });
-    std::string message(faxpipe::kPipeMessageSize, '\0'), reply(faxpipe::kPipeMessageSize, '\0');
-    for (auto _ : state) {
+    }
+    // One connection, the message out and the reply back; false when it failed.
+    bool exchange()
+    {
         const int s = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-        if (::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-            ::send(s, message.data(), message.size(), MSG_NOSIGNAL) < 0 || ::recv(s, reply.data(), reply.size(), 0) <= 0) {
-            ::close(s);
+        const bool went = ::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                          ::send(s, message.data(), message.size(), MSG_NOSIGNAL) >= 0 &&
+                          ::recv(s, reply.data(), reply.size(), 0) > 0;
+        ::close(s);
+        return went;
+    }
+
+    std::string path;
+    sockaddr_un addr{};
+    int listener = -1;
+    bool ok = false;
+    std::atomic<bool> stop{false};
+    std::thread serve;
+    std::string message = std::string(faxpipe::kPipeMessageSize, '\0'),
+                reply = std::string(faxpipe::kPipeMessageSize, '\0');
+};
+
+// Skips the benchmark with the exchange's failure code.
+void failed(benchmark::State& state, HRESULT hr)
+{
+    // The code tells a refused connection, a dropped one and a reply that is not ours apart.
+    char what[64];
+    std::snprintf(what, sizeof what, "exchange failed: %08Xh", static_cast<unsigned>(hr));
+    state.SkipWithError(what);
+}
+
+void BM_ProgressRequest(benchmark::State& state)
+{
+    ProgressServer pipe;
+    if (!pipe.ok) {
+        state.SkipWithError("no pipe");
+        return;
+    }
+    for (auto _ : state) {
+        if (const HRESULT hr = pipe.exchange(); hr != S_OK) {
+            failed(state, hr);
+            break;
+        }
+        benchmark::DoNotOptimize(pipe.reply.data());
+    }
+}
+BENCHMARK(BM_ProgressRequest)->UseRealTime();
+
+void BM_BareSeqPacketEcho(benchmark::State& state)
+{
+    EchoServer echo;
+    if (!echo.ok) {
+        state.SkipWithError("no socket");
+        return;
+    }
+    for (auto _ : state) {
+        if (!echo.exchange()) {
             state.SkipWithError("echo failed");
             break;
         }
-        ::close(s);
-        benchmark::DoNotOptimize(reply.data());
+        benchmark::DoNotOptimize(echo.reply.data());
     }
-    stop = true;
-    ::shutdown(listener, SHUT_RDWR);
-    serve.join();
-    ::close(listener);
-    ::unlink(path.c_str());
 }
 BENCHMARK(BM_BareSeqPacketEcho)->UseRealTime();
+
+// A progress request and a bare echo in every iteration, in turns and each first every other time,
+// so that both meet the same moment of a shared machine: the time shown is the request's, ratio the
+// median of the pairs' ratios (a pair the machine's load broke into counts as one pair).
+void BM_ProgressRequestBesideEcho(benchmark::State& state)
+{
+    ProgressServer pipe;
+    EchoServer echo;
+    if (!pipe.ok || !echo.ok) {
+        state.SkipWithError("no pipe");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ratios;
+    bool pipeFirst = true;
+    for (auto _ : state) {
+        Clock::duration spent[2] = {};
+        HRESULT hr = S_OK;
+        for (const bool ours : {pipeFirst, !pipeFirst}) {
+            const Clock::time_point start = Clock::now();
+            if (ours)
+                hr = pipe.exchange();
+            else if (!echo.exchange())
+                hr = E_FAIL;
+            spent[ours ? 0 : 1] = Clock::now() - start;
+        }
+        if (hr != S_OK) {
+            failed(state, hr);
+            break;
+        }
+        pipeFirst = !pipeFirst;
+        state.SetIterationTime(std::chrono::duration<double>(spent[0]).count());
+        if (spent[1].count() > 0)
+            ratios.push_back(std::chrono::duration<double>(spent[0]) / spent[1]);
+    }
+    if (!ratios.empty()) {
+        std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2),
+                         ratios.end());
+        state.counters["ratio"] = ratios[ratios.size() / 2];
+    }
+}
+BENCHMARK(BM_ProgressRequestBesideEcho)->UseManualTime();
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     return qvrbench::runWithGoals(
-        argc, argv, {}, {{"BM_ProgressRequest", "BM_BareSeqPacketEcho", qvrbench::Goal::TimeWithin, 1.5}});
+        argc, argv, {},
+        {{"BM_ProgressRequestBesideEcho", "BM_BareSeqPacketEcho", qvrbench::Goal::TimeWithin, 1.5, "ratio"}});
 }

@@ -113,8 +113,11 @@ DWORD callPipe(std::wstring_view pipePath, const std::string& message, std::stri
         *serverPid = peer.pid;
     const PipeCancelScope scope(cancel, pipe);
     error = pipe.send(message, leftUntil(deadline));
+    // The reply is waited for before it is read: it is never there as the request goes.
     if (error == ERROR_SUCCESS)
-        error = pipe.receive(answer, kPipeMessageSize, leftUntil(deadline));
+        error = pipe.waitMessage(leftUntil(deadline))
+                    ? pipe.receive(answer, kPipeMessageSize, leftUntil(deadline))
+                    : ERROR_SEM_TIMEOUT;
     return error != ERROR_SUCCESS && cancel && cancel->Cancelled() ? kExchangeCancelled : error;
 }
 

@@ -375,6 +375,7 @@ void PipeServerCore::ExecuteThreadPipe()
                 }
             }
             // Send what the client has room for.
+            const bool sending = c.replying && replyLeft(c);
             while (!drop && c.replying && replyLeft(c)) {
                 if (c.outbox.empty() && !c.sourcePartReady) {
                     // The source's next part, into the one buffer.
@@ -418,8 +419,9 @@ void PipeServerCore::ExecuteThreadPipe()
             }
             // Answered: the client ends the connection once it has read the reply. Closed by us at once,
             // the kernel now and then drops a reply still queued for the client, which then sees only
-            // our end; what it sends meanwhile is read and dropped.
-            if (!drop && (c.draining || (c.replying && !replyLeft(c))))
+            // our end; what it sends meanwhile is read and dropped. A reply that went whole in this
+            // round has not been read yet: the client's end is looked for in the next.
+            if (!drop && (c.draining || (c.replying && !replyLeft(c) && !sending)))
                 drop = !dropArrived(c);
             const bool overdue = c.waiting ? std::chrono::steady_clock::now() >= c.waitingUntil
                                            : plat::tickMs() >= c.deadline;
