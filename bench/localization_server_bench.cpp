@@ -1,7 +1,7 @@
 // 100,000 cached GetString calls on the localization object over a status-monitor store of 5,000
 // strings, in one run. The peer is a bare std::map of the same normalised keys answering the same
-// texts; and a miss that the store's fallback forms answer (the text without its key's full stop)
-// next to a hit.
+// texts, timed apart and in turns beside the hits (the goal's ratio); and a miss that the store's
+// fallback forms answer (the text without its key's full stop) next to a hit.
 #include "CQVRLocalize.h"
 #include "LocText.h"
 
@@ -65,12 +65,6 @@ IQVRLocalize_CALDER* localize()
     return object.get();
 }
 
-double& mapNanos()
-{
-    static double n = 0;
-    return n;
-}
-
 double& hitNanos()
 {
     static double n = 0;
@@ -89,35 +83,74 @@ template <class Body> double perLookup(benchmark::State& state, Body body)
            static_cast<double>(kLookups * std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
+// The peer's map: the normalised keys and their texts.
+struct Peer {
+    std::map<std::wstring, std::wstring> map;
+    std::vector<std::wstring> keys; // the texts asked, normalised beforehand
+    Peer()
+    {
+        for (int i = 0; i < kStrings; ++i)
+            map[LocText::NormaliseKey(english(i))] = L"Message d'état numéro " + std::to_wstring(i);
+        for (const std::wstring& text : texts())
+            keys.push_back(LocText::NormaliseKey(text));
+    }
+    void lookup(int i) const
+    {
+        std::wstring out = map.find(keys[i % kStrings])->second;
+        benchmark::DoNotOptimize(out);
+    }
+};
+
 // The peer: a std::map of the normalised keys, asked with keys normalised beforehand.
 void BM_BareMapOfNormalisedKeys(benchmark::State& state)
 {
-    std::map<std::wstring, std::wstring> map;
-    for (int i = 0; i < kStrings; ++i)
-        map[LocText::NormaliseKey(english(i))] = L"Message d'état numéro " + std::to_wstring(i);
-    std::vector<std::wstring> keys;
-    for (const std::wstring& text : texts())
-        keys.push_back(LocText::NormaliseKey(text));
-    mapNanos() = perLookup(state, [&](int i) {
-        std::wstring out = map.find(keys[i % kStrings])->second;
-        benchmark::DoNotOptimize(out);
-    });
+    const Peer peer;
+    perLookup(state, [&](int i) { peer.lookup(i); });
 }
 BENCHMARK(BM_BareMapOfNormalisedKeys)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Cached GetString hits.
+// Cached GetString hits (the store read into the cache by a first call before the loop, as the
+// peer's map is made before its own), in rounds of 1,000 beside as many lookups of the peer's map,
+// the two in turns and each first every other round, so that both meet the same moments of a
+// shared machine: ratio_to_map is our time over the map's. The time shown is both.
 void BM_CachedGetString(benchmark::State& state)
 {
     IQVRLocalize_CALDER* l = localize();
+    const Peer peer;
     std::vector<BSTR> asked(texts().begin(), texts().end());
-    hitNanos() = perLookup(state, [&](int i) {
-        BSTR out;
-        if (l->GetString(asked[i % kStrings], &out) != S_OK)
-            state.SkipWithError("a text was not translated");
-        benchmark::DoNotOptimize(out);
-    });
-    if (mapNanos() > 0)
-        state.counters["ratio_to_map"] = hitNanos() / mapNanos();
+    BSTR first;
+    if (l->GetString(asked[0], &first) != S_OK) {
+        state.SkipWithError("a text was not translated");
+        return;
+    }
+    constexpr int kRound = 1000;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, theirs{};
+    bool oursFirst = true;
+    for (auto _ : state) {
+        for (int round = 0; round < kLookups; round += kRound) {
+            for (const bool mine : {oursFirst, !oursFirst}) {
+                const Clock::time_point start = Clock::now();
+                for (int i = round; i < round + kRound; ++i) {
+                    if (mine) {
+                        BSTR out;
+                        if (l->GetString(asked[i % kStrings], &out) != S_OK)
+                            state.SkipWithError("a text was not translated");
+                        benchmark::DoNotOptimize(out);
+                    } else {
+                        peer.lookup(i);
+                    }
+                }
+                (mine ? ours : theirs) += Clock::now() - start;
+            }
+            oursFirst = !oursFirst;
+        }
+    }
+    const double lookups =
+        static_cast<double>(kLookups * std::max<benchmark::IterationCount>(state.iterations(), 1));
+    hitNanos() = std::chrono::duration<double, std::nano>(ours).count() / lookups;
+    if (theirs.count() > 0)
+        state.counters["ratio_to_map"] = std::chrono::duration<double>(ours) / theirs;
 }
 BENCHMARK(BM_CachedGetString)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -138,7 +138,9 @@ void ILocModule::EnsureCache()
 bool ILocModule::FromCache(const std::wstring& enStr, std::wstring& out)
 {
     EnsureCache();
-    auto it = cache_.find(LocText::NormaliseKey(enStr));
+    // A hit allocates nothing but its answer.
+    LocText::NormaliseKeyInto(enStr, lookupKey_);
+    auto it = cache_.find(lookupKey_);
     if (it == cache_.end())
         return false;
     out = it->second;

@@ -83,6 +83,7 @@ private:
     ILocModule* next_ = nullptr;
     bool recording_ = false;
     bool cacheLoaded_ = false;
+    std::wstring lookupKey_; // FromCache's key, its room used again by the next lookup
     StringMap record_;
     std::size_t written_ = 0;
 };

@@ -20,13 +20,20 @@ constexpr wchar_t foldAscii(wchar_t c)
 // Trimmed, folded, and without inner blanks, in one pass over the trimmed text.
 std::wstring NormaliseKey(std::wstring_view text)
 {
-    text = TrimBlanks(text);
     std::wstring key;
-    key.reserve(text.size());
+    NormaliseKeyInto(text, key);
+    return key;
+}
+
+void NormaliseKeyInto(std::wstring_view text, std::wstring& key)
+{
+    text = TrimBlanks(text);
+    key.resize(text.size());
+    wchar_t* out = key.data();
     for (wchar_t c : text)
         if (c != L' ')
-            key.push_back(foldAscii(c));
-    return key;
+            *out++ = foldAscii(c);
+    key.resize(static_cast<std::size_t>(out - key.data()));
 }
 
 // Copies the characters that are not in the set.

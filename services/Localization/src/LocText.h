@@ -10,6 +10,8 @@ namespace LocText {
 
 // Blanks off both ends, A-Z lower-cased, then every remaining blank removed.
 std::wstring NormaliseKey(std::wstring_view text);
+// The same into `key`, whose room is used again (a lookup's key buffer).
+void NormaliseKeyInto(std::wstring_view text, std::wstring& key);
 // The text without any of the characters.
 std::wstring Without(std::wstring_view text, std::wstring_view characters);
 // Blanks (U+0020 only) off both ends.
