@@ -14,6 +14,9 @@
 // grown once and faster UTF-8 conversion. What is left is each form's copy of the template, its
 // edits and labels and its serialisation; the page forms sit at the goal, not below it.
 // Measured again (load 20-27, medians of five): 1.31 ms and 1.28 ms against 0.728 ms (1.80x, 1.76x).
+// Timed apart, the page forms' ratio swung with the load from 1.73x to 2.25x run by run (callgrind:
+// 15.5 M instructions against the peer's 8.4 M, 1.84x); each row now times the peer beside it in
+// every iteration: 1.66-1.74x and 1.37-1.42x at load 17-19.
 #include "bench_home.h"
 #include "template_peer.h"
 
@@ -27,6 +30,7 @@
 #include <plat/text.h>
 #include <plat/xml.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -101,16 +105,39 @@ bool ready(benchmark::State& state, ScanProfileMgr* mgr)
     return false;
 }
 
+// The work and the libxml2 peer's in turns in every iteration, so both meet the same moment of a
+// shared machine: the row's time is the work's alone, x_libxml2 the work's time over the peer's.
+template <typename Work> void besideThePeer(benchmark::State& state, const ScanProfileMgr* mgr, Work work)
+{
+    const std::string text = plat::toUtf8(mgr->profileTemplate_);
+    std::chrono::duration<double> mine{}, peer{};
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        bytes += work();
+        const auto middle = std::chrono::steady_clock::now();
+        bytes += qvrbench::parseAndSerialise(text, 31);
+        const auto end = std::chrono::steady_clock::now();
+        mine += middle - begin;
+        peer += end - middle;
+        state.SetIterationTime(std::chrono::duration<double>(middle - begin).count());
+    }
+    benchmark::DoNotOptimize(bytes);
+    if (peer.count() > 0)
+        state.counters["x_libxml2"] = mine.count() / peer.count();
+}
+
 void BM_PageFormsOf31Profiles(benchmark::State& state)
 {
     ScanProfileMgr* mgr = manager();
     if (!ready(state, mgr))
         return;
-    std::size_t bytes = 0;
-    for (auto _ : state)
+    besideThePeer(state, mgr, [mgr] {
+        std::size_t bytes = 0;
         for (auto& p : mgr->profiles_)
             bytes += p->GetPageXml().size();
-    benchmark::DoNotOptimize(bytes);
+        return bytes;
+    });
 }
 
 void BM_SettingsDocumentOf31Profiles(benchmark::State& state)
@@ -118,10 +145,7 @@ void BM_SettingsDocumentOf31Profiles(benchmark::State& state)
     ScanProfileMgr* mgr = manager();
     if (!ready(state, mgr))
         return;
-    std::size_t bytes = 0;
-    for (auto _ : state)
-        bytes += mgr->GetSettingsXml().size();
-    benchmark::DoNotOptimize(bytes);
+    besideThePeer(state, mgr, [mgr] { return mgr->GetSettingsXml().size(); });
 }
 
 void BM_Libxml2TemplateParseSerialise(benchmark::State& state)
@@ -135,14 +159,15 @@ void BM_Libxml2TemplateParseSerialise(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_PageFormsOf31Profiles)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SettingsDocumentOf31Profiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageFormsOf31Profiles)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_SettingsDocumentOf31Profiles)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Libxml2TemplateParseSerialise)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     using qvrbench::Goal;
     return qvrbench::runWithGoals(
         argc, argv, {},
-        {{"BM_PageFormsOf31Profiles", "BM_Libxml2TemplateParseSerialise", Goal::TimeWithin, 2},
-         {"BM_SettingsDocumentOf31Profiles", "BM_Libxml2TemplateParseSerialise", Goal::TimeWithin, 2}});
+        {{"BM_PageFormsOf31Profiles", "BM_Libxml2TemplateParseSerialise", Goal::TimeWithin, 2, "x_libxml2"},
+         {"BM_SettingsDocumentOf31Profiles", "BM_Libxml2TemplateParseSerialise", Goal::TimeWithin, 2,
+          "x_libxml2"}});
 }

@@ -16,6 +16,9 @@
 // place of libxml2's dump at 98 K; callgrind: the rendering 10.6 M a call, was 12.65 M; a call
 // 1.27x the peer's 9.37 M, was 1.49x), at load 10-15, side by side with the build before: 0.89-1.52
 // ms against 0.62-1.05 ms (1.32-1.45x), the build before 1.24-2.37x in the same minutes.
+// Timed apart from the peer the list's ratio still swung with the load (1.74x on a quiet machine,
+// 2.41x beside a CI run); the list now times the peer beside it in every iteration: 1.60-1.72x at
+// load 19, also in a run where both took twice their usual time.
 #include "bench_home.h"
 #include "template_peer.h"
 
@@ -192,16 +195,27 @@ void BM_ScanProfileListOf30Profiles(benchmark::State& state)
         state.SkipWithError("the device's 31 profiles were not read");
         return;
     }
+    // The list and the libxml2 peer's work in turns in every iteration, so both meet the same moment
+    // of a shared machine: the row's time is the list's alone.
+    const std::string& text = profileTemplate();
+    std::chrono::duration<double> mine{}, peer{};
     std::size_t bytes = 0;
-    const double nanos = timed(state, [&] {
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
         BSTR doc;
         wex->GetScanProfileList(&doc, kDevice, -1);
         bytes += doc.str().size();
-    });
+        const auto middle = std::chrono::steady_clock::now();
+        bytes += qvrbench::parseAndSerialise(text, kUserProfiles + 1);
+        const auto end = std::chrono::steady_clock::now();
+        mine += middle - begin;
+        peer += end - middle;
+        state.SetIterationTime(std::chrono::duration<double>(middle - begin).count());
+    }
     benchmark::DoNotOptimize(bytes);
     state.counters["document_chars"] = static_cast<double>(first.str().size());
-    if (peerNanos() > 0)
-        state.counters["ratio_to_libxml2"] = nanos / peerNanos();
+    if (peer.count() > 0)
+        state.counters["ratio_to_libxml2"] = mine.count() / peer.count();
 }
 
 // The rendering alone, the device selected once: what the list costs beyond reading its files.
@@ -227,7 +241,7 @@ void BM_ScanProfileListRenderingOnly(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Libxml2TemplateParseSerialise31)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanProfileListOf30Profiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanProfileListOf30Profiles)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_ScanProfileListRenderingOnly)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
