@@ -7,7 +7,9 @@
 // of it for this one (the Time column of BM_Aes256CbcOpenSslSoftware is its time). For SHA-1 and
 // SHA-256 that program runs the library's portable digest too, beside libcrypto's on the same input,
 // the two in turns and each first every other time: the row's time is the library's, libcrypto_ms
-// libcrypto's and speed_ratio the library's speed over libcrypto's, pair by pair.
+// libcrypto's and speed_ratio the library's speed over libcrypto's, pair by pair; the SHA-1 and
+// SHA-256 rows with the processor's instructions (BM_Sha1Zantor, BM_Sha256Zantor) run beside
+// libcrypto's so too, in this program (BM_Sha1OpenSsl and BM_Sha256OpenSsl time libcrypto alone).
 #include "bench_data.h"
 #include "goal.h"
 
@@ -122,19 +124,6 @@ void BM_Aes256CbcDecryptOpenSsl(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(input().size()));
 }
 
-void BM_Sha1Zantor(benchmark::State& state)
-{
-    const auto& data = input();
-    unsigned char md[20];
-    ZantorContainer* c = create_ZantorContainer(ZT_ALG_SHA1);
-    for (auto _ : state) {
-        c->hash_digest(c, data.data(), std::uint32_t(data.size()), md);
-        benchmark::DoNotOptimize(md[0]);
-    }
-    free_ZantorContainer(c);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
-}
-
 void BM_Sha1OpenSsl(benchmark::State& state)
 {
     const auto& data = input();
@@ -144,19 +133,6 @@ void BM_Sha1OpenSsl(benchmark::State& state)
         EVP_Digest(data.data(), data.size(), md, &len, EVP_sha1(), nullptr);
         benchmark::DoNotOptimize(md[0]);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
-}
-
-void BM_Sha256Zantor(benchmark::State& state)
-{
-    const auto& data = input();
-    unsigned char md[32];
-    ZantorContainer* c = create_ZantorContainer(ZT_ALG_SHA256);
-    for (auto _ : state) {
-        c->hash_digest(c, data.data(), std::uint32_t(data.size()), md);
-        benchmark::DoNotOptimize(md[0]);
-    }
-    free_ZantorContainer(c);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
 }
 
@@ -188,6 +164,63 @@ std::int64_t timed(Work work)
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Our timing and theirs, in turns and ours first every other call: their nanoseconds into ns.
+template <class Ours, class Theirs>
+void inTurns(bool& oursFirst, Ours ours, Theirs theirs, std::int64_t (&ns)[2])
+{
+    if (oursFirst) {
+        ns[0] = ours();
+        ns[1] = theirs();
+    } else {
+        ns[1] = theirs();
+        ns[0] = ours();
+    }
+    oursFirst = !oursFirst;
+}
+
+// The median of pairs' ratios, so that a pair the machine's load broke into counts as one pair and
+// not by its length.
+double medianRatio(std::vector<double> ratios)
+{
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
+}
+
+// The library's digest beside libcrypto's on the same input, both with the processor's
+// instructions, in turns and each first every other time: the time shown is the library's,
+// libcrypto_ms libcrypto's and speed_ratio the library's speed over libcrypto's, pair by pair.
+template <std::uint32_t Algorithm, const EVP_MD* (*Digest)()>
+void digestBesideLibcrypto(benchmark::State& state)
+{
+    const auto& data = input();
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned len = 0;
+    ZantorContainer* c = create_ZantorContainer(Algorithm);
+    const auto ours = [&] {
+        return timed([&] { c->hash_digest(c, data.data(), std::uint32_t(data.size()), md); });
+    };
+    const auto theirs = [&] {
+        return timed([&] { EVP_Digest(data.data(), data.size(), md, &len, Digest(), nullptr); });
+    };
+    double theirsNs = 0;
+    std::vector<double> ratios;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        std::int64_t ns[2] = {0, 0};
+        inTurns(oursFirst, ours, theirs, ns);
+        benchmark::DoNotOptimize(md[0]);
+        state.SetIterationTime(double(ns[0]) / 1e9);
+        theirsNs += double(ns[1]);
+        ratios.push_back(double(ns[1]) / double(std::max<std::int64_t>(ns[0], 1)));
+    }
+    free_ZantorContainer(c);
+    if (!ratios.empty()) {
+        state.counters["libcrypto_ms"] = theirsNs / 1e6 / double(ratios.size());
+        state.counters["speed_ratio"] = medianRatio(ratios);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
+}
+
 // The peer's side: for each request byte, libcrypto's run and its nanoseconds (8 bytes); for a
 // digest, the library's portable digest of the same input beside it, the two in turns (the library's
 // nanoseconds first, then libcrypto's). Ends at the end of its input.
@@ -216,14 +249,7 @@ int serveSoftwareRuns()
                                request == kSoftwareSha1 ? EVP_sha1() : EVP_sha256(), nullptr);
                 });
             };
-            if (oursFirst) {
-                ns[0] = ours();
-                ns[1] = theirs();
-            } else {
-                ns[1] = theirs();
-                ns[0] = ours();
-            }
-            oursFirst = !oursFirst;
+            inTurns(oursFirst, ours, theirs, ns);
             answers = 2;
         }
         if (::write(1, ns, answers * sizeof(ns[0])) != static_cast<ssize_t>(answers * sizeof(ns[0])))
@@ -291,9 +317,8 @@ void portableBesideSoftware(benchmark::State& state)
         ratios.push_back(double(ns[1]) / double(ns[0]));
     }
     if (!ratios.empty()) {
-        std::sort(ratios.begin(), ratios.end());
         state.counters["libcrypto_ms"] = theirs / 1e6 / double(ratios.size());
-        state.counters["speed_ratio"] = ratios[ratios.size() / 2];
+        state.counters["speed_ratio"] = medianRatio(ratios);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(input().size()));
 }
@@ -443,9 +468,15 @@ BENCHMARK(BM_Aes256CbcZantor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Aes256CbcOpenSsl)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Aes256CbcDecryptZantor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Aes256CbcDecryptOpenSsl)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sha1Zantor)->Unit(benchmark::kMillisecond);
+BENCHMARK(digestBesideLibcrypto<ZT_ALG_SHA1, EVP_sha1>)
+    ->Name("BM_Sha1Zantor")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sha1OpenSsl)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sha256Zantor)->Unit(benchmark::kMillisecond);
+BENCHMARK(digestBesideLibcrypto<ZT_ALG_SHA256, EVP_sha256>)
+    ->Name("BM_Sha256Zantor")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sha256OpenSsl)->Unit(benchmark::kMillisecond);
 BENCHMARK(portable<BM_Aes256CbcZantor>)->Name("BM_Aes256CbcPortable")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Aes256CbcOpenSslSoftware)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -470,8 +501,8 @@ int main(int argc, char** argv)
         argc, argv, {interleave},
         {{"BM_Aes256CbcZantor", "BM_Aes256CbcOpenSsl", Goal::SpeedAtLeast, 0.8},
          {"BM_Aes256CbcDecryptZantor", "BM_Aes256CbcDecryptOpenSsl", Goal::SpeedAtLeast, 0.8},
-         {"BM_Sha1Zantor", "BM_Sha1OpenSsl", Goal::SpeedAtLeast, 0.8},
-         {"BM_Sha256Zantor", "BM_Sha256OpenSsl", Goal::SpeedAtLeast, 0.8},
+         {"BM_Sha1Zantor", "libcrypto", Goal::SpeedAtLeast, 0.8, "speed_ratio"},
+         {"BM_Sha256Zantor", "libcrypto", Goal::SpeedAtLeast, 0.8, "speed_ratio"},
          {"BM_Sha1Portable", "libcrypto in software", Goal::SpeedAtLeast, 0.8, "speed_ratio"},
          {"BM_Sha256Portable", "libcrypto in software", Goal::SpeedAtLeast, 0.8, "speed_ratio"},
          {"BM_EcdhSecp160r1Zantor", "BM_EcdhSecp160r1OpenSsl", Goal::TimeWithin, 3},
