@@ -31,9 +31,10 @@ TEST(FileVersion, TheStampedNumbers)
         std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
         unsigned version[4] = {9, 9, 9, 9};
         ASSERT_EQ(plat::readFileVersion(file, version), c.read) << c.bytes.size();
-        if (c.read)
+        if (c.read) {
             for (int i = 0; i < 4; ++i)
                 EXPECT_EQ(version[i], c.version[i]);
+        }
     }
     unsigned version[4] = {};
     EXPECT_FALSE(plat::readFileVersion("/nonexistent/prog", version));

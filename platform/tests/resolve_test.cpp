@@ -108,8 +108,9 @@ TEST(Resolve, BoundedLookupEndsAtItsBoundOrWhenAbandoned)
             lookup.cancelCurrent();
         waiter.join();
         EXPECT_EQ(code, EAI_AGAIN) << forGood;
-        if (!forGood)
+        if (!forGood) {
             EXPECT_EQ(lookup.resolve("fast.lab", q, out, 60000), 0) << "a cancel ends only the look-up it found";
+        }
     }
     EXPECT_EQ(lookup.resolve("fast.lab", q, out, 60000), EAI_AGAIN) << "abandoned for good";
     {

@@ -246,7 +246,7 @@ HRESULT singleExchange(std::wstring_view pipePath, const void* request, DWORD re
         return hr;
     if (FAILED(hr)) {
         char line[512];
-        std::snprintf(line, sizeof line, "%s: Cannot Send Request / Recive Reply. Error code %08.8Xh\n\n",
+        std::snprintf(line, sizeof line, "%s: Cannot Send Request / Recive Reply. Error code %.8Xh\n\n",
                       "SendMessageReceiveReply", static_cast<unsigned>(hr));
         plat::trace(line);
         return hr;

@@ -227,8 +227,9 @@ void PipeServerCore::ExecuteThreadPipe()
     std::string part;
     const auto replyFailed = [this](DWORD error) {
         const HRESULT hr = HRESULT_FROM_WIN32(error);
-        plat::tracef("%s: Cannot Send Reply. Error code %08.8Xh\n\n", traceName_.c_str(), static_cast<unsigned>(hr));
-        plat::tracef("%s hr=%08.8Xh\n", traceName_.c_str(), static_cast<unsigned>(hr));
+        plat::tracef("%s: Cannot Send Reply. Error code %.8Xh\n\n", traceName_.c_str(),
+                     static_cast<unsigned>(hr));
+        plat::tracef("%s hr=%.8Xh\n", traceName_.c_str(), static_cast<unsigned>(hr));
     };
     // The request's bytes no longer held.
     const auto requestGone = [&slots](Client& c) {

@@ -70,7 +70,7 @@ TraceScope::~TraceScope()
     objectText(self, 64);
     wchar_t result[32] = L"";
     if (m_phr)
-        std::swprintf(result, 32, L" hr=%08.8Xh", static_cast<unsigned>(*m_phr));
+        std::swprintf(result, 32, L" hr=%.8Xh", static_cast<unsigned>(*m_phr));
     if (m_szName)
         Print(L"LEAVE %hs() PID=%i TID=%i%ls%ls\n\n", m_szName, static_cast<int>(::getpid()), threadId(),
               self, result);

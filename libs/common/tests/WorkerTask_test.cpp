@@ -27,8 +27,9 @@ struct Owner {
         std::lock_guard<std::mutex> g(self->lock);
         EXPECT_EQ(kind, CWorkerTask::KindStateChange);
         self->changes.emplace_back(code, result);
-        if ((code >> 16) == CWorkerTask::StateIdle && ++self->ends == 1 && self->restart)
+        if ((code >> 16) == CWorkerTask::StateIdle && ++self->ends == 1 && self->restart) {
             EXPECT_TRUE(self->restart->Start());
+        }
         self->changed.notify_all();
     }
     // Waits until `n` runs ended (at most 5 s).
@@ -50,8 +51,9 @@ TEST(WorkerTask, ARunAndACancelledRun)
     CWorkerTask worker(
         [&](CWorkerTask& w) -> HRESULT {
             EXPECT_EQ(w.GetOwner(), &owner);
-            if (!waitForCancel)
+            if (!waitForCancel) {
                 EXPECT_EQ(w.GetState(), CWorkerTask::StateRunning);
+            }
             ++runs;
             while (waitForCancel && !w.IsCancelled())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));

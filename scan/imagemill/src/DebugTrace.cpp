@@ -14,7 +14,7 @@ void TraceListing(std::wstring_view text, bool numbered)
     int number = 0;
     while (std::getline(in, line)) {
         if (numbered)
-            scope.Print(L"[#%04.4i]%ls\n", ++number, line.c_str());
+            scope.Print(L"[#%.4i]%ls\n", ++number, line.c_str());
         else
             scope.Print(L"%ls\n", line.c_str());
     }

@@ -233,8 +233,9 @@ TEST_F(IMFilter2, AFullDiskIsAFailureAndLeavesNoDocument)
             qvrtest::SmallFolder small(dir / "small", 8192);
             if (!small.mounted())
                 QVRTEST_SKIP_UNLESS_CI(small.why());
-            if (fromTheStart)
+            if (fromTheStart) {
                 ASSERT_TRUE(small.fill());
+            }
             const fs::path out = small.path() / (std::string("fax.") + format);
             const std::uint32_t h = open(out, format);
             if (h != 0) {

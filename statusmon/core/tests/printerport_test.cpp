@@ -216,8 +216,9 @@ TEST(PrinterPortSpooler, QuestionSentAheadAnswersAsTheQueueRead)
         ASSERT_TRUE(lab.add("r", "socket://10.0.0.2"));
         ASSERT_TRUE(lab.stop("r"));
         for (int round = 0; round < 2; ++round) {
-            if (round == 1)
+            if (round == 1) {
                 ASSERT_TRUE(lab.stop("q"));
+            }
             {
                 const Spooler::PrinterQuery unread(L"q");
             }

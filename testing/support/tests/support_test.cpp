@@ -107,8 +107,9 @@ TEST(Loopback, LocksStayOutOfOtherUsersFoldersAndLinks)
         fs::remove_all(folder);
         ASSERT_TRUE(fs::create_directory(folder));
         fs::create_symlink(victim, folder / "5");
-        if (c.theirs)
+        if (c.theirs) {
             ASSERT_EQ(::lchown(folder.c_str(), other->uid(), other->gid()), 0);
+        }
         ::chmod(folder.c_str(), c.mode);
         if (c.usable) {
             EXPECT_EQ(qvrtest::loopbackLockFolder(base.string()), folder.string());

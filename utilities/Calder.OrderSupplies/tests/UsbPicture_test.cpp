@@ -118,8 +118,9 @@ TEST_F(UsbPictures, OpensThatFailAreTriedAgainFiveSecondsApart)
     for (const bool held : {true, false}) {
         SCOPED_TRACE(held);
         const int port = held ? ::open(node.c_str(), O_RDWR | O_CLOEXEC) : -1;
-        if (held)
+        if (held) {
             ASSERT_EQ(::flock(port, LOCK_EX | LOCK_NB), 0) << node;
+        }
         const std::uint64_t start = clock->nowMs();
         VeltorFramework::Common::SThreadedIOService service(1);
         Completions done;

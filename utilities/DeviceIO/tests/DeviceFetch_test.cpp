@@ -81,8 +81,9 @@ TEST_F(DeviceFetchTest, AnswersOfAnyStatusComeWholeWithTheirHeaders)
         FetchResult f = DeviceFetch(r, reply);
         ASSERT_TRUE(f.ok()) << f.text;
         EXPECT_EQ(reply.Status(), k.status);
-        if (k.status != 302)
+        if (k.status != 302) {
             EXPECT_EQ(reply.Body(), k.body);
+        }
         EXPECT_EQ(reply.Location(), k.location);
     }
     // Redirects are the caller's to follow; the headers go as given.

@@ -116,8 +116,9 @@ TEST(QVRDeviceFileMgr, BytesAndMasks)
         BYTE out[8] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
         const int n = QVRDeviceFileMgr::ToByteArray(c.text, c.max, out);
         EXPECT_EQ(std::vector<BYTE>(out, out + n), c.bytes) << plat::toUtf8(c.text);
-        if (n < 8)
+        if (n < 8) {
             EXPECT_EQ(out[n], 0xEE) << plat::toUtf8(c.text);
+        }
     }
 
     const BYTE a[4] = {0x1B, 0xA0, 0x33, 0x00};

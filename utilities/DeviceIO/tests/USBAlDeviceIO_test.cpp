@@ -281,12 +281,14 @@ TEST_F(USBAlDeviceIOTest, Picture)
         std::wstring path = plat::fromUtf8((tmp / ("p" + std::to_string(c.size) + ".gif")).string());
         EXPECT_EQ(io.GetPrinterImage2(path), c.rc) << c.size;
         EXPECT_EQ(fs::exists(plat::toUtf8(path)), c.rc == 0) << c.size;
-        if (c.rc == 0)
+        if (c.rc == 0) {
             EXPECT_EQ(readFile(plat::toUtf8(path)), d.usb.picture);
+        }
         const auto r = reads();
         ASSERT_GE(r.size(), 1u);
         EXPECT_EQ(r.size() - 1, c.reads) << c.size;
-        if (c.size == 1024)
+        if (c.size == 1024) {
             EXPECT_EQ(r.back().length, 0u);
+        }
     }
 }

@@ -48,10 +48,12 @@ TEST(Progress, BarShareAndPercentage)
         bar.SetPos(c.position);
         EXPECT_EQ(bar.ShownText(), c.shown) << c.position;
         const QImage image = picture(bar);
-        if (c.barEnd > 4)
+        if (c.barEnd > 4) {
             EXPECT_EQ(at(image, c.barEnd - 2), kBar) << c.position;
-        if (c.barEnd < 196)
+        }
+        if (c.barEnd < 196) {
             EXPECT_EQ(at(image, c.barEnd + 2), kWhite) << c.position;
+        }
     }
     CLumoProgressCtrl packed;
     packed.SetRange(0x00C80000u); // 0 to 200

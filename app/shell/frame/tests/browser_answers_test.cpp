@@ -111,8 +111,9 @@ TEST_F(Answers, EveryDialogOfTheTableIsCancelled)
     for (const Case& c : cases) {
         wchar_t result[1024] = L"untouched";
         EXPECT_EQ(Show(c.id, c.data, result), c.answer) << plat::toUtf8(c.id);
-        if (c.result != nullptr)
+        if (c.result != nullptr) {
             EXPECT_STREQ(result, c.result) << plat::toUtf8(c.id);
+        }
         EXPECT_EQ(UIManager::Instance()->IsModalDlgShown(), 0);
     }
 }

@@ -98,12 +98,12 @@ HRESULT RegisterFaxCore(const std::wstring& module, bool perUser)
 {
     HRESULT hr = plat::com::applyKeyTable(FaxPackageKeys(module), perUser);
     if (FAILED(hr)) {
-        plat::tracef("CFaxPackage.UpdateRegistry failed. hr=%08.8Xh\n", static_cast<unsigned>(hr));
+        plat::tracef("CFaxPackage.UpdateRegistry failed. hr=%.8Xh\n", static_cast<unsigned>(hr));
         return hr;
     }
     hr = plat::com::applyKeyTable(DeviceEngineKeys(module), perUser);
     if (FAILED(hr)) {
-        plat::tracef("CDeviceEngine.UpdateRegistry failed. hr=%08.8Xh\n", static_cast<unsigned>(hr));
+        plat::tracef("CDeviceEngine.UpdateRegistry failed. hr=%.8Xh\n", static_cast<unsigned>(hr));
         plat::com::removeKeyTable(FaxPackageKeys(module), perUser);
         return hr;
     }
@@ -119,10 +119,10 @@ HRESULT UnregisterFaxCore(const std::wstring& module, bool perUser)
 {
     HRESULT hr = plat::com::removeKeyTable(FaxPackageKeys(module), perUser);
     if (FAILED(hr))
-        plat::tracef("CFaxPackage.UpdateRegistry failed. hr=%08.8Xh\n", static_cast<unsigned>(hr));
+        plat::tracef("CFaxPackage.UpdateRegistry failed. hr=%.8Xh\n", static_cast<unsigned>(hr));
     HRESULT second = plat::com::removeKeyTable(DeviceEngineKeys(module), perUser);
     if (FAILED(second)) {
-        plat::tracef("CDeviceEngine.UpdateRegistry failed. hr=%08.8Xh\n", static_cast<unsigned>(second));
+        plat::tracef("CDeviceEngine.UpdateRegistry failed. hr=%.8Xh\n", static_cast<unsigned>(second));
         if (SUCCEEDED(hr))
             hr = second;
     }

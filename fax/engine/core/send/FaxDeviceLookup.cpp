@@ -73,7 +73,7 @@ HRESULT LookUpLocalDevice(wchar_t* modelName, DWORD units, std::uint8_t* deviceA
     const SUSBDeviceInfo& d = devices.front();
     HRESULT hr = CopyModel(std::wstring(d.getModelName().view()), modelName, units);
     char text[32];
-    std::snprintf(text, sizeof text, "VID_%04.4X&PID_%04.4X", static_cast<unsigned>(d.getVendorId()),
+    std::snprintf(text, sizeof text, "VID_%.4X&PID_%.4X", static_cast<unsigned>(d.getVendorId()),
                   static_cast<unsigned>(d.getProductId()));
     const std::size_t length = std::strlen(text);
     const std::size_t n = std::min<std::size_t>(length, bytes - 1);

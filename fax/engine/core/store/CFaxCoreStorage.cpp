@@ -38,7 +38,7 @@ std::string TimeoutText(ULONG ms)
 // The caller's process and thread, under a call line.
 void TraceOwner(const TraceScope& scope)
 {
-    TraceLineA(scope, "   ProcessID=%08.8Xh ThreadID=%08.8Xh\n", plat::currentProcessId(),
+    TraceLineA(scope, "   ProcessID=%.8Xh ThreadID=%.8Xh\n", plat::currentProcessId(),
                plat::currentThreadId());
 }
 
@@ -68,7 +68,7 @@ HRESULT CFaxCore::CreateEmptyFaxRecord(ULONG* pID)
 {
     HRESULT hr = S_OK;
     TraceScope scope("CFaxCore::CreateEmptyFaxRecord", nullptr, m_traceStorage, &hr);
-    TraceLineA(scope, "CFaxCore::CreateEmptyFaxRecord(pID=%08.8Xh)\n", Low32(pID));
+    TraceLineA(scope, "CFaxCore::CreateEmptyFaxRecord(pID=%.8Xh)\n", Low32(pID));
     StorageCall call(*this);
     DWORD id = 0;
     hr = m_faxRecs.CreateRecord(&id);
@@ -80,7 +80,7 @@ HRESULT CFaxCore::CreateEmptyFaxRecord(ULONG* pID)
         hr = m_faxRecs.GetRecord(id, &record, FAX_RECORD_SIZE);
     if (SUCCEEDED(hr)) {
         wchar_t name[16];
-        std::swprintf(name, 16, L"%09.9u", id);
+        std::swprintf(name, 16, L"%.9u", id);
         const std::u16string image = plat::toUtf16(plat::toWide(m_dataFolder / plat::toPath(name)));
         if (!m_dataFolder.empty() && image.size() < std::size(record.ImageFile))
             std::memcpy(record.ImageFile, image.c_str(), (image.size() + 1) * sizeof(char16_t));
@@ -103,7 +103,7 @@ HRESULT CFaxCore::CreateEmptyJobRecord(ULONG* pID)
 {
     HRESULT hr = S_OK;
     TraceScope scope("CFaxCore::CreateEmptyJobRecord", nullptr, m_traceStorage, &hr);
-    TraceLineA(scope, "CFaxCore::CreateEmptyJobRecord(pID=%08.8Xh)\n", Low32(pID));
+    TraceLineA(scope, "CFaxCore::CreateEmptyJobRecord(pID=%.8Xh)\n", Low32(pID));
     StorageCall call(*this);
     WarnUnlocked(m_jobWholeLocks, "CreateEmptyJobRecord");
     DWORD id = 0;
@@ -118,7 +118,7 @@ HRESULT CFaxCore::GetFirstFaxID(ULONG* pID)
 {
     HRESULT hr = S_OK;
     TraceScope scope("CFaxCore::GetFirstFaxID", nullptr, m_traceStorage, &hr);
-    TraceLineA(scope, "CFaxCore::GetFirstFaxID(pID=%08.8Xh)\n", Low32(pID));
+    TraceLineA(scope, "CFaxCore::GetFirstFaxID(pID=%.8Xh)\n", Low32(pID));
     StorageCall call(*this);
     return hr = m_faxRecs.GetFirstID(pID);
 }
@@ -128,7 +128,7 @@ HRESULT CFaxCore::GetNextFaxID(ULONG ID, ULONG* pID)
 {
     HRESULT hr = S_OK;
     TraceScope scope("CFaxCore::GetNextFaxID", nullptr, m_traceStorage, &hr);
-    TraceLineA(scope, "CFaxCore::GetNextFaxID(pID=%08.8Xh, ID=%u)\n", Low32(pID), ID);
+    TraceLineA(scope, "CFaxCore::GetNextFaxID(pID=%.8Xh, ID=%u)\n", Low32(pID), ID);
     StorageCall call(*this);
     return hr = m_faxRecs.GetNextID(ID, pID);
 }
@@ -138,7 +138,7 @@ HRESULT CFaxCore::GetFirstJobID(ULONG* pID)
 {
     HRESULT hr = S_OK;
     TraceScope scope("CFaxCore::GetFirstJobID", nullptr, m_traceStorage, &hr);
-    TraceLineA(scope, "CFaxCore::GetFirstJobID(pID=%08.8Xh)\n", Low32(pID));
+    TraceLineA(scope, "CFaxCore::GetFirstJobID(pID=%.8Xh)\n", Low32(pID));
     StorageCall call(*this);
     WarnUnlocked(m_jobWholeLocks, "GetFirstJobID");
     return hr = m_jobRecs.GetFirstID(pID);
@@ -149,7 +149,7 @@ HRESULT CFaxCore::GetNextJobID(ULONG ID, ULONG* pID)
 {
     HRESULT hr = S_OK;
     TraceScope scope("CFaxCore::GetNextJobID", nullptr, m_traceStorage, &hr);
-    TraceLineA(scope, "CFaxCore::GetNextJobID(pID=%08.8Xh, ID=%u)\n", Low32(pID), ID);
+    TraceLineA(scope, "CFaxCore::GetNextJobID(pID=%.8Xh, ID=%u)\n", Low32(pID), ID);
     StorageCall call(*this);
     WarnUnlocked(m_jobWholeLocks, "GetNextJobID");
     return hr = m_jobRecs.GetNextID(ID, pID);
@@ -174,7 +174,7 @@ HRESULT CFaxCore::GetRecordOf(CRecords& file, bool fax, ULONG ID, LONG_PTR p, UL
     HRESULT hr = S_OK;
     TraceScope scope(method, nullptr, m_traceStorage, &hr);
     auto* buffer = reinterpret_cast<void*>(p);
-    TraceLineA(scope, "%s(ID=%i p=%08.8Xh)\n", method, static_cast<int>(ID), Low32(buffer));
+    TraceLineA(scope, "%s(ID=%i p=%.8Xh)\n", method, static_cast<int>(ID), Low32(buffer));
     StorageCall call(*this);
     hr = file.GetRecord(ID, buffer, size);
     if (m_traceRecords && hr == S_OK)
@@ -189,7 +189,7 @@ HRESULT CFaxCore::SetRecordOf(CRecords& file, bool fax, ULONG ID, LONG_PTR p, UL
     HRESULT hr = S_OK;
     TraceScope scope(method, nullptr, m_traceStorage, &hr);
     auto* buffer = reinterpret_cast<void*>(p);
-    TraceLineA(scope, "%s(ID=%i p=%08.8Xh)\n", method, static_cast<int>(ID), Low32(buffer));
+    TraceLineA(scope, "%s(ID=%i p=%.8Xh)\n", method, static_cast<int>(ID), Low32(buffer));
     if (m_traceRecords && buffer)
         TraceRecord(method, "storing", fax, buffer, size);
     StorageCall call(*this);

@@ -48,8 +48,8 @@ std::wstring Finish(std::wstring text, bool ok, std::size_t maxUnits)
 // One time line: the six values in field order.
 bool AppendTime(std::wstring& out, const wchar_t* label, const RecordTime& t)
 {
-    return Append(out, L"%ls%04.4i-%02.2i-%02.2i, %02.2i:%02.2i.%02.2i\n", label, int(t.year), int(t.month),
-                  int(t.day), int(t.hour), int(t.minute), int(t.second));
+    return Append(out, L"%ls%.4i-%.2i-%.2i, %.2i:%.2i.%.2i\n", label, int(t.year), int(t.month), int(t.day),
+                  int(t.hour), int(t.minute), int(t.second));
 }
 
 } // namespace
@@ -80,8 +80,8 @@ std::wstring DumpFaxRecord(const FaxRecord& r, std::size_t maxUnits)
 {
     std::wstring out;
     bool ok = Append(out,
-                     L"{ID=%i, LockProcessID=%u, LockThreadID=%u, LockObjectID=%08.8Xh, LockCounter=%i, "
-                     L"Flags=%08.8Xh, State=%i, ImageFile=%ls\n",
+                     L"{ID=%i, LockProcessID=%u, LockThreadID=%u, LockObjectID=%.8Xh, LockCounter=%i, "
+                     L"Flags=%.8Xh, State=%i, ImageFile=%ls\n",
                      int(r.head.ID), r.head.LockProcessID, r.head.LockThreadID, r.head.LockObjectID,
                      int(r.head.LockCounter), r.head.Flags, r.State, FieldText(r.ImageFile, 256).c_str());
     if (r.Receptionists[0] != 0)
@@ -102,13 +102,12 @@ std::wstring DumpFaxRecord(const FaxRecord& r, std::size_t maxUnits)
 std::wstring DumpJobRecord(const JobRecord& r, std::size_t maxUnits)
 {
     std::wstring out;
-    bool ok =
-        Append(out,
-               L"{JobID=%i, LockProcessID=%u, LockThreadID=%u, LockObjectID=%08.8Xh, LockCounter=%i,\n "
-               L"Flags=%08.8Xh, JobState=%i, RefFaxID=%i,  ErrorCode=%i, TotalPages=%i, SentPages=%i,\n",
-               int(r.head.ID), r.head.LockProcessID, r.head.LockThreadID, r.head.LockObjectID,
-               int(r.head.LockCounter), r.head.Flags, r.JobState, int(r.RefFaxID), r.ErrorCode, r.TotalPages,
-               r.SentPages);
+    bool ok = Append(out,
+                     L"{JobID=%i, LockProcessID=%u, LockThreadID=%u, LockObjectID=%.8Xh, LockCounter=%i,\n "
+                     L"Flags=%.8Xh, JobState=%i, RefFaxID=%i,  ErrorCode=%i, TotalPages=%i, SentPages=%i,\n",
+                     int(r.head.ID), r.head.LockProcessID, r.head.LockThreadID, r.head.LockObjectID,
+                     int(r.head.LockCounter), r.head.Flags, r.JobState, int(r.RefFaxID), r.ErrorCode,
+                     r.TotalPages, r.SentPages);
     ok = ok && Append(out, L" szRecipient='%ls'\n", FieldText(r.szRecipient, 512).c_str());
     ok = ok && AppendTime(out, L"TimeDevStart: ", r.TimeDevStart);
     ok = ok && AppendTime(out, L"TimeDevElapsed: ", r.TimeDevElapsed);

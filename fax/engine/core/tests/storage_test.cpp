@@ -194,8 +194,9 @@ TEST(FaxStorage, HeaderHeldByAnotherProcess)
         EXPECT_EQ(core->LockFaxStorage(0, plat::kInfinite), S_OK);
         ender.join();
         EXPECT_EQ(core->UnlockFaxStorage(0), S_OK);
-        if (!dies)
+        if (!dies) {
             EXPECT_TRUE(child.waitForOutput("released", 10000));
+        }
         child.kill();
     }
 }

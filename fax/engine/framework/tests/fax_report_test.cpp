@@ -167,10 +167,12 @@ TEST_F(TxReportTest, LengthsAndItemSizes)
         EXPECT_EQ(session_.getTxReport(entries), c.status) << c.what;
         EXPECT_LT(peakKilobytes() - peakBefore, c.peakKb) << c.what << ": no memory ahead of the data";
         EXPECT_EQ(entries.size(), c.entries) << c.what;
-        if (c.line)
+        if (c.line) {
             EXPECT_TRUE(log.contains(c.line)) << c.line;
-        if (std::string(c.what) == "L 20")
+        }
+        if (std::string(c.what) == "L 20") {
             EXPECT_EQ(log.count("DEVICE READ: remaining size"), 1) << "no second read";
+        }
         session_.reset();
         device_.close();
     }
@@ -292,8 +294,9 @@ TEST(FaxNotifyReport, OverUsbVendorRequests)
             EXPECT_EQ(entries[0].result, LINE_BUSY);
             EXPECT_TRUE(entries[0].address.empty());
         }
-        if (std::string(c.what) == "capped")
+        if (std::string(c.what) == "capped") {
             EXPECT_EQ(usb.asked.back(), 81);
+        }
         if (std::string(c.what) == "two entries") {
             EXPECT_TRUE(entries[0].completed);
             EXPECT_EQ(entries[1].result, LINE_ERROR);

@@ -155,8 +155,9 @@ TEST(FaxProtocol, PackedNumbers)
         std::fill(std::begin(out), std::end(out), 0xFF);
         std::wstring n = c.number;
         EXPECT_EQ(packFaxNumber(n.c_str(), n.size(), out, 23), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(std::vector<std::uint8_t>(out, out + c.packed.size()), c.packed);
+        }
     }
     std::wstring longer(47, L'1');
     std::uint8_t out[23];
@@ -403,8 +404,9 @@ TEST_F(FaxSessionTest, AccountLimitsAndAnswers)
             EXPECT_EQ(r.accounts[0].userId, std::string(c.user, 'u'));
             EXPECT_EQ(r.accounts[0].password, std::string(c.password, 'p'));
             EXPECT_EQ(r.accounts[0].longForm, (c.caps & 0x10) != 0);
-            if (c.caps & 0x10)
+            if (c.caps & 0x10) {
                 EXPECT_EQ(r.accounts[0].kind, c.group == 1 ? 2 : 1);
+            }
         }
         EXPECT_EQ(session_.get()->state(), c.want == SUCCESS ? 7u : 0u);
         session_.reset();

@@ -231,17 +231,22 @@ TEST(SnmpMultiplexor, PacksSplitsAndRecoversFromErrors)
             EXPECT_EQ(second.errors[0].first, 3u);
             EXPECT_EQ(second.errors[0].second, b[1]) << "index 4 is the second request's second OID";
         }
-        if (c.firstCalls)
+        if (c.firstCalls) {
             EXPECT_EQ(first.calls[0].size(), 2u);
-        if (c.secondCalls)
+        }
+        if (c.secondCalls) {
             EXPECT_EQ(second.calls[0].size(), 3u);
+        }
         ASSERT_EQ(next.size(), c.followUp ? 1u : 0u) << c.what;
-        if (c.followUp)
+        if (c.followUp) {
             EXPECT_EQ(names(next[0]).size(), c.followUp) << c.what;
-        if (c.line)
+        }
+        if (c.line) {
             EXPECT_TRUE(log.contains(c.line)) << c.line;
-        if (!c.followUp)
+        }
+        if (!c.followUp) {
             EXPECT_TRUE(m.isIdle()) << c.what;
+        }
     }
 
     SSNMPRequestMultiplexor m;

@@ -220,8 +220,9 @@ TEST_F(UsbPortTest, ChannelsByPortMode)
         EXPECT_EQ(port.read(buffer, sizeof buffer, n, 0), c.write == SUCCESS ? TIMEOUT : NOT_SUPPORTED)
             << c.mode;
         EXPECT_EQ(port.requestOnEndpointZero(0xC1, 0x56, 0, 0, buffer, sizeof buffer, n, 0), c.ep0) << c.mode;
-        if (c.ep0 == SUCCESS)
+        if (c.ep0 == SUCCESS) {
             EXPECT_EQ(std::string(buffer, n), "V1_2");
+        }
         EXPECT_TRUE(port.close());
     }
     EXPECT_EQ(records(devsim::UsbRecord::Kind::Vendor).size(), 2u);

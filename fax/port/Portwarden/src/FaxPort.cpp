@@ -105,7 +105,7 @@ FaxPort::FaxPort(const PortSettings& settings) : settings_(settings)
     const std::wstring pipe = faxpipe::FaxPipePath(nullptr, plat::fromCodePage(settings_.portName));
     const HRESULT hr = pipe_.Start(pipe);
     if (FAILED(hr))
-        plat::tracef("FaxPort: no pipe for port \"%s\". hr=%08.8Xh\n", settings_.portName.c_str(),
+        plat::tracef("FaxPort: no pipe for port \"%s\". hr=%.8Xh\n", settings_.portName.c_str(),
                      static_cast<unsigned>(hr));
     lastBusyMs_ = plat::tickMs();
     runWatch_ = std::thread([this] { WatchRuns(); });
@@ -276,7 +276,7 @@ void FaxPort::NoteGivenUp(const GivenUpCompound& given)
     faxpipe::PutText16(request, faxpipe::kCancelledReasonAt, 80, given.reason);
     const HRESULT hr = faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), kNoteTimeoutMs);
     plat::tracef(
-        "FaxPort: the cancelled compound fax of header job %u is in the journal as job %u. hr=%08.8Xh\n",
+        "FaxPort: the cancelled compound fax of header job %u is in the journal as job %u. hr=%.8Xh\n",
         given.headerJob, SUCCEEDED(hr) ? faxpipe::GetU32(reply, 4) : 0u, static_cast<unsigned>(hr));
 }
 
@@ -453,7 +453,7 @@ BOOL FaxPort::StartJob(std::uint32_t jobId, faxspool::HANDLE printer, const std:
         hr = run.writer.Open();
     run.abort = FAILED(hr);
     if (FAILED(hr))
-        plat::tracef("Error code %08.8Xh. (0 is normal)\n", static_cast<unsigned>(hr));
+        plat::tracef("Error code %.8Xh. (0 is normal)\n", static_cast<unsigned>(hr));
     if (run.compoundActive && run.compoundName.empty())
         run.compoundName = document.substr(0, 260);
     return SUCCEEDED(hr);

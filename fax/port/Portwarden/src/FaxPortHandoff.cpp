@@ -486,7 +486,7 @@ std::wstring notHeldReason(HRESULT held)
 void deleteStoredFax(std::uint32_t faxId)
 {
     const HRESULT hr = faxpipe::DeleteStoredFax(faxId, kRelayTimeoutMs);
-    plat::tracef("%s(): fax %u of a cancelled job is deleted. hr=%08.8Xh\n", "FaxPort::ProcessFaxData", faxId,
+    plat::tracef("%s(): fax %u of a cancelled job is deleted. hr=%.8Xh\n", "FaxPort::ProcessFaxData", faxId,
                  static_cast<unsigned>(hr));
 }
 
@@ -687,7 +687,7 @@ bool FaxPort::Intake(HandOff& h, JobEnd& end)
         result = faxpipe::SendFaxRelayRequest(nullptr, h.request.data(), reply.data(), kRelayTimeoutMs);
     }
     if (FAILED(result)) {
-        plat::tracef("%s(): Failed to connect to %s while processing print job %u. hr=%08.8Xh\n",
+        plat::tracef("%s(): Failed to connect to %s while processing print job %u. hr=%.8Xh\n",
                      "FaxPort::ProcessFaxData", kServerName, h.jobId, static_cast<unsigned>(result));
         end.reached = false;
         end.result = result;
@@ -695,7 +695,7 @@ bool FaxPort::Intake(HandOff& h, JobEnd& end)
     }
     end.result = static_cast<HRESULT>(GetU32(reply, 8));
     if (FAILED(end.result)) {
-        plat::tracef("%s(): %s failed to process raster data of print job %u. hr=%08.8Xh\n",
+        plat::tracef("%s(): %s failed to process raster data of print job %u. hr=%.8Xh\n",
                      "FaxPort::ProcessFaxData", kServerName, h.jobId, static_cast<unsigned>(end.result));
         return true;
     }
@@ -835,7 +835,7 @@ HRESULT FaxPort::HoldForUser(std::uint32_t faxId, std::uint32_t printJobId)
         PutU32(request, faxpipe::kHoldPagesAt, record.pages);
     }
     const HRESULT hr = faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), kRelayTimeoutMs);
-    plat::tracef("%s(): fax %u is held for its user. hr=%08.8Xh\n", "FaxPort::HoldForUser", faxId,
+    plat::tracef("%s(): fax %u is held for its user. hr=%.8Xh\n", "FaxPort::HoldForUser", faxId,
                  static_cast<unsigned>(hr));
     return hr;
 }
@@ -1008,7 +1008,7 @@ HRESULT FaxPort::AwaitUsersSend(std::uint32_t printJobId, const std::vector<std:
                 if (!holding.empty()) {
                     const HRESULT hr = faxpipe::DeleteJournalJobs(holding, kRelayTimeoutMs);
                     plat::tracef(
-                        "%s(): fax %u was sent from Fax Options; its %zu jobs that held it go. hr=%08.8Xh\n",
+                        "%s(): fax %u was sent from Fax Options; its %zu jobs that held it go. hr=%.8Xh\n",
                         "FaxPort::AwaitUsersSend", end.faxId, holding.size(), static_cast<unsigned>(hr));
                 }
                 end.stored = false;
@@ -1084,7 +1084,7 @@ HRESULT FaxPort::HoldShown(std::uint32_t printJobId, JobEnd& end, const std::wst
 {
     const HRESULT held = HoldForUser(end.faxId, printJobId);
     plat::tracef("%s(): fax %u of print job %u was not sent from Fax Options; it is held for its user. "
-                 "hr=%08.8Xh\n",
+                 "hr=%.8Xh\n",
                  "FaxPort::AwaitUsersSend", end.faxId, printJobId, static_cast<unsigned>(held));
     // Its user deleted it in Fax Options.
     if (held == E_FE_RECORD_NOT_FOUND)

@@ -45,7 +45,7 @@ void grantFaxServer(const std::wstring& path)
     plat::grantFileAccess(file.parent_path(), *user);
     const HRESULT hr = faxfiles::AddAccountToFileDACL(path, plat::fromUtf8(plat::userNameOf(*user)));
     if (FAILED(hr))
-        plat::tracef("PageWriter: AddAccountToFileDACL failed. hr=%08.8Xh\n", static_cast<unsigned>(hr));
+        plat::tracef("PageWriter: AddAccountToFileDACL failed. hr=%.8Xh\n", static_cast<unsigned>(hr));
 }
 
 } // namespace

@@ -40,7 +40,7 @@ int main()
     const std::filesystem::path library = plat::locateLibrary(L"Portwarden.so");
     const HRESULT hr = library.empty() ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) : daemon.Start(library);
     if (FAILED(hr)) {
-        plat::tracef("faxportd: cannot start. hr=%08.8Xh\n", static_cast<unsigned>(hr));
+        plat::tracef("faxportd: cannot start. hr=%.8Xh\n", static_cast<unsigned>(hr));
         return 1;
     }
     std::thread signals([&] {

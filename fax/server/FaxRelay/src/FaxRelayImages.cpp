@@ -162,7 +162,7 @@ void grantImage(const std::wstring& image, const std::wstring& domain, const std
     const std::wstring account = (domain.empty() ? computer : domain) + L"\\" + user;
     const HRESULT hr = faxfiles::AddAccountToFileDACL(image, account);
     if (FAILED(hr))
-        CFaxRelayModule::Trace("Warning! AddAccountToFileDACL(%s) failed with hr=%08.8Xh on file\n%s\n",
+        CFaxRelayModule::Trace("Warning! AddAccountToFileDACL(%s) failed with hr=%.8Xh on file\n%s\n",
                                plat::toUtf8(account).c_str(), static_cast<unsigned>(hr),
                                plat::toUtf8(image).c_str());
 }

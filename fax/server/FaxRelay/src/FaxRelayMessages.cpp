@@ -100,11 +100,11 @@ void CFaxRelayModule::TraceRequestEnd(std::uint32_t command, std::uint32_t taskI
 {
     const char* name = faxpipe::FaxPipeCommandName(command);
     if (reply.kind != faxpipe::PipeReply::Kind::None) {
-        Trace("Result of processing %s=%i:\n hrMsg=%08.8Xh\n", name, command, static_cast<unsigned>(hr));
+        Trace("Result of processing %s=%i:\n hrMsg=%.8Xh\n", name, command, static_cast<unsigned>(hr));
         if (SUCCEEDED(hr) && command == faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS) {
             const std::uint32_t state = GetU32(request, 4);
             if (state == 2)
-                Trace("Task %Xh completed. hr=%08.8Xh\n", taskId, GetU32(request, 8));
+                Trace("Task %Xh completed. hr=%.8Xh\n", taskId, GetU32(request, 8));
             else if (state == 1)
                 Trace("Task %Xh is running...\n", taskId);
             else
@@ -114,7 +114,7 @@ void CFaxRelayModule::TraceRequestEnd(std::uint32_t command, std::uint32_t taskI
             Trace("%s=%i TaskID=%i\n", name, command, static_cast<int>(GetU32(request, 4)));
         }
     } else {
-        Trace("\nError processing message %i. hrMsg=%08.8Xh\n\n\n", command, static_cast<unsigned>(hr));
+        Trace("\nError processing message %i. hrMsg=%.8Xh\n\n\n", command, static_cast<unsigned>(hr));
     }
     Trace("\nLEAVE CFaxRelayModule::OnMessage()\n\n");
 }

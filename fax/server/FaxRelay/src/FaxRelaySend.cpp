@@ -208,8 +208,9 @@ void CFaxRelayModule::ReplaceWaitingJobs(IFaxPackage* package, const std::vector
                           (job.JobState == JS_READY && recipients[i].empty());
         if (sent && (job.JobState == JS_READY || (job.JobState == JS_FAILED && (job.head.Flags & JOB_CUT_BY_END)))) {
             const HRESULT hr = package->DeleteJobRecord(ids[i]);
-            Trace("%s(): job %u of fax %u gave way to the fax's send. hr=%08.8Xh\n", "CFaxRelayModule::ReplaceWaitingJobs",
-                  static_cast<unsigned>(ids[i]), static_cast<unsigned>(job.RefFaxID), static_cast<unsigned>(hr));
+            Trace("%s(): job %u of fax %u gave way to the fax's send. hr=%.8Xh\n",
+                  "CFaxRelayModule::ReplaceWaitingJobs", static_cast<unsigned>(ids[i]),
+                  static_cast<unsigned>(job.RefFaxID), static_cast<unsigned>(hr));
         }
     }
     package->UnlockJobStorage(0);
@@ -362,7 +363,7 @@ HRESULT CFaxRelayModule::EndInterruptedSends()
                 const HRESULT written = WriteJobRecord(package.get(), id, job);
                 package->UnlockFaxStorage(job.RefFaxID);
                 Trace("%s(): job %u of fax %u was left sending by a run that ended; marked failed. "
-                      "hr=%08.8Xh\n",
+                      "hr=%.8Xh\n",
                       "CFaxRelayModule::EndInterruptedSends", static_cast<unsigned>(id),
                       static_cast<unsigned>(job.RefFaxID), static_cast<unsigned>(written));
             }

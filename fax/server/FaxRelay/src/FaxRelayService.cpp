@@ -80,7 +80,7 @@ HRESULT CFaxRelayModule::Install()
     const HRESULT hr = plat::bus::systemd::enableUnit(QString::fromLatin1(kUnitName));
     if (FAILED(hr)) {
         char line[160];
-        std::snprintf(line, sizeof line, "Failed to start service \"%s\". hr=%08.8Xh\n",
+        std::snprintf(line, sizeof line, "Failed to start service \"%s\". hr=%.8Xh\n",
                       plat::toUtf8(kServiceName).c_str(), static_cast<unsigned>(hr));
         Event(LOG_ERR, line);
         return hr;
@@ -101,13 +101,13 @@ HRESULT CFaxRelayModule::Uninstall()
     char line[200];
     HRESULT hr = sd::disableUnit(unit);
     if (FAILED(hr)) {
-        std::snprintf(line, sizeof line, "Failed to disable service \"%s\". hr=%08.8Xh\n", name.c_str(),
+        std::snprintf(line, sizeof line, "Failed to disable service \"%s\". hr=%.8Xh\n", name.c_str(),
                       static_cast<unsigned>(hr));
         Event(LOG_ERR, line);
     }
     hr = sd::stopUnit(unit);
     if (FAILED(hr)) {
-        std::snprintf(line, sizeof line, "Failed to stop service \"%s\". hr=%08.8Xh\n", name.c_str(),
+        std::snprintf(line, sizeof line, "Failed to stop service \"%s\". hr=%.8Xh\n", name.c_str(),
                       static_cast<unsigned>(hr));
         Event(LOG_ERR, line);
     }
@@ -129,7 +129,7 @@ HRESULT CFaxRelayModule::RegisterAppId(bool perUser, bool service)
         e = module.setString(L"AppID", kAppId);
     if (e != ERROR_SUCCESS) {
         const HRESULT hr = HRESULT_FROM_WIN32(static_cast<DWORD>(e));
-        Trace("%s failed. hr=%08.8Xh\n", "CFaxRelayModule::UpdateRegistryAppId", static_cast<unsigned>(hr));
+        Trace("%s failed. hr=%.8Xh\n", "CFaxRelayModule::UpdateRegistryAppId", static_cast<unsigned>(hr));
         return hr;
     }
     app.deleteValue(L"LocalService");

@@ -22,7 +22,7 @@ constexpr std::uint32_t kJournalRoom = 100;
 std::wstring subKeyName(int index)
 {
     wchar_t name[16];
-    std::swprintf(name, 16, L"%02.2i", index);
+    std::swprintf(name, 16, L"%.2i", index);
     return name;
 }
 
@@ -148,8 +148,7 @@ std::vector<plat::RegValueData> CFaxRelayModule::TrackEntryValues(const TrackEnt
 std::wstring CFaxRelayModule::FormatTrackEntry(const TrackEntry& e)
 {
     wchar_t text[260];
-    std::swprintf(text, 260,
-                  L"ID=%u State=%u    Download: %02.2u:%02.2u.%02.2u(UTC)    Next: %02.2u:%02.2u.%02.2u(UTC)",
+    std::swprintf(text, 260, L"ID=%u State=%u    Download: %.2u:%.2u.%.2u(UTC)    Next: %.2u:%.2u.%.2u(UTC)",
                   e.JobID, e.Status, e.TimeDownload.wHour, e.TimeDownload.wMinute, e.TimeDownload.wSecond,
                   e.TimeNextQuery.wHour, e.TimeNextQuery.wMinute, e.TimeNextQuery.wSecond);
     return text;
@@ -230,9 +229,8 @@ void CFaxRelayModule::UpdateTrackList()
     const SYSTEMTIME nowTime = msToSystemTime(now);
     const bool trace = IsTraceTrackListOn();
     if (trace)
-        Trace("\n\nBEGIN %s\n Now:%04.4u/%02.2u/%02.2u %02.2u:%02.2u.%02.2u(UTC)\n",
-              "CFaxManager::UpdateTrackList", nowTime.wYear, nowTime.wMonth, nowTime.wDay, nowTime.wHour,
-              nowTime.wMinute, nowTime.wSecond);
+        Trace("\n\nBEGIN %s\n Now:%.4u/%.2u/%.2u %.2u:%.2u.%.2u(UTC)\n", "CFaxManager::UpdateTrackList",
+              nowTime.wYear, nowTime.wMonth, nowTime.wDay, nowTime.wHour, nowTime.wMinute, nowTime.wSecond);
     std::vector<TrackEntry> due;
     for (const TrackEntry& e : TrackListCopy())
         if (e.pending() && msOf(e.TimeNextQuery) <= now)
@@ -260,7 +258,7 @@ void CFaxRelayModule::UpdateTrackList()
                 if (trace) {
                     Trace("Removing from track list [T>track time]\n Job%s\n",
                           narrow(FormatTrackEntry(*it)).c_str());
-                    traceTime("track time:%04.4u/%02.2u/%02.2u %02.2u:%02.2u.%02.2u(UTC)\n",
+                    traceTime("track time:%.4u/%.2u/%.2u %.2u:%.2u.%.2u(UTC)\n",
                               msToSystemTime(msOf(it->TimeDownload) + kExpiryMs));
                 }
                 expired.push_back(it->JobID);
@@ -276,7 +274,7 @@ void CFaxRelayModule::UpdateTrackList()
         }
         if (trace) {
             Trace("\nTrack List.\n");
-            traceTime("Now:%04.4u/%02.2u/%02.2u %02.2u:%02.2u.%02.2u(UTC)\n", nowTime);
+            traceTime("Now:%.4u/%.2u/%.2u %.2u:%.2u.%.2u(UTC)\n", nowTime);
             for (const TrackEntry& e : trackList_)
                 Trace("  Job%s\n", narrow(FormatTrackEntry(e)).c_str());
             if (trackList_.empty())
@@ -305,7 +303,7 @@ void CFaxRelayModule::PollDeviceJournal(const std::wstring& mfp, const std::wstr
         }
     }
     if (trace)
-        Trace("QueryJournalFast() returned hr=%08.8Xh\n\n", static_cast<unsigned>(hr));
+        Trace("QueryJournalFast() returned hr=%.8Xh\n\n", static_cast<unsigned>(hr));
     std::int64_t now = TrackNowMs();
     // Each entry of the device due now at its own pace: the quick answer every 2 s, the slow one (the
     // TX report) for an entry pending past its own bound (900 s since its download, 90 s when the
@@ -338,7 +336,7 @@ void CFaxRelayModule::PollDeviceJournal(const std::wstring& mfp, const std::wstr
             Trace("Calling QueryJournalSlow() ...\n");
         slowHr = JournalQueryTask(mfp, community, slowIds, slowStates, &slowCount);
         if (trace)
-            Trace("QueryJournalSlow() returned hr=%08.8Xh\n\n", static_cast<unsigned>(slowHr));
+            Trace("QueryJournalSlow() returned hr=%.8Xh\n\n", static_cast<unsigned>(slowHr));
         slowNext = TrackNowMs() + (FAILED(slowHr) ? 300000 : 60000);
         if (FAILED(slowHr))
             slowCount = 0;

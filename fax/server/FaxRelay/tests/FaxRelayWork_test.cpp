@@ -182,10 +182,12 @@ TEST_F(FaxRelayWork, SendEndsAsItsStepsAnswer)
         EXPECT_EQ(module.TrackListCopy().size(), c.tracked) << c.what;
         const std::wstring list = module.GetTaskCopy(id).JobList;
         EXPECT_EQ(static_cast<std::size_t>(std::count(list.begin(), list.end(), L'\n')), c.listed) << c.what;
-        if (c.task.FaxID == 0)
+        if (c.task.FaxID == 0) {
             EXPECT_TRUE(callsStartingWith(L"SelectDevice").empty());
-        if (c.task.DeviceName == L"::1")
+        }
+        if (c.task.DeviceName == L"::1") {
             EXPECT_TRUE(called(L"SelectDevice ::1")) << c.what;
+        }
     }
 }
 

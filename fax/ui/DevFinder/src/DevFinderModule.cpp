@@ -61,7 +61,7 @@ HRESULT registerServer(bool perUser)
 {
     const HRESULT hr = plat::com::applyKeyTable(moduleKeys(), perUser);
     if (FAILED(hr))
-        plat::tracef("CDevFinder.UpdateRegistry failed. hr=%08.8Xh\n", static_cast<unsigned>(hr));
+        plat::tracef("CDevFinder.UpdateRegistry failed. hr=%.8Xh\n", static_cast<unsigned>(hr));
     return hr;
 }
 

@@ -52,8 +52,9 @@ TEST(DevFinderAddressText, DeviceIconIsTheThemesNetworkPrinter)
     // The theme of the machine may lack it: then no icon, as the list shows none.
     const bool themed = QIcon::hasThemeIcon("printer-network");
     EXPECT_EQ(DeviceListIcon().isNull(), !themed);
-    if (themed)
+    if (themed) {
         EXPECT_EQ(DeviceListIcon().name(), "printer-network");
+    }
 }
 
 } // namespace

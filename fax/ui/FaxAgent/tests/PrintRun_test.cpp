@@ -333,8 +333,9 @@ TEST(FaxAgentSend, OneCancelThenTheServersEndAndASilentServerEnds)
         int cancels = 0;
         for (const std::string& r : requests) {
             cancels += faxpipe::GetU32(r, 0) == faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND;
-            if (faxpipe::GetU32(r, 0) != faxpipe::FAXWATCH_CMD_FAX_START_SEND)
+            if (faxpipe::GetU32(r, 0) != faxpipe::FAXWATCH_CMD_FAX_START_SEND) {
                 EXPECT_EQ(faxpipe::GetU32(r, 4), 77u);
+            }
         }
         EXPECT_EQ(cancels, 1);
         EXPECT_EQ(faxpipe::GetU32(requests.back(), 0), faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS);

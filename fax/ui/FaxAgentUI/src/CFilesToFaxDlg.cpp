@@ -28,8 +28,8 @@ constexpr unsigned kErrorBox = 0x10; // OK button, error icon
 const faxloc::StringEntry kStrings[] = {
     {kStrServerPattern, L"%s on %s"},
     {kStrFilter, L"All Files (*.*)|*.*||"},
-    {kStrPrintFailed, L"Failed to print files.\nError code %08.8Xh"},
-    {kStrFileRefused, L"Failed to access file:\n%s\nError code %08.8Xh"},
+    {kStrPrintFailed, L"Failed to print files.\nError code %.8Xh"},
+    {kStrFileRefused, L"Failed to access file:\n%s\nError code %.8Xh"},
     {kStrFileHeader, L"File name"},
     {kStrFolderHeader, L"Folder name"},
 };

@@ -550,7 +550,7 @@ void CTrayManagerWindow::UpdateTooltip()
     std::wstring tip = faxloc::FormatText(loadString(103), kFaxTitle, static_cast<int>(m_jobs.size()));
     if (TraceJobsFlag())
         for (const auto& [server, job] : m_jobs)
-            tip += L"\n" + faxloc::FormatText(L"  JobID=%u State=%04.4Xh =>= %u", job.JobID, job.JobStatus,
+            tip += L"\n" + faxloc::FormatText(L"  JobID=%u State=%.4Xh =>= %u", job.JobID, job.JobStatus,
                                               job.JobStatus & 0xFF);
     SetTip(tip);
 }

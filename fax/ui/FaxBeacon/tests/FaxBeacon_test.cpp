@@ -282,9 +282,10 @@ protected:
     {
         window_ = std::make_unique<CPipeManagerWindow>([this] { ++quits_; });
         window_->create();
-        if (waitForPrinters)
+        if (waitForPrinters) {
             EXPECT_TRUE(spinUntil([&] { return !Tray().ReadingPrinters(); }, 60000))
                 << "the printers were not read";
+        }
         return *window_;
     }
     CTrayManagerWindow& Tray() { return *window_->Tray(); }

@@ -16,7 +16,7 @@ const faxloc::StringEntry kStrings[] = {
     {206, L"The fax is still being transferred to the MFP. Do you want to cancel the transfer?"},
     {216, L"Do you want to close the window without sending fax message?"},
     {221, L"Fax number"},
-    {600, L"Unknown Fax error (%08.8Xh)."},
+    {600, L"Unknown Fax error (%.8Xh)."},
     {601, L"Invalid Fax Number.\n\"%s\", %s"},
     {602, L"File I/O error. Please, reinstall %s software"},
     {603, L"File I/O error. Please, install the latest version %s software in both this and %s computers"},
@@ -42,8 +42,7 @@ const faxloc::StringEntry kStrings[] = {
     {623, L"You are not authenticated. Please check your user ID and password, and then try again."},
     {624, L"You are not allowed to send fax messages with this device."},
     {625, L"Fax device is disabled. Please try again later."},
-    {630,
-     L"The fax could not be prepared for sending (%08.8Xh). It is kept: try again, or close the window."},
+    {630, L"The fax could not be prepared for sending (%.8Xh). It is kept: try again, or close the window."},
     {631,
      L"The fax could not be prepared for sending: the fax server did not answer. It is kept: try again, or "
      L"close the window."},

@@ -149,8 +149,9 @@ TEST_F(JournalListTest, EveryEndOfAFaxShowsUnderItsFilter)
     for (int i = 0; i < list.topLevelItemCount(); ++i) {
         const std::uint32_t id = CJobRecsListView::ItemId(list.topLevelItem(i));
         for (const auto& c : cases)
-            if (c.state == id)
+            if (c.state == id) {
                 EXPECT_EQ(list.topLevelItem(i)->text(7).toStdString(), c.text) << id;
+            }
     }
     for (const std::uint32_t mask : {kSending, kSent, kReceived, kErrors}) {
         list.SetFilter(mask);

@@ -648,8 +648,9 @@ TEST_F(FaxSendDlgTest, AServerRestartedMidTransferEndsTheWindowWithTheJournalsOu
         for (const CFaxBeacon::Job& j : tray.Stop())
             handed.push_back(static_cast<int>(j.jobId));
         EXPECT_EQ(handed, c.toTray) << c.what;
-        if (gone)
+        if (gone) {
             ASSERT_EQ(relay.Start(), S_OK);
+        }
         relay.On(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, {});
         relay.On(faxpipe::FAXWATCH_CMD_GET_JOURNAL, {});
     }

@@ -19,7 +19,7 @@ int LaunchFaxWatch(const std::filesystem::path& program, std::uint32_t jobId, co
     if (!process.start(program, args)) {
         plat::tracef(
             "ERROR:\nCALDER PC Fax printer driver UI DLL couldn't execute the following process \n\"%s\"\n"
-            "Win32 error code is %i(%08.8Xh)\n\n",
+            "Win32 error code is %i(%.8Xh)\n\n",
             plat::joinCommandLine(std::vector<std::string>{program.string(), args[0], args[1]}).c_str(),
             process.error(), static_cast<unsigned>(process.error()));
         plat::trace("UI: Error launching FaxWatch.exe\n");

@@ -105,16 +105,19 @@ TEST(FaxDevMode, ValidationRepairsFields)
         ASSERT_TRUE(ValidateDevMode(&d.dm)) << c.what;
         EXPECT_EQ(d.dm.dmCopies, 1) << c.what;
         EXPECT_TRUE(d.dm.dmFields & DM_COPIES) << c.what;
-        if (c.fields & DM_PAPERSIZE)
+        if (c.fields & DM_PAPERSIZE) {
             EXPECT_EQ(d.dm.dmPaperSize, c.outPaper) << c.what;
+        }
         if (c.fields & DM_PAPERWIDTH) {
             EXPECT_EQ(d.dm.dmPaperWidth, c.outWidth) << c.what;
             EXPECT_EQ(d.dm.dmPaperLength, c.outLength) << c.what;
         }
-        if (c.fields & DM_ORIENTATION)
+        if (c.fields & DM_ORIENTATION) {
             EXPECT_EQ(d.dm.dmOrientation, c.outOrientation) << c.what;
-        if (c.outScale)
+        }
+        if (c.outScale) {
             EXPECT_EQ(d.dm.dmScale, c.outScale) << c.what;
+        }
         if (c.outPelsWidth) {
             EXPECT_EQ(d.dm.dmPelsWidth, c.outPelsWidth) << c.what;
             EXPECT_EQ(d.dm.dmPelsHeight, c.outPelsHeight) << c.what;
@@ -122,8 +125,9 @@ TEST(FaxDevMode, ValidationRepairsFields)
             EXPECT_EQ(d.dm.dmYResolution, 196) << c.what;
             EXPECT_EQ(std::u16string(d.dm.dmFormName), u"A4") << c.what;
         }
-        if (c.outFields)
+        if (c.outFields) {
             EXPECT_EQ(d.dm.dmFields, c.outFields) << c.what;
+        }
     }
 }
 

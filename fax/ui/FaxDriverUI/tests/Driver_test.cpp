@@ -188,10 +188,12 @@ TEST(FaxDriverEntries, ConvertDevMode)
             << c.mode;
         EXPECT_EQ(faxspool::GetLastError(), c.error) << c.mode << " " << c.size;
         EXPECT_EQ(size, c.sizeAfter) << c.mode << " " << c.size;
-        if (c.ok && c.mode != CDM_DRIVER_DEFAULT)
+        if (c.ok && c.mode != CDM_DRIVER_DEFAULT) {
             EXPECT_EQ(PhoneList(out.fax.szzPhones), std::vector<std::wstring>{L"0123"});
-        if (c.ok && c.mode == CDM_DRIVER_DEFAULT)
+        }
+        if (c.ok && c.mode == CDM_DRIVER_DEFAULT) {
             EXPECT_EQ(out.dm.dmFields, 0x0019671Fu);
+        }
     }
     faxspool::SetLastError(0);
     EXPECT_FALSE(DrvConvertDevMode(L"fax", &in.dm, &out.dm, nullptr, CDM_CONVERT));

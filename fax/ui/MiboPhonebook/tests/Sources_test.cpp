@@ -79,8 +79,9 @@ TEST(SystemBook, AddReadUpdateRemoveAndAnotherClientsChanges)
         bob.businessFax = L"1234";
         ASSERT_TRUE(other.Add(bob));
         for (auto& e : all)
-            if (e.name == L"Ann Example")
+            if (e.name == L"Ann Example") {
                 ASSERT_TRUE(other.Remove(e.id));
+            }
     }
     PhonebookEntryArray removed, kept, added;
     ASSERT_TRUE(book.ReadChanges(&removed, &kept, &added));

@@ -25,11 +25,12 @@ const faxloc::StringEntry kStrings[] = {
             L"Accounting feature."},
     {24610, L"Accounting"},
     {24611, L"ID Only"},
-    {24612, L"You must enter a 1-64 alphanumeric domain name and user id, 4-32 alphanumeric password and re-enter "
-            L"it for confirmation in order to use Accounting feature"},
+    {24612,
+     L"You must enter a 1-64 alphanumeric domain name and user id, 4-32 alphanumeric password and re-enter "
+     L"it for confirmation in order to use Accounting feature"},
     {24624, L"Fax recipients"},
     {24625, L"Error"},
-    {24641, L"Version %i.%02.2i.%02.2i"},
+    {24641, L"Version %i.%.2i.%.2i"},
     {24642, L""},
     {24650, L"Layout"},
 };

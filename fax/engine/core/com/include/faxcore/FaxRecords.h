@@ -60,7 +60,7 @@ struct JobRecord {
     RecordTime TimeDevElapsed;
     RecordTime TimeReserved;
     RecordTime TimePCStart;
-    std::uint8_t DeviceAddress[40]; // IPv4, IPv6 or "VID_%04.4X&PID_%04.4X"; all 0xFF: none
+    std::uint8_t DeviceAddress[40]; // IPv4, IPv6 or "VID_%.4X&PID_%.4X"; all 0xFF: none
     char16_t szDeviceModel[40];
 };
 
