@@ -2,7 +2,10 @@
 // filled the same way and written straight to one Pictor, with the saved files moved to the same
 // names and the intermediate pages deleted, in one run on SANE's test backend.
 // Measured (release, shared 15-core machine at load 20-27, medians of five): 2362 ms against
-// 2446 ms (0.97x).
+// 2446 ms (0.97x). Later 1.10-1.13x at load 5-8 (1.73x beside a CI run, timed apart) while the
+// image processor told of each run's end only at its writer's next pause and 100 ms later, three
+// runs a job; told at once, 0.90-1.01x timed apart, 1.18x in one run at load 18. Each Kiln job now
+// has the straight job beside it, in turns: 0.92-0.99x at load 10-13 (five runs).
 #include "CScriptTemplate.h"
 #include "EngineOutput.h"
 #include "EventSink.h"
@@ -24,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -87,6 +91,12 @@ bool waitFor(scanframe::test::EventSink& sink, DISPID id, std::size_t n)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return sink.calls(id).size() >= n;
 }
+
+// The same job straight to a Pictor of its own (below): one job, `spent` its time; false when it
+// did not complete.
+struct StraightJobs;
+std::shared_ptr<StraightJobs> straightJobs();
+bool runStraight(StraightJobs& jobs, std::chrono::duration<double>& spent);
 
 void BM_KilnJob(benchmark::State& state)
 {
@@ -156,19 +166,38 @@ void BM_KilnJob(benchmark::State& state)
             return "the job failed: " + std::to_string(result);
         return {};
     };
+    // The same job straight to a Pictor of its own after each, so both meet the same moment of a
+    // shared machine: x_straight is the Kiln jobs' time over the straight ones'.
+    const std::shared_ptr<StraightJobs> straight = straightJobs();
+    std::chrono::duration<double> kilnTime{}, straightTime{}, spent{};
     // The engines start their Pictor on their first run, outside the measurement.
     prepare();
     job();
+    if (!runStraight(*straight, spent)) {
+        state.SkipWithError("the scripts did not complete straight");
+        return;
+    }
+    double files = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         prepare();
-        state.ResumeTiming();
+        const auto begin = std::chrono::steady_clock::now();
         if (std::string why = job(); !why.empty()) {
             state.SkipWithError(why.c_str());
             break;
         }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begin;
+        files = static_cast<double>(std::distance(fs::directory_iterator(folder() / "out"), {}));
+        if (!runStraight(*straight, spent)) {
+            state.SkipWithError("the scripts did not complete straight");
+            break;
+        }
+        kilnTime += took;
+        straightTime += spent;
+        state.SetIterationTime(took.count());
     }
-    state.counters["files"] = static_cast<double>(std::distance(fs::directory_iterator(folder() / "out"), {}));
+    state.counters["files"] = files;
+    if (straightTime.count() > 0)
+        state.counters["x_straight"] = kilnTime.count() / straightTime.count();
     point->Unadvise(cookie);
     kiln->Terminate();
 }
@@ -219,22 +248,32 @@ std::wstring table(const std::vector<std::wstring>& paths)
     return imagemill::MakeFileListTable(paths);
 }
 
-void BM_TemplatesStraightToPictor(benchmark::State& state)
-{
-    folder();
-    plat::ProcessOptions options;
-    options.pipeStdin = options.pipeStdout = true;
+// One Pictor that the three templates are written to straight, filled the same way the Kiln object
+// fills them.
+struct StraightJobs {
     plat::Process engine;
-    if (!engine.start((fs::path(QVR_IMAGEMILL).parent_path() / "Pictor").string(), {}, options)) {
-        state.SkipWithError("Pictor does not start");
-        return;
+    bool started = false;
+
+    StraightJobs()
+    {
+        plat::ProcessOptions options;
+        options.pipeStdin = options.pipeStdout = true;
+        started = engine.start((fs::path(QVR_IMAGEMILL).parent_path() / "Pictor").string(), {}, options);
     }
-    const std::vector<std::pair<std::wstring, std::wstring>> jac = {
-        {L"${JacMode}", L"NONE"}, {L"${JacGroup}", L"USER"}, {L"${JacUser}", L""}, {L"${JacPass}", L""}};
-    // One job: the scan script filled beforehand, as the Kiln object fills it before its start.
-    auto job = [&](benchmark::State* timed) {
-        if (timed)
-            timed->PauseTiming();
+    ~StraightJobs()
+    {
+        if (started) {
+            engine.stdinPipe().write("exit\n");
+            engine.wait(5000);
+        }
+    }
+
+    // One job; `spent` gets its time from the start of the scan script (the scan script is filled
+    // beforehand, as the Kiln object fills it before its start).
+    bool run(std::chrono::duration<double>& spent)
+    {
+        const std::vector<std::pair<std::wstring, std::wstring>> jac = {
+            {L"${JacMode}", L"NONE"}, {L"${JacGroup}", L"USER"}, {L"${JacUser}", L""}, {L"${JacPass}", L""}};
         freshFolders();
         auto strings = jac;
         for (auto kv : std::vector<std::pair<std::wstring, std::wstring>>{
@@ -243,8 +282,7 @@ void BM_TemplatesStraightToPictor(benchmark::State& state)
                  {L"${RectT}", L"0"}, {L"${RectR}", L"8.27"}, {L"${RectB}", L"11.69"}})
             strings.push_back(kv);
         const std::string scan = filled("Scan.lua", strings, {});
-        if (timed)
-            timed->ResumeTiming();
+        const auto begin = std::chrono::steady_clock::now();
         std::vector<std::wstring> scans, procs, saved;
         bool ok = runScript(engine, scan, "ScanEnd", "ScanPage", scans);
         const std::string proc = filled(
@@ -278,26 +316,53 @@ void BM_TemplatesStraightToPictor(benchmark::State& state)
                        folder() / "out" / (i == 0 ? std::string("Out.tif") : "Out(" + std::to_string(i + 1) + ").tif"));
         for (const std::wstring& p : procs)
             fs::remove(plat::toUtf8(p));
+        spent = std::chrono::steady_clock::now() - begin;
         return ok && saved.size() == static_cast<std::size_t>(kSheets);
-    };
-    job(nullptr);
-    for (auto _ : state)
-        if (!job(&state)) {
+    }
+};
+
+std::shared_ptr<StraightJobs> straightJobs()
+{
+    return std::make_shared<StraightJobs>();
+}
+
+bool runStraight(StraightJobs& jobs, std::chrono::duration<double>& spent)
+{
+    return jobs.started && jobs.run(spent);
+}
+
+void BM_TemplatesStraightToPictor(benchmark::State& state)
+{
+    folder();
+    StraightJobs straight;
+    if (!straight.started) {
+        state.SkipWithError("Pictor does not start");
+        return;
+    }
+    std::chrono::duration<double> spent{};
+    straight.run(spent);
+    for (auto _ : state) {
+        if (!straight.run(spent)) {
             state.SkipWithError("the scripts did not complete");
             break;
         }
-    state.counters["files"] = static_cast<double>(std::distance(fs::directory_iterator(folder() / "out"), {}));
-    engine.stdinPipe().write("exit\n");
-    engine.wait(5000);
+        state.SetIterationTime(spent.count());
+    }
+    state.counters["files"] =
+        static_cast<double>(std::distance(fs::directory_iterator(folder() / "out"), {}));
 }
 
 } // namespace
 
-// Goal: the Kiln job within 1.25 times the straight run.
-BENCHMARK(BM_KilnJob)->Unit(benchmark::kMillisecond)->Iterations(qvrbench::briefOr(1, 3))->UseRealTime();
-BENCHMARK(BM_TemplatesStraightToPictor)->Unit(benchmark::kMillisecond)->Iterations(qvrbench::briefOr(1, 3))->UseRealTime();
+// Goal: the Kiln job within 1.25 times the straight run beside it.
+BENCHMARK(BM_KilnJob)->Unit(benchmark::kMillisecond)->Iterations(qvrbench::briefOr(1, 3))->UseManualTime();
+BENCHMARK(BM_TemplatesStraightToPictor)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(qvrbench::briefOr(1, 3))
+    ->UseManualTime();
 int main(int argc, char** argv)
 {
     return qvrbench::runWithGoals(
-        argc, argv, {}, {{"BM_KilnJob", "BM_TemplatesStraightToPictor", qvrbench::Goal::TimeWithin, 1.25}});
+        argc, argv, {},
+        {{"BM_KilnJob", "BM_TemplatesStraightToPictor", qvrbench::Goal::TimeWithin, 1.25, "x_straight"}});
 }
