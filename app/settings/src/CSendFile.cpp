@@ -49,9 +49,6 @@ constexpr auto kProgressEvery = std::chrono::milliseconds(40);
 std::mutex g_hookLock;
 CSendFile::TestHook g_hook;
 
-// The event that has the dialog run what the worker posted.
-const QEvent::Type kRunPosted = static_cast<QEvent::Type>(QEvent::registerEventType());
-
 // A dialog text in the user's language.
 QString text(const wchar_t* english)
 {
@@ -193,32 +190,10 @@ void CSendFile::StartTransfer()
         worker_ = std::thread([this] { work(); });
 }
 
-// Queues f for the dialog's thread; the queue is ours, the event only wakes the dialog.
+// Queues f for the dialog's thread; the queue is ours, its event only wakes the dialog.
 void CSendFile::post(std::function<void()> f)
 {
-    {
-        std::lock_guard<std::mutex> l(postedLock_);
-        posted_.push_back(std::move(f));
-    }
-    QCoreApplication::postEvent(this, new QEvent(kRunPosted));
-}
-
-// Runs the posted work in order, one at a time, so a nested event loop inside one keeps the order.
-bool CSendFile::event(QEvent* e)
-{
-    if (e->type() != kRunPosted)
-        return QDialog::event(e);
-    for (;;) {
-        std::function<void()> f;
-        {
-            std::lock_guard<std::mutex> l(postedLock_);
-            if (posted_.empty())
-                return true;
-            f = std::move(posted_.front());
-            posted_.pop_front();
-        }
-        f();
-    }
+    posted_.Post(std::move(f));
 }
 
 // Shows the bytes sent so far; an update already queued shows the newest count when it runs. The

@@ -746,36 +746,10 @@ void CDemoPrinterListView::refreshCopies()
     m_pDeviceList->GetInactiveDeviceList(m_inactiveDevices);
 }
 
-namespace {
-const QEvent::Type kRunPosted = static_cast<QEvent::Type>(QEvent::User + 42);
-} // namespace
-
+// The call waits in the view's queue; its event only wakes the GUI thread.
 void CDemoPrinterListView::postToGui(std::function<void()> call)
 {
-    {
-        std::lock_guard<std::mutex> l(m_postedLock);
-        m_posted.push_back(std::move(call));
-    }
-    QCoreApplication::postEvent(this, new QEvent(kRunPosted));
-}
-
-// The workers' posted calls, in their order.
-bool CDemoPrinterListView::event(QEvent* event)
-{
-    if (event->type() != kRunPosted)
-        return QWidget::event(event);
-    for (;;) {
-        std::function<void()> call;
-        {
-            std::lock_guard<std::mutex> l(m_postedLock);
-            if (m_posted.empty())
-                break;
-            call = std::move(m_posted.front());
-            m_posted.erase(m_posted.begin());
-        }
-        call();
-    }
-    return true;
+    m_posted.Post(std::move(call));
 }
 
 // Records how the next caret change of a control comes about: by mouse or keyboard, with the

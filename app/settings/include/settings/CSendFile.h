@@ -5,12 +5,13 @@
 
 #include "common/DeviceData.h"
 
+#include "plat/qtcallqueue.h"
+
 #include <QDialog>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -65,7 +66,6 @@ public:
 protected:
     void reject() override;
     void keyPressEvent(QKeyEvent* e) override;
-    bool event(QEvent* e) override;
 
 private:
     // Starts the transfer on the worker.
@@ -112,8 +112,7 @@ private:
     std::chrono::steady_clock::time_point postedAt_;
     int result_ = 0;
     // What the worker posted for the dialog's thread, oldest first.
-    std::mutex postedLock_;
-    std::deque<std::function<void()>> posted_;
+    plat::QtCallQueue posted_;
 
     QLabel* pathText_ = nullptr;
     QLabel* sizeText_ = nullptr;

@@ -131,10 +131,6 @@ CDevFinderDlg::CDevFinderDlg(const std::wstring& name, const std::wstring& commu
 {
     RegisterDevFinderTexts();
     localizer_.LoadForPreferredLanguages();
-    messages_.Connect(this, [this](UINT message, quintptr, qintptr) {
-        if (message == ReportsMessage())
-            RunReports();
-    });
     const std::uint32_t boundMs = LookupBoundOverride() ? LookupBoundOverride().load() : kLookupBoundMs;
     plat::ResolveQuery query;
     query.family = AF_INET;
@@ -266,32 +262,7 @@ void CDevFinderDlg::SetLookupBoundMsForTests(std::uint32_t ms)
 
 void CDevFinderDlg::PostReport(std::function<void()> report)
 {
-    {
-        std::lock_guard g(reportsLock_);
-        reports_.push_back(std::move(report));
-    }
-    messages_.Post(ReportsMessage());
-}
-
-UINT CDevFinderDlg::ReportsMessage()
-{
-    static const UINT message = faxui::RegisterWindowMessage(L"CDevFinderDlg reports");
-    return message;
-}
-
-void CDevFinderDlg::RunReports()
-{
-    for (;;) {
-        std::function<void()> report;
-        {
-            std::lock_guard g(reportsLock_);
-            if (reports_.empty())
-                break;
-            report = std::move(reports_.front());
-            reports_.erase(reports_.begin());
-        }
-        report();
-    }
+    reports_.Post(std::move(report));
 }
 
 CDevFinderDlg::~CDevFinderDlg()

@@ -20,6 +20,7 @@
 #include <faxcore/TelvoLib.h>
 
 #include <plat/com_connection.h>
+#include <plat/qtcallqueue.h>
 #include <plat/resolve.h>
 
 #include <QDialog>
@@ -130,12 +131,8 @@ private:
     DWORD cookie_ = 0;
     CControlEventHandler* sink_ = nullptr;
     std::vector<DeviceEntry> store_;
-    // The reports wait here under our own lock: the channel's message only wakes the dialog.
-    static UINT ReportsMessage();
-    void RunReports();
-    std::mutex reportsLock_;
-    std::vector<std::function<void()>> reports_;
-    faxui::CMessageChannel messages_;
+    // The reports wait here under our own lock: its event only wakes the dialog.
+    plat::QtCallQueue reports_;
     faxloc::ModuleLocalizerType localizer_;
     // The look-up of typed names: the name typed last, the one handed to the thread and not yet
     // answered, the one answered last with its IPv4 address, and the one Search waits for.

@@ -5,6 +5,8 @@
 #include "devicelist/DeviceList.h"
 #include "devicelist/PrinterInfo.h"
 
+#include "plat/qtcallqueue.h"
+
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -233,7 +235,6 @@ public:
     QString QuickLinksShown() const;
 
 protected:
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
@@ -371,11 +372,9 @@ private:
     Qt::KeyboardModifiers m_treeModifiers;
     Qt::KeyboardModifiers m_lvModifiers;
 
-    // Runs a worker's call on the GUI thread, after the ones posted before it. The calls wait
-    // under the view's own lock; the posted event only wakes the view.
+    // Runs a worker's call on the GUI thread, after the ones posted before it.
     void postToGui(std::function<void()> call);
-    std::mutex m_postedLock;
-    std::vector<std::function<void()>> m_posted;
+    plat::QtCallQueue m_posted;
 
     // The status pass: one worker per reload, stopped and joined before the view goes.
     std::thread m_statusPass;
