@@ -1309,8 +1309,16 @@ TEST(InstalledTree, TheFaxsOutcomeEndToEnd)
         const std::size_t faxes = device.fax()->records().headers.size();
         device.fax()->script(
             [](devsim::FaxScript& f) { f.pauseAt = std::make_pair(std::uint16_t{2}, std::uint32_t{4000}); });
-        const int job = fax.print(faxtest::writeTestPdf(folder / "Scheduler restarted.pdf", 2, true),
-                                  withNumbers({"0013"}), why);
+        // Printed by an ordinary user where one can be made: the scheduler verifies them again for the
+        // job's next print.
+        std::optional<OrdinaryUser> user;
+        if (::geteuid() == 0 && fs::exists("/usr/sbin/useradd")) {
+            user.emplace();
+            ASSERT_TRUE(user->made()) << user->why();
+        }
+        const fs::path pdf = faxtest::writeTestPdf(folder / "Scheduler restarted.pdf", 2, true);
+        fs::permissions(pdf, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+        const int job = fax.print(pdf, withNumbers({"0013"}), why, user ? &*user : nullptr);
         ASSERT_GT(job, 0) << why;
         ASSERT_TRUE(atPage(device, faxes, 2)) << fax.lab->log();
         ASSERT_TRUE(fax.lab->restart()) << fax.lab->log();
@@ -1319,6 +1327,10 @@ TEST(InstalledTree, TheFaxsOutcomeEndToEnd)
         const std::vector<faxpipe::FaxJournalEntry> entries = entriesOf(u"Scheduler restarted.pdf");
         ASSERT_EQ(entries.size(), 1u) << "one entry a fax";
         EXPECT_EQ(entries[0].JobState, static_cast<std::uint32_t>(JS_SENT));
+        if (user) {
+            EXPECT_EQ(plat::toUtf8(plat::fromUtf16(std::u16string(entries[0].UserName))),
+                      user->name().substr(0, 19));
+        }
         const devsim::FaxRecords r = fax.jobEnds(before + 1);
         EXPECT_EQ(r.jobEnds, before + 1);
         EXPECT_EQ(r.headers.size(), faxes + 1) << "the fax was sent more than once";
