@@ -264,7 +264,8 @@ void AlertSettingsLogic::OnLogPrefClick(std::wstring, std::wstring& answer)
     }
 }
 
-// The size checked (digits, at least 7 KB), the database shrunk when smaller, then saved.
+// The size checked (digits, at least 7 KB), the database shrunk when smaller, then saved; "true"
+// when saved (the popup closes), "false" when the save failed and was told.
 void AlertSettingsLogic::OnLogPrefSave(std::wstring data, std::wstring& answer)
 {
     std::wstring size;
@@ -291,6 +292,10 @@ void AlertSettingsLogic::OnLogPrefSave(std::wstring data, std::wstring& answer)
                 48);
         return;
     }
+    if (!PasswordCanBeKept()) {
+        answer = L"false";
+        return;
+    }
     if (value < std::wcstol(record_->alertLogFileSize.c_str(), nullptr, 10))
         ChangeHistorySize(value);
     record_->alertLogFileSize = size;
@@ -300,6 +305,13 @@ void AlertSettingsLogic::OnLogPrefSave(std::wstring data, std::wstring& answer)
     std::wstring method;
     XmlText::GetTagValue(data, L"deletemethod", method);
     record_->alertLogDeleteMethod = method.empty() ? L"0" : method;
-    SaveToConfig();
-    answer = L"true";
+    if (SaveToConfig()) {
+        answer = L"true";
+        return;
+    }
+    Message(Localized(L"The alert settings took effect but could not be saved: they are lost when the "
+                      L"program ends.") +
+                L"\n" + configFilePath_,
+            48);
+    answer = L"false";
 }

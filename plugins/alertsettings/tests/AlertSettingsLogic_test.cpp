@@ -283,6 +283,27 @@ TEST_F(AlertSettingsLogicTest, LogSizes)
     EXPECT_FALSE(historyOf(L"10.0.0.1", L"QL-1100").empty());
 }
 
+// A log preference that cannot be written is told, with the file, and the popup stays open; the
+// size took effect as asked.
+TEST_F(AlertSettingsLogicTest, ALogPreferenceThatCannotBeSavedIsTold)
+{
+    open();
+    // A folder where the file is: no write can replace it, whoever runs the test.
+    const fs::path file = plat::toUtf8(logic.ConfigFilePath());
+    fs::remove(file);
+    fs::create_directories(file / "taken");
+    ui.boxes.clear();
+    EXPECT_EQ(event(L"alertlogsettings.logpref", L"save", L"<filesize>9</filesize><enabled>1</enabled>"),
+              L"false");
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].type, 48u);
+    EXPECT_EQ(ui.boxes[0].text, L"The alert settings took effect but could not be saved: they are lost when the "
+                                L"program ends.\n" +
+                                    logic.ConfigFilePath());
+    EXPECT_EQ(logic.Record()->alertLogFileSize, L"9");
+    EXPECT_TRUE(fs::is_directory(file / "taken"));
+}
+
 TEST_F(AlertSettingsLogicTest, ExportCancelledRefusedAndWritten)
 {
     open();
