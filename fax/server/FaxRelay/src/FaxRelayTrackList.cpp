@@ -55,6 +55,14 @@ bool finalState(std::uint32_t state)
     return low == 27 || ((state & 0x100) == 0 && low != 23);
 }
 
+// A job state that still waits for the device's end: sending, or in progress at the device (a redial
+// after a busy line, the fax still going out).
+bool waitingState(std::int32_t state)
+{
+    return state == JS_SENDING ||
+           ((state & JS_NOT_COMPLETED) != 0 && !finalState(static_cast<std::uint32_t>(state)));
+}
+
 } // namespace
 
 std::vector<TrackEntry> CFaxRelayModule::TrackListCopy()
@@ -406,7 +414,7 @@ HRESULT CFaxRelayModule::ExpireWaitingJobs(const std::vector<std::uint32_t>* job
         if (FAILED(package->LockJobStorage(id, 5000)))
             continue;
         JobRecord job;
-        if (SUCCEEDED(ReadJobRecord(package.get(), id, job)) && job.JobState == JS_SENDING) {
+        if (SUCCEEDED(ReadJobRecord(package.get(), id, job)) && waitingState(job.JobState)) {
             bool expire = true;
             if (!jobIds) {
                 // Handed over more than five days ago (its local time, seconds not counted).

@@ -778,7 +778,8 @@ TEST_F(FaxRelayTrackList, EntriesTakeWhatTheirDeviceReports)
     EXPECT_TRUE(trace.contains("JobID=4 State=24 (completed=F)"));
 }
 
-// An entry whose device never answers goes after five days, and its job stops waiting.
+// An entry whose device never answers goes after five days, and its job stops waiting, also one the
+// device last told in progress (a redial, the fax going out).
 TEST_F(FaxRelayTrackList, EntriesExpireAfterFiveDays)
 {
     plat::RegKey key;
@@ -787,16 +788,19 @@ TEST_F(FaxRelayTrackList, EntriesExpireAfterFiveDays)
     plat::TraceCapture trace;
     const ULONG fax = faxrelaytest::addFax(L"", L"root");
     const ULONG waiting = faxrelaytest::addJob(fax, 23);
+    const ULONG redialling = faxrelaytest::addJob(fax, JS_LINE_BUSY | JS_NOT_COMPLETED);
     const ULONG other = faxrelaytest::addJob(fax, 23);
     const std::int64_t t0 = now();
-    module_.AddTrackEntries({entry(waiting, L"10.0.0.1", L"", t0)});
+    module_.AddTrackEntries(
+        {entry(waiting, L"10.0.0.1", L"", t0), entry(redialling, L"10.0.0.1", L"", t0, 0x11F)});
     clock_->advance(432000000);
     module_.UpdateTrackList();
-    EXPECT_EQ(module_.TrackListCopy().size(), 1u); // not yet past its five days
+    EXPECT_EQ(module_.TrackListCopy().size(), 2u); // not yet past its five days
     clock_->advance(1000);
     module_.UpdateTrackList();
     EXPECT_TRUE(module_.TrackListCopy().empty());
     EXPECT_EQ(script().jobs[waiting].JobState, 0);
+    EXPECT_EQ(script().jobs[redialling].JobState, 0);
     EXPECT_EQ(script().jobs[other].JobState, 23);
     EXPECT_TRUE(trace.contains("Removing from track list [T>track time]\n JobID=" + std::to_string(waiting)));
     EXPECT_TRUE(trace.contains("<<< Empty >>>"));
