@@ -76,8 +76,8 @@ enum FaxPipeCommand : std::uint32_t {
 };
 
 // At offset 8 of a GET_JOB_INFO request: the caller is the print run that printed the job (a
-// compound fax's header), which the port then follows: a run that ended before its end marker is
-// given up.
+// compound fax's header, or one of its documents), which the port then follows: a run that ended
+// before its end marker is given up, the documents it named with it.
 inline constexpr std::uint32_t kAskedByItsRun = 1;
 
 // At this offset of a hold request (FAX_HOLD_FOR_USER): the fax's page count, which its Ready

@@ -240,6 +240,17 @@ bool FaxPort::RunEnded(std::uint32_t headerJob)
     return followed;
 }
 
+bool FaxPort::NamedByRun(std::uint32_t jobId, std::uint32_t headerJob) const
+{
+    for (const EarlyWatcher& header : headerRuns_)
+        if (header.reportId == headerJob)
+            for (const EarlyWatcher& named : headerRuns_)
+                if (named.reportId == jobId && named.uid == header.uid &&
+                    named.process.pid() == header.process.pid())
+                    return true;
+    return false;
+}
+
 GivenUpCompound FaxPort::GiveUp(CompoundRun& run, const wchar_t* why)
 {
     GivenUpCompound given;
@@ -414,9 +425,9 @@ BOOL FaxPort::StartJob(std::uint32_t jobId, faxspool::HANDLE printer, const std:
         // device mode its owner sends once it is seen is this print's, never undone by its start.
         std::lock_guard<std::mutex> l(PortLock());
         // A compound whose run ended is given up at its user's next job, which is none of its parts
-        // and a fax of its own; the run's own end marker ends it as printed.
+        // and a fax of its own; a document the run named, and its own end marker, are its parts.
         if (run.compoundActive && run.headerJob != 0 && run.headerJob != jobId &&
-            !isEndOf(document, run.guid) && RunEnded(run.headerJob))
+            !isEndOf(document, run.guid) && !NamedByRun(jobId, run.headerJob) && RunEnded(run.headerJob))
             given = GiveUp(run, L"Its printing ended before its end");
         lastBusyMs_ = plat::tickMs();
         current_ = std::move(context);

@@ -195,6 +195,9 @@ private:
     // Whether the print run that asked about the compound's header job as its run ended (the port
     // lock held); false when none did.
     bool RunEnded(std::uint32_t headerJob);
+    // Whether the run of the compound's header job named the job as one of its documents (the port
+    // lock held).
+    bool NamedByRun(std::uint32_t jobId, std::uint32_t headerJob) const;
     // Gives the run's open compound up (the port lock held, no job of its user printing): its pages
     // go; what its journal record names.
     GivenUpCompound GiveUp(CompoundRun& run, const wchar_t* why);
@@ -271,8 +274,10 @@ private:
         plat::FollowedProcess process;
     };
     std::list<EarlyWatcher> earlyWatchers_;
-    // The print runs (launchers) that asked about their compound fax's header job, the newest few:
-    // a compound whose run ended before its end marker is given up at its user's next job.
+    // The print runs (launchers) that asked about their compound fax's header job and named its
+    // documents, the newest few of each user: a compound whose run ended before its end marker is
+    // given up, a job its run named coming after it still its part.
+    static constexpr std::size_t kRunJobsPerUser = 256;
     std::list<EarlyWatcher> headerRuns_;
     // Accounts given for a job before the port had it (a fax monitor starts as the job is queued),
     // taken by the job when it starts if their giver owns it; the newest few of each user, one for a

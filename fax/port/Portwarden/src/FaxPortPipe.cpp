@@ -245,12 +245,19 @@ void FaxPort::GetJobInfoCommand(const faxpipe::PipeCaller& caller, std::string& 
     const bool byItsRun = GetU32(request, 8) == faxpipe::kAskedByItsRun;
     PutU32(request, 4, 0);
     std::lock_guard<std::mutex> l(PortLock());
-    NoteWatcher(caller, asked);
-    // The print run of a compound fax, followed by its process as its connection names it.
+    // The print run of a compound fax, followed by its process as its connection names it, with
+    // the jobs it names; the newest of each user, so no user's push out another's. A run is no fax
+    // monitor.
     if (byItsRun && asked != 0 && caller.pid > 0) {
+        std::size_t mine = 0;
+        for (const EarlyWatcher& w : headerRuns_)
+            mine += w.uid == caller.uid;
+        if (mine >= kRunJobsPerUser)
+            headerRuns_.erase(std::find_if(headerRuns_.begin(), headerRuns_.end(),
+                                           [&](const EarlyWatcher& w) { return w.uid == caller.uid; }));
         headerRuns_.push_back(EarlyWatcher{asked, caller.uid, plat::FollowedProcess(caller.pid)});
-        if (headerRuns_.size() > 64)
-            headerRuns_.pop_front();
+    } else {
+        NoteWatcher(caller, asked);
     }
     if (current_) {
         const PortJobRecord& r = FindOrAddJob(current_->jobId);

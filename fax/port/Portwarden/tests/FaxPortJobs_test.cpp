@@ -24,10 +24,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <future>
-#include <poll.h>
 #include <gtest/gtest.h>
 #include <optional>
+#include <poll.h>
 #include <set>
+#include <sstream>
 #include <sys/socket.h>
 
 namespace {
@@ -1224,23 +1225,27 @@ TEST(PortJobsChild, DISABLED_MonitorThatEnds)
     // then runs until it is killed.
     ASSERT_TRUE(qvrtest::childRole() == "monitor" || qvrtest::childRole() == "run");
     ::setenv("QVR_MACHINE_RUNTIME_DIR", std::getenv("QVR_TEST_RUNTIME"), 1);
-    std::string r(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
-    PutU32(r, 0, faxpipe::FAXWATCH_CMD_GET_JOB_INFO);
-    PutU32(r, 4, static_cast<std::uint32_t>(std::stoul(std::getenv("QVR_TEST_JOB"))));
-    if (qvrtest::childRole() == "run")
-        PutU32(r, 8, faxpipe::kAskedByItsRun);
-    ASSERT_EQ(faxpipe::SendPortPipeRequest(nullptr, kPort, r.data(), reply.data(), kTimeout), S_OK);
+    // The jobs asked about, separated by commas (a run names its header, then its documents).
+    std::istringstream jobs(std::getenv("QVR_TEST_JOB"));
+    for (std::string job; std::getline(jobs, job, ',');) {
+        std::string r(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
+        PutU32(r, 0, faxpipe::FAXWATCH_CMD_GET_JOB_INFO);
+        PutU32(r, 4, static_cast<std::uint32_t>(std::stoul(job)));
+        if (qvrtest::childRole() == "run")
+            PutU32(r, 8, faxpipe::kAskedByItsRun);
+        ASSERT_EQ(faxpipe::SendPortPipeRequest(nullptr, kPort, r.data(), reply.data(), kTimeout), S_OK);
+    }
     qvrtest::childSay("asked");
     if (qvrtest::childRole() == "run")
         ::sleep(120);
 }
 
-// The child below, started as `role` to ask about the job: true once it asked.
-bool startAsker(qvrtest::Child& child, const char* role, std::uint32_t job)
+// The child below, started as `role` to ask about the jobs ("60,61"): true once it asked.
+bool startAsker(qvrtest::Child& child, const char* role, const std::string& jobs)
 {
     return child.startSelf("PortJobsChild.DISABLED_MonitorThatEnds",
                            {{"QVR_CHILD_ROLE", role},
-                            {"QVR_TEST_JOB", std::to_string(job)},
+                            {"QVR_TEST_JOB", jobs},
                             {"QVR_TEST_RUNTIME", std::getenv("QVR_MACHINE_RUNTIME_DIR")}}) &&
            child.waitForOutput("asked", 20000);
 }
@@ -1251,7 +1256,7 @@ bool startAsker(qvrtest::Child& child, const char* role, std::uint32_t job)
 TEST_F(PortJobs, AMonitorThatEndedConfirmsNothing)
 {
     qvrtest::Child monitor;
-    ASSERT_TRUE(startAsker(monitor, "monitor", 31)) << monitor.output();
+    ASSERT_TRUE(startAsker(monitor, "monitor", "31")) << monitor.output();
     const qvrtest::ChildResult ended = monitor.finish(20000);
     ASSERT_TRUE(ended.ok()) << ended.describe();
     const auto o = printUnwatched(31, L"ask.pdf", L"FaxAskBeforeSend=True FaxNumber1=Custom.0123");
@@ -1279,7 +1284,7 @@ TEST_F(PortJobs, ACompoundFaxWhoseRunEndedIsCancelledAtTheNextJob)
 
     // A run that asked, killed after its header and first part.
     qvrtest::Child run;
-    ASSERT_TRUE(startAsker(run, "run", 50)) << run.output();
+    ASSERT_TRUE(startAsker(run, "run", "50")) << run.output();
     ASSERT_EQ(lab_.print(50, kHeader, std::string(), kDialogSends).outcome, faxspool::kJobSent);
     ASSERT_EQ(lab_.print(51, L"left.pdf", oneJob(2), kDialogSends).outcome, faxspool::kJobSent);
     EXPECT_TRUE(recordOf(lab_.port(), 51).partOfCompound);
@@ -1304,7 +1309,8 @@ TEST_F(PortJobs, ACompoundFaxWhoseRunEndedIsCancelledAtTheNextJob)
 // A compound whose run is gone is cancelled then, with no next job of its user to wait for: once
 // its followed run ended and the port had no job for a moment (time for an end marker the run
 // queued to come), and, followed or not, once the port had no job for the bound; the journal says
-// so each time. An end marker that comes after it ends nothing, and the next job is a fax of its own.
+// so each time. A document the run named is its part even when it comes after the run ended; an end
+// marker that comes after the cancel ends nothing, and the next job is a fax of its own.
 TEST_F(PortJobs, ACompoundFaxWhoseRunIsGoneIsCancelledWithoutANextJob)
 {
     ScopedPortStepClock clock;
@@ -1317,11 +1323,14 @@ TEST_F(PortJobs, ACompoundFaxWhoseRunIsGoneIsCancelledWithoutANextJob)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return notes() == n;
     };
+    // A run killed once it printed its header and queued its document, which comes after its end.
     qvrtest::Child run;
-    ASSERT_TRUE(startAsker(run, "run", 60)) << run.output();
+    ASSERT_TRUE(startAsker(run, "run", "60,61")) << run.output();
     ASSERT_EQ(lab_.print(60, kHeader, std::string(), kDialogSends).outcome, faxspool::kJobSent);
-    ASSERT_EQ(lab_.print(61, L"left.pdf", oneJob(2), kDialogSends).outcome, faxspool::kJobSent);
     run.kill();
+    ASSERT_EQ(lab_.print(61, L"left.pdf", oneJob(2), kDialogSends).outcome, faxspool::kJobSent);
+    EXPECT_TRUE(recordOf(lab_.port(), 61).partOfCompound)
+        << "the ended run's document taken for a fax of its own";
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_EQ(notes(), 0) << "cancelled before an end marker it queued could come";
     EXPECT_TRUE(lab_.port()->HasOpenRun(L"root"));

@@ -46,9 +46,22 @@ constexpr std::size_t kCredentialsAt = kSendBlockAt + 2024;
 constexpr std::size_t kCredentialsBytes = 383;
 constexpr std::size_t kGroupAt = kSendBlockAt + 2407;
 
+// Tells the port that this process printed the job as a compound's run (its header, then each
+// document): the port follows the process, and a job it named is the compound's part even when it
+// comes once the run ended. False when the port did not answer.
+bool NameJobToPort(const std::wstring& printer, DWORD job)
+{
+    std::string request(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
+    faxpipe::PutU32(request, 0, faxpipe::FAXWATCH_CMD_GET_JOB_INFO);
+    faxpipe::PutU32(request, 4, job);
+    faxpipe::PutU32(request, 8, faxpipe::kAskedByItsRun);
+    return SUCCEEDED(CallPrinterPortPipe(printer, request.data(), reply.data(), kRunNoticeTimeoutMs));
+}
+
 // Submits a document and follows the queue until it is done with it: true when the document's job
-// completed. Jobs of the document still in the queue then are cut short.
-bool PrintDocument(const std::wstring& printer, const std::wstring& file, DWORD headerJob,
+// completed. Jobs of the document still in the queue then are cut short. `followed`: the port
+// follows the run, which names the document's job to it.
+bool PrintDocument(const std::wstring& printer, const std::wstring& file, DWORD headerJob, bool followed,
                    const std::atomic<bool>& cancel, const std::atomic<bool>& terminating)
 {
     QueueMonitor monitor(plat::toUtf8(printer));
@@ -58,6 +71,8 @@ bool PrintDocument(const std::wstring& printer, const std::wstring& file, DWORD 
     const DWORD job = SubmitDocument(printer, file);
     if (job == 0)
         return false;
+    if (followed)
+        NameJobToPort(printer, job);
     const QueueMonitor::Result result = monitor.Run(cancel, terminating);
     for (int started : result.started)
         if (std::find(result.completed.begin(), result.completed.end(), started) == result.completed.end())
@@ -134,13 +149,7 @@ HRESULT CFaxAgent::PrintDocuments()
     const DWORD header = SpoolMarkerJob(printer, kHeaderMarker + tag);
     // The port follows this process as the compound's run: a run that ends before its end marker
     // (killed) is given up there, not left open for its user's next fax.
-    if (header != 0) {
-        std::string request(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
-        faxpipe::PutU32(request, 0, faxpipe::FAXWATCH_CMD_GET_JOB_INFO);
-        faxpipe::PutU32(request, 4, header);
-        faxpipe::PutU32(request, 8, faxpipe::kAskedByItsRun);
-        CallPrinterPortPipe(printer, request.data(), reply.data(), kRunNoticeTimeoutMs);
-    }
+    const bool followed = header != 0 && NameJobToPort(printer, header);
     const LONG total = static_cast<LONG>(documents.size());
     // The program told to end (its session ends) cancels as its user would: the port's compound fax
     // is closed by the cancel marker, not left open for the user's next print.
@@ -152,7 +161,8 @@ HRESULT CFaxAgent::PrintDocuments()
             cancelled = true;
             break;
         }
-        const bool printed = PrintDocument(printer, documents[i], header, printCancel_, terminating);
+        const bool printed =
+            PrintDocument(printer, documents[i], header, followed, printCancel_, terminating);
         anyFailed = anyFailed || !printed;
         Fire(DISPID_PROGRESS,
              {plat::com::Variant(static_cast<LONG>(printed ? FN_DOCUMENT_PRINTED : FN_DOCUMENT_FAILED)),

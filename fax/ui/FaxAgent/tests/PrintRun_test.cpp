@@ -163,7 +163,8 @@ TEST_F(PrintRunTest, DocumentsBetweenTheMarkersAndAFailedOneReported)
         agent_->AddFile(plat::fromUtf8(Write(dir_ / "e.ps", "%!PS\n/Helvetica findfont 24 scalefont setfont\n"
                                                             "72 720 moveto (Fax) show showpage\n"))),
         S_OK);
-    // The run asks the port about its header as that compound's run, which the port then follows.
+    // The run asks the port about its header and each document as that compound's run, which the
+    // port then follows.
     faxutil::PRINTER_INFO_2W* info = nullptr;
     ASSERT_EQ(faxutil::QueryPrinterInfo2(&info, L"fax", faxutil::PRINTER_ACCESS_USE), S_OK);
     const std::wstring portName = info->pPortName ? info->pPortName : L"";
@@ -175,10 +176,12 @@ TEST_F(PrintRunTest, DocumentsBetweenTheMarkersAndAFailedOneReported)
     const std::vector<qvrtest::CupsLab::Job> more = Settled(lab_, 9);
     ASSERT_EQ(more.size(), 9u) << lab_.log();
     const std::vector<std::string> asked = port.requests();
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(faxpipe::GetU32(asked[0], 0), faxpipe::FAXWATCH_CMD_GET_JOB_INFO);
-    EXPECT_EQ(faxpipe::GetU32(asked[0], 4), static_cast<std::uint32_t>(more[5].id));
-    EXPECT_EQ(faxpipe::GetU32(asked[0], 8), faxpipe::kAskedByItsRun);
+    ASSERT_EQ(asked.size(), 3u);
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        EXPECT_EQ(faxpipe::GetU32(asked[i], 0), faxpipe::FAXWATCH_CMD_GET_JOB_INFO);
+        EXPECT_EQ(faxpipe::GetU32(asked[i], 4), static_cast<std::uint32_t>(more[5 + i].id));
+        EXPECT_EQ(faxpipe::GetU32(asked[i], 8), faxpipe::kAskedByItsRun);
+    }
     EXPECT_TRUE(more[5].title.starts_with("__$$#CALDER~Header#$$___{"));
     EXPECT_NE(more[5].title.substr(std::strlen("__$$#CALDER~Header#$$___")), tag);
     EXPECT_EQ(more[6].title, "d.txt");
