@@ -20,6 +20,7 @@
 #include <faxagent/IFaxAgent.h>
 
 #include <faxcommon/FaxPipeMessage.h>
+#include <faxcommon/PipeClient.h>
 #include <faxcommon/StoredFax.h>
 #include <faxcore/FaxRecords.h>
 #include <faxcore/TelvoTypes.h>
@@ -365,9 +366,9 @@ private:
     std::map<DISPID, LONG> first_;
 };
 
-// The ordinary user's side: as that user, the installed send dialog's object (created by its class
-// from the machine's registration) prints the PDF with the dialog hidden and sends it to a number.
-TEST(InstalledTreeChild, DISABLED_SendsThroughTheObject)
+// A child's start as the ordinary user the parent names, with that user's folders and the root's
+// machine folders, in a mount namespace of its own where the prefix is the root's.
+void becomeTheUser()
 {
     ASSERT_EQ(qvrtest::childRole(), "user");
     const fs::path home = std::getenv("QVR_TEST_USER_HOME");
@@ -391,7 +392,13 @@ TEST(InstalledTreeChild, DISABLED_SendsThroughTheObject)
     const gid_t gid = static_cast<gid_t>(std::stoul(std::getenv("QVR_TEST_USER_GID")));
     ASSERT_TRUE(::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0);
     ASSERT_EQ(::chdir(home.c_str()), 0);
+}
 
+// The ordinary user's side: as that user, the installed send dialog's object (created by its class
+// from the machine's registration) prints the PDF with the dialog hidden and sends it to a number.
+TEST(InstalledTreeChild, DISABLED_SendsThroughTheObject)
+{
+    ASSERT_NO_FATAL_FAILURE(becomeTheUser());
     plat::com::ComPtr<IFaxAgent2> agent;
     ASSERT_EQ(CoCreateInstance(CLSID_FaxAgent, nullptr, CLSCTX_INPROC_SERVER, agent), S_OK);
     plat::com::ComPtr<IConnectionPointContainer> points;
@@ -411,6 +418,22 @@ TEST(InstalledTreeChild, DISABLED_SendsThroughTheObject)
     ASSERT_EQ(agent->StartSending(0), S_OK);
     EXPECT_EQ(events->waitFor(DISPID_FAX_SENT), std::optional<LONG>(S_FE_FINISHED));
     point->Unadvise(cookie);
+}
+
+// The ordinary user's side of a print run killed mid-run: as that user, the installed send dialog's
+// object prints the two PDFs as one fax with the dialog hidden, and the process waits to be killed.
+TEST(InstalledTreeChild, DISABLED_PrintsUntilKilled)
+{
+    ASSERT_NO_FATAL_FAILURE(becomeTheUser());
+    plat::com::ComPtr<IFaxAgent2> agent;
+    ASSERT_EQ(CoCreateInstance(CLSID_FaxAgent, nullptr, CLSCTX_INPROC_SERVER, agent), S_OK);
+    ASSERT_EQ(agent->SelectPrinter(L"CALDER_PC_Fax"), S_OK);
+    for (const char* pdf : {"QVR_TEST_PDF", "QVR_TEST_PDF2"})
+        ASSERT_EQ(agent->AddFile(plat::fromUtf8(std::getenv(pdf))), S_OK);
+    ASSERT_EQ(agent->HideUI(1), S_OK);
+    ASSERT_EQ(agent->StartPrinting(), S_OK);
+    qvrtest::childSay("printing");
+    ::sleep(300);
 }
 
 using faxtest::settledState;
@@ -544,6 +567,23 @@ devsim::Description faxDevice()
     d.fax.fax3 = true;
     d.fax.outcomesInTurn.push_back(devsim::FaxJobOutcome{});
     return d;
+}
+
+// The environment of a child that becomes the user (becomeTheUser) on the root: the user's home of
+// the test, made for them.
+std::map<std::string, std::string> asTheUser(const OrdinaryUser& user, const fs::path& root)
+{
+    const fs::path home = qvrtest::currentHome().root() / ("home-" + user.name());
+    for (const char* sub : {"", "data", "config", "runtime", "tmp"}) {
+        fs::create_directories(home / sub);
+        EXPECT_EQ(::chown((home / sub).c_str(), user.uid(), user.gid()), 0) << (home / sub);
+    }
+    ::chmod((home / "runtime").c_str(), 0700);
+    return {{"QVR_CHILD_ROLE", "user"},
+            {"QVR_TEST_USER_HOME", home.string()},
+            {"QVR_TEST_USER_UID", std::to_string(user.uid())},
+            {"QVR_TEST_USER_GID", std::to_string(user.gid())},
+            {"QVR_TEST_ROOT", root.string()}};
 }
 
 TEST(InstalledTree, TheSetUpScriptsFaxQueueSendsAPrintedPdfToTheDevice)
@@ -711,18 +751,10 @@ TEST(InstalledTree, TheSetUpScriptsFaxQueueSendsAPrintedPdfToTheDevice)
             EXPECT_TRUE(page.decoded) << page.number;
 
         // And through the send dialog's object of the installed tree, with a number.
-        const fs::path theirHome = qvrtest::currentHome().root() / "user";
-        for (const char* sub : {"", "data", "config", "runtime", "tmp"}) {
-            fs::create_directories(theirHome / sub);
-            ASSERT_EQ(::chown((theirHome / sub).c_str(), user.uid(), user.gid()), 0);
-        }
-        ::chmod((theirHome / "runtime").c_str(), 0700);
-        const qvrtest::ChildResult object = qvrtest::runSelf(
-            "InstalledTreeChild.DISABLED_SendsThroughTheObject",
-            {{"QVR_CHILD_ROLE", "user"}, {"QVR_TEST_USER_HOME", theirHome.string()},
-             {"QVR_TEST_USER_UID", std::to_string(user.uid())}, {"QVR_TEST_USER_GID", std::to_string(user.gid())},
-             {"QVR_TEST_PDF", pdf.string()}, {"QVR_TEST_ROOT", root.string()}},
-            180000);
+        std::map<std::string, std::string> env = asTheUser(user, root);
+        env["QVR_TEST_PDF"] = pdf.string();
+        const qvrtest::ChildResult object =
+            qvrtest::runSelf("InstalledTreeChild.DISABLED_SendsThroughTheObject", env, 180000);
         EXPECT_TRUE(object.ok()) << object.describe() << lab.log();
         for (int i = 0; i < 1000 && (sent = device.fax()->records()).jobEnds < 3; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -962,6 +994,86 @@ std::vector<faxpipe::FaxJournalEntry> entriesOf(const std::u16string& document)
             out.push_back(e);
     }
     return out;
+}
+
+// A user's PC-fax launcher killed mid-run (its first document printing): the port gives its
+// compound fax up once its run is gone, with no next job to wait for, and the journal lists it
+// cancelled under that document, nothing of it stored; the user's next fax is sent on its own, the
+// device getting that fax alone.
+TEST(InstalledTree, ALauncherKilledMidRunLeavesItsCompoundCancelledAndTheNextFaxSentOnItsOwn)
+{
+    if (::geteuid() != 0 || !fs::exists("/usr/sbin/useradd"))
+        GTEST_SKIP() << "not root: no ordinary user is made";
+    InstalledFax fax(faxDevice());
+    std::string why;
+    ASSERT_TRUE(fax.setUp(why)) << why;
+    OrdinaryUser user("qvrl");
+    ASSERT_TRUE(user.made()) << user.why();
+    const fs::path folder = qvrtest::currentHome().root();
+    // Grey pages: their rendering keeps the first document printing a while.
+    const fs::path first = faxtest::writeTestPdf(folder / "Long part.pdf", 4, false, true);
+    const fs::path second = faxtest::writeTestPdf(folder / "Second part.pdf", 1, true);
+    const fs::path own = faxtest::writeTestPdf(folder / "Own fax.pdf", 1, true);
+    for (const fs::path& pdf : {first, second, own})
+        fs::permissions(pdf, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    std::map<std::string, std::string> env = asTheUser(user, fax.root);
+    env["QVR_TEST_PDF"] = first.string();
+    env["QVR_TEST_PDF2"] = second.string();
+    qvrtest::Child launcher;
+    ASSERT_TRUE(launcher.startSelf("InstalledTreeChild.DISABLED_PrintsUntilKilled", env));
+    ASSERT_TRUE(launcher.waitForOutput("printing", 60000)) << launcher.output();
+    // Killed while the port prints its first document.
+    int part = 0;
+    for (int i = 0; i < 3000 && part == 0; ++i) {
+        cups_job_t* jobs = nullptr;
+        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "CALDER_PC_Fax", 0, CUPS_WHICHJOBS_ACTIVE);
+        for (int j = 0; j < n; ++j)
+            if (jobs[j].state == IPP_JSTATE_PROCESSING && jobs[j].title &&
+                std::string(jobs[j].title) == "Long part.pdf")
+                part = jobs[j].id;
+        cupsFreeJobs(n, jobs);
+        if (part == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_GT(part, 0) << "its first document never printed" << launcher.output() << fax.lab->log();
+    bool atPort = false;
+    for (int i = 0; i < 1500 && !atPort; ++i) {
+        std::string r(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
+        faxpipe::PutU32(r, 0, faxpipe::FAXWATCH_CMD_GET_JOB_INFO);
+        faxpipe::PutU32(r, 4, static_cast<std::uint32_t>(part));
+        atPort = faxpipe::SendPortPipeRequest(nullptr, L"CALDER PC Fax Port", r.data(), reply.data(), 5000) ==
+                     S_OK &&
+                 faxpipe::GetU32(reply, 4) == 1;
+        if (!atPort)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(atPort) << "the port never printed its first document" << fax.lab->log();
+    launcher.kill();
+    EXPECT_EQ(settledState(part), IPP_JSTATE_COMPLETED) << faxtest::jobMessage(part);
+
+    std::vector<faxpipe::FaxJournalEntry> entries;
+    for (int i = 0; i < 300 && (entries = entriesOf(u"Long part.pdf")).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(entries.size(), 1u) << "the killed run's compound is not in the journal" << fax.lab->log();
+    EXPECT_EQ(entries[0].JobState, static_cast<std::uint32_t>(JS_CANCELED));
+    EXPECT_EQ(entries[0].RefFaxID, 0u) << "listed as a stored fax";
+    EXPECT_EQ(std::u16string(entries[0].UserName), plat::toUtf16(plat::fromUtf8(user.name())));
+    EXPECT_EQ(fax.device.fax()->records().headers.size(), 0u) << "the cancelled compound was sent";
+
+    const int next = fax.print(
+        own, {"FaxNumber1=Custom.0321", "FaxAskBeforeSend=False", "FaxNotifyDelivery=False"}, why, &user);
+    ASSERT_GT(next, 0) << why;
+    EXPECT_EQ(settledState(next), IPP_JSTATE_COMPLETED) << faxtest::jobMessage(next) << fax.lab->log();
+    const devsim::FaxRecords sent = fax.jobEnds(1);
+    ASSERT_EQ(sent.headers.size(), 1u) << fax.lab->log();
+    ASSERT_EQ(sent.headers[0].addressees.size(), 1u);
+    EXPECT_EQ(sent.headers[0].addressees[0].second, "0321");
+    EXPECT_EQ(sent.pages.size(), 1u) << "sent with the killed run's pages";
+    const std::vector<faxpipe::FaxJournalEntry> ownEntries = entriesOf(u"Own fax.pdf");
+    ASSERT_EQ(ownEntries.size(), 1u);
+    EXPECT_EQ(ownEntries[0].JobState, static_cast<std::uint32_t>(JS_SENT));
+    EXPECT_TRUE(fax.port->stop().ok());
+    EXPECT_TRUE(fax.relay->stop().ok());
 }
 
 // The connections waiting on a pipe's socket, not taken yet by its server.
