@@ -297,9 +297,10 @@ TEST_F(AlertSettingsLogicTest, ALogPreferenceThatCannotBeSavedIsTold)
               L"false");
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].type, 48u);
-    EXPECT_EQ(ui.boxes[0].text, L"The alert settings took effect but could not be saved: they are lost when the "
-                                L"program ends.\n" +
-                                    logic.ConfigFilePath());
+    EXPECT_EQ(ui.boxes[0].text,
+              L"The alert settings took effect but could not be saved: they are lost when the "
+              L"program ends.\n" +
+                  logic.ConfigFilePath());
     EXPECT_EQ(logic.Record()->alertLogFileSize, L"9");
     EXPECT_TRUE(fs::is_directory(file / "taken"));
 }

@@ -6,6 +6,7 @@
 #include "JournalHtml.h"
 #include "JournalText.h"
 
+#include "controls/QVRMessageBox.h"
 #include "launch/OpenerWatch.h"
 #include "plat/path.h"
 
@@ -23,9 +24,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QLabel>
 #include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
@@ -87,22 +89,31 @@ std::function<int(QMenu&)>& MenuHook()
     return f;
 }
 
+// A message box's style: OK, with the error icon.
+constexpr unsigned kErrorBox = 0x10;
+
 // Hands the file to the desktop's opener and returns at once; it goes at the next start. Once the
 // opener is seen to fail, on the application's loop, the file and then its folder (when empty) go
-// at once.
-void OpenDocument(const std::filesystem::path& file)
+// at once, and the dialog, when still there, tells what could not be opened (text `what`).
+void OpenDocument(const std::filesystem::path& file, QWidget* dialog, unsigned what)
 {
     std::function<bool(const std::filesystem::path&)> opener;
     {
         std::lock_guard<std::mutex> l(HookLock());
         opener = Opener();
     }
-    const auto ended = [file](bool opened) {
+    const auto ended = [file, owner = QPointer<QWidget>(dialog), what](bool opened) {
         if (opened)
             return;
         plat::deleteFileOrAtRestart(file);
         std::error_code ec;
         std::filesystem::remove(file.parent_path(), ec);
+        if (owner.isNull())
+            return;
+        QVRMessageBox box(owner, owner->windowTitle().toStdWString(),
+                          JournalText(what) + L"\n" + OpenerWatch::FailureText(plat::toWide(file)), kErrorBox,
+                          L"");
+        box.DoModal();
     };
     plat::deleteAtRestart(file);
     if (opener) {
@@ -619,7 +630,7 @@ void CFaxJournalDlg::ShowPreview(const UserRequest& action, HRESULT hr, const st
             std::filesystem::path pdf = file;
             pdf.replace_extension(".pdf");
             if (CopyExclusive(file, pdf))
-                OpenDocument(pdf);
+                OpenDocument(pdf, this, 746);
         } else {
             CFaxPreviewDlg preview(plat::toWide(file), false);
             preview.DoModal(this);
@@ -794,7 +805,7 @@ void CFaxJournalDlg::OnPrintList()
         return;
     const std::filesystem::path page = folder / "nfp.htm";
     if (WriteJournalHtml(page, windowTitle().toStdWString(), *list_)) {
-        OpenDocument(page);
+        OpenDocument(page, this, 745);
     } else {
         plat::deleteFileOrAtRestart(page);
         std::error_code ec;

@@ -56,6 +56,8 @@ const faxloc::StringEntry kJournalStrings[] = {
     {742, L" The entries shown are from an earlier reading and may not be current."},
     {743, L"The journal could not be read: the fax server could not read its records (error %08Xh)."},
     {744, L"Reading the journal ..."},
+    {745, L"The journal's list could not be opened for printing."},
+    {746, L"The received fax could not be opened."},
 };
 
 } // namespace

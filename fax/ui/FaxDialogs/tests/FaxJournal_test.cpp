@@ -9,6 +9,7 @@
 #include "FaxPageFiles.h"
 #include "JournalHtml.h"
 
+#include "controls/QVRMessageBox.h"
 #include "controls/UserHook.h"
 
 #include "CFaxRelayModule.h"
@@ -339,6 +340,7 @@ protected:
     {
         DialogHook<CFaxJournalDlg>::Set({});
         DialogHook<CFaxPreviewDlg>::Set({});
+        DialogHook<QVRMessageBox>::Set({});
         CFaxJournalDlg::SetFilterMenuHook({});
         SetFaxPrinterLister({});
         SetJournalOpener({});
@@ -530,8 +532,11 @@ TEST_F(FaxJournalDlgTest, OpenedFilesWaitForTheOpenerOffTheDialogsThread)
         int exitCode;
     } cases[] = {
         {CFaxJournalDlg::PrintList, 3}, {CFaxJournalDlg::Preview, 3}, {CFaxJournalDlg::PrintList, 0}};
+    int boxes = 0;
+    DialogHook<QVRMessageBox>::Set([&](QVRMessageBox&) { return ++boxes, 1; });
     Run(L"Fax A", [&](CFaxJournalDlg& d) {
         for (const Case& c : cases) {
+            boxes = 0;
             fs::remove(record);
             fs::remove(release);
             std::ofstream(bin / "xdg-open", std::ios::trunc)
@@ -560,12 +565,61 @@ TEST_F(FaxJournalDlgTest, OpenedFilesWaitForTheOpenerOffTheDialogsThread)
             std::ofstream{release};
             if (c.exitCode != 0) {
                 EXPECT_TRUE(faxtest::SpinUntil([&] { return !fs::exists(file.parent_path()); })) << file;
+                EXPECT_TRUE(faxtest::SpinUntil([&] { return boxes == 1; })) << "the failure is told";
             } else {
                 const int released = ticks;
                 faxtest::SpinUntil([&] { return ticks >= released + 50; }); // its outcome taken
                 EXPECT_TRUE(fs::exists(file));
+                EXPECT_EQ(boxes, 0);
             }
             timer.stop();
+        }
+    });
+}
+
+// An opener that fails is told in a box of the dialog, naming what could not be opened; one that
+// opens tells nothing.
+TEST_F(FaxJournalDlgTest, AnOpenerThatFailsIsToldInTheDialog)
+{
+    const ULONG received = faxrelaytest::addJob(faxrelaytest::addFax(L"", user_, "%PDF-1.4 received"), 20);
+    bool opens = false;
+    SetJournalOpener([&](const fs::path&) { return opens; });
+    std::vector<std::wstring> boxes;
+    DialogHook<QVRMessageBox>::Set([&](QVRMessageBox& box) {
+        boxes.push_back(box.windowTitle().toStdWString() + L"|" + box.text().toStdWString());
+        return 1;
+    });
+    struct Case {
+        int command;
+        bool opens;
+        const wchar_t* told; // empty: no box
+    } cases[] = {
+        {CFaxJournalDlg::PrintList, false, L"The journal's list could not be opened for printing.\n"},
+        {CFaxJournalDlg::Preview, false, L"The received fax could not be opened.\n"},
+        {CFaxJournalDlg::PrintList, true, L""},
+        {CFaxJournalDlg::Preview, true, L""}};
+    Run(L"Fax A", [&](CFaxJournalDlg& d) {
+        for (const Case& c : cases) {
+            opens = c.opens;
+            boxes.clear();
+            Select(d, {received});
+            QTest::mouseClick(d.findChild<QToolBar*>("10")->widgetForAction(d.Action(c.command)),
+                              Qt::LeftButton);
+            if (c.command == CFaxJournalDlg::Preview)
+                faxtest::WaitForExchange(d);
+            // The opener's outcome is queued on the dialog's loop: a call queued after it ran, it did.
+            bool after = false;
+            QMetaObject::invokeMethod(
+                qApp, [&] { after = true; }, Qt::QueuedConnection);
+            ASSERT_TRUE(faxtest::SpinUntil([&] { return after; }));
+            if (*c.told == L'\0') {
+                EXPECT_TRUE(boxes.empty()) << c.command << ": " << plat::toUtf8(boxes.front());
+                continue;
+            }
+            ASSERT_EQ(boxes.size(), 1u) << c.command;
+            const std::wstring title = d.windowTitle().toStdWString() + L"|";
+            EXPECT_EQ(boxes[0].rfind(title + c.told + L"The desktop could not open ", 0), 0u)
+                << plat::toUtf8(boxes[0]);
         }
     });
 }
