@@ -26,7 +26,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <thread>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -92,6 +95,65 @@ bool MoveFile(const fs::path& from, const fs::path& to)
         return true;
     S2PC_TRACE("[ScanToPC] the document was not moved to %s: %s", to.c_str(), why.c_str());
     return false;
+}
+
+std::mutex& PlacingHookLock()
+{
+    static std::mutex m;
+    return m;
+}
+std::function<void(const fs::path&)>& PlacingHook()
+{
+    static std::function<void(const fs::path&)> hook;
+    return hook;
+}
+
+enum class PageForm { Copy, Jpeg, Bmp };
+
+// The page written in the folder under the first free name of the target's (name.ext, name(2).ext,
+// ...), never replacing a file: written whole under a name of its own first, then moved to that
+// name. The name used, or empty (nothing left) when it cannot be written.
+std::wstring SaveNoReplace(const fs::path& page, PageForm form, const fs::path& folder,
+                           const std::wstring& target)
+{
+    fs::path written;
+    std::string why;
+    if (form == PageForm::Copy) {
+        written = s2pc::CopyBeside(page, folder, "s2pc-ocr", why);
+    } else {
+        static std::atomic<unsigned> counter{0};
+        written = folder / (".s2pc-ocr-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
+                            (form == PageForm::Jpeg ? ".jpg" : ".bmp"));
+        if (!(form == PageForm::Jpeg ? pageconv::SaveAsJpeg(page, written)
+                                     : pageconv::SaveAsBmp(page, written))) {
+            written.clear();
+            why = "the page could not be converted";
+        }
+    }
+    if (written.empty()) {
+        S2PC_TRACE("CS2PCScanProcessor::DoOCR: %s not prepared: %s", page.c_str(), why.c_str());
+        return {};
+    }
+    {
+        std::lock_guard<std::mutex> l(PlacingHookLock());
+        if (PlacingHook())
+            PlacingHook()(folder / PathOf(target));
+    }
+    const std::size_t dot = target.rfind(L'.');
+    const auto nameOf = [&](int n) {
+        return n <= 1 ? folder / PathOf(target)
+                      : folder / PathOf(target.substr(0, dot) + L"(" + std::to_wstring(n) + L")" +
+                                        target.substr(dot));
+    };
+    fs::path placed;
+    if (!s2pc::MoveNoReplace(written, nameOf, placed, why)) {
+        S2PC_ERROR("CS2PCScanProcessor::DoOCR: %s could not be named in %s: %s", page.c_str(), folder.c_str(),
+                   why.c_str());
+        std::error_code ec;
+        fs::remove(written, ec);
+        return {};
+    }
+    return plat::toWide(placed.filename());
 }
 
 // Runs the work on one worker thread while this thread serves its windows; joined before return.
@@ -250,7 +312,12 @@ bool RunWrapper(IZeloOCRWrapper_CALDER* ocr, std::vector<std::wstring> sources, 
         for (std::wstring& source : sources) {
             const fs::path copy = temp / PathOf(source).filename();
             std::error_code ec;
-            fs::copy_file(PathOf(source), copy, fs::copy_options::overwrite_existing, ec);
+            if (!fs::copy_file(PathOf(source), copy, ec)) {
+                S2PC_ERROR("CS2PCScanProcessor::DoOCR: %s not copied: %s", copy.c_str(),
+                           ec.message().c_str());
+                RemoveTempFolder(temp);
+                return false;
+            }
             S2PC_TRACE("Copying File to %s", copy.c_str());
             source = plat::fromUtf8(copy.string());
         }
@@ -286,6 +353,12 @@ bool RunWrapper(IZeloOCRWrapper_CALDER* ocr, std::vector<std::wstring> sources, 
 }
 
 } // namespace
+
+void CS2PCScanProcessor::SetPagePlacingForTest(std::function<void(const fs::path&)> hook)
+{
+    std::lock_guard<std::mutex> l(PlacingHookLock());
+    PlacingHook() = std::move(hook);
+}
 
 // The user's note of a recognition that did not run, by its key: the pages are the scan's images.
 void CS2PCScanProcessor::NoteUnread(const std::wstring& key)
@@ -377,6 +450,7 @@ void CS2PCScanProcessor::DoOCR(std::vector<std::wstring>& outputFiles)
     } closer{wrapper};
 
     const std::wstring proc = m_szProcFilesPath;
+    const fs::path folder = PathOf(m_tcDestinationPath);
     for (const std::wstring& entry : *m_ResultFiles)
         if (!IsReadableFile(light ? FullPath(entry) : proc + entry))
             S2PC_ERROR("File open failed!");
@@ -409,13 +483,12 @@ void CS2PCScanProcessor::DoOCR(std::vector<std::wstring>& outputFiles)
         const fs::path source = PathOf(proc + entry);
         if (mono) {
             // Mono pages go to the component as they are, under the job's name.
-            const std::wstring target = TargetName(name, number == 0 ? 0 : number + 1, L"tiff");
-            std::error_code ec;
-            fs::copy_file(source, PathOf(FullPath(target)), fs::copy_options::overwrite_existing, ec);
-            S2PC_TRACE(
-                "[TavS2PC] : CS2PCScanProcessor:DoOCR: Keshen OCR : Copy file from %s to %s : result:%d\n",
-                source.c_str(), u8(FullPath(target)).c_str(), ec.value());
-            outputFiles.push_back(target);
+            const std::wstring target = SaveNoReplace(
+                source, PageForm::Copy, folder, TargetName(name, number == 0 ? 0 : number + 1, L"tiff"));
+            S2PC_TRACE("[TavS2PC] : CS2PCScanProcessor:DoOCR: Keshen OCR : Copy file from %s to %s\n",
+                       source.c_str(), u8(target).c_str());
+            if (!target.empty())
+                outputFiles.push_back(target);
             continue;
         }
         // The Keshen wrapper reads every page; the others leave 1-bit pages out.
@@ -424,22 +497,21 @@ void CS2PCScanProcessor::DoOCR(std::vector<std::wstring>& outputFiles)
             continue;
         }
         const bool bmp = !none && component == Component::Wrapper;
-        std::wstring target = TargetName(name, number, bmp ? L"bmp" : L"jpg");
-        fs::path written = PathOf(FullPath(target));
-        const bool saved = bmp ? pageconv::SaveAsBmp(source, written) : pageconv::SaveAsJpeg(source, written);
+        std::wstring target = SaveNoReplace(source, bmp ? PageForm::Bmp : PageForm::Jpeg, folder,
+                                            TargetName(name, number, bmp ? L"bmp" : L"jpg"));
+        const bool saved = !target.empty();
         if (!saved) {
             // A page that cannot be converted goes on as it is, so the scan is never lost.
             const std::wstring ext = plat::toWide(source.extension());
-            target = TargetName(name, number, ext.empty() ? L"raw" : ext.c_str() + 1);
-            written = PathOf(FullPath(target));
-            std::error_code ec;
-            fs::copy_file(source, written, fs::copy_options::overwrite_existing, ec);
+            target = SaveNoReplace(source, PageForm::Copy, folder,
+                                   TargetName(name, number, ext.empty() ? L"raw" : ext.c_str() + 1));
         }
         S2PC_TRACE(component == Component::Keshen ? "Keshen OCR : filename %s -> %s (%d)\n"
                    : bmp ? "CS2PCScanProcessor::DoOCR: iDRS OCR : filename %s -> %s (%d)\n"
                          : "iDRS OCR : filename %s -> %s (%d)\n",
-                   source.c_str(), written.c_str(), saved ? 1 : 0);
-        outputFiles.push_back(target);
+                   source.c_str(), u8(target).c_str(), saved ? 1 : 0);
+        if (!target.empty())
+            outputFiles.push_back(target);
     }
 
     if (none) {
@@ -478,9 +550,10 @@ void CS2PCScanProcessor::DoOCR(std::vector<std::wstring>& outputFiles)
                 outputFiles.push_back(entry);
                 continue;
             }
-            const fs::path source = PathOf(proc + entry);
-            const std::wstring target = TargetName(name, static_cast<int>(outputFiles.size()), L"jpg");
-            if (pageconv::SaveAsJpeg(source, PathOf(FullPath(target))))
+            const std::wstring target =
+                SaveNoReplace(PathOf(proc + entry), PageForm::Jpeg, folder,
+                              TargetName(name, static_cast<int>(outputFiles.size()), L"jpg"));
+            if (!target.empty())
                 outputFiles.push_back(target);
         }
         NoteUnread(L"S2PCOCRFAIL");

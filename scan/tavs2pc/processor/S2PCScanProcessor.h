@@ -13,6 +13,7 @@
 #include <plat/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +103,8 @@ public:
     std::vector<std::wstring>* ResultFiles() const { return m_ResultFiles.get(); }
     // Test setting: what ends the program's loop (the quit message by default).
     static void SetQuitForTest(void (*quit)(int));
+    // Test hook: called with the name a page for the recognition is to take, just before it takes it.
+    static void SetPagePlacingForTest(std::function<void(const std::filesystem::path&)> hook);
     const std::wstring& DestinationPath() const { return m_tcDestinationPath; }
     int ScanEngineType() const { return m_nScanEngineType; }
     int ProfileIndex() const { return m_nProfileIdx; }

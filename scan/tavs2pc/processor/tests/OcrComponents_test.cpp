@@ -371,6 +371,61 @@ TEST_F(OcrComponents, ThreeScriptPagesAreNamedForTheirComponent)
     }
 }
 
+// Another save takes a prepared page's name after it was chosen: the page takes the next free name
+// and the other save's file stays as it was, whatever form the page is prepared in.
+TEST_F(OcrComponents, ANameTakenAfterItWasChosenIsNeverReplaced)
+{
+    struct Case {
+        Engine engine;
+        std::string imageType;
+        const char* page; // what the session left
+        std::vector<std::wstring> tails;
+    };
+    const Case cases[] = {
+        {Engine::Keshen, "COLOR_TRUE", "", {L"(2).jpg", L"_001(2).jpg"}},
+        {Engine::Zelo, "COLOR_MONO", "", {L"(2).tiff", L"_002(2).tiff"}},
+        {Engine::Wrapper, "COLOR_256", "", {L"(2).bmp", L"_001(2).bmp"}},
+        {Engine::Keshen, "COLOR_TRUE", "no page", {L"(2).png", L"_001(2).png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(EngineName(c.engine)) + " " + c.imageType + " " + c.page);
+        g_seen = {};
+        for (const auto& e : fs::directory_iterator(save))
+            fs::remove(e.path());
+        std::vector<fs::path> taken;
+        CS2PCScanProcessor::SetPagePlacingForTest([&](const fs::path& name) {
+            std::ofstream(name) << "the other save's";
+            taken.push_back(name);
+        });
+        FakeRegistration fake(c.engine);
+        auto& p = Job(
+            {.deleteOnOcr = "1", .imageType = c.imageType, .keshen = c.engine == Engine::Keshen ? "1" : ""},
+            {L"page1.png", L"page2.png"}, [&](const fs::path& folder) {
+                for (const char* page : {"page1.png", "page2.png"}) {
+                    if (*c.page != '\0')
+                        std::ofstream(folder / page) << c.page;
+                    else
+                        WritePage(folder / page, false);
+                }
+            });
+        std::vector<std::wstring> out;
+        p.DoOCR(out);
+        CS2PCScanProcessor::SetPagePlacingForTest(nullptr);
+        std::vector<std::wstring> names;
+        for (const std::wstring& s : g_seen.sources)
+            names.push_back(plat::toWide(fs::path(plat::toUtf8(s)).filename()));
+        const std::wstring base = names.empty() ? L"" : names.front().substr(0, names.front().find(L'('));
+        EXPECT_EQ(names, WithBase(base, c.tails));
+        ASSERT_EQ(taken.size(), 2u);
+        for (const fs::path& t : taken)
+            EXPECT_EQ(Read(t), "the other save's") << "replaced: " << t;
+        for (const auto& e : fs::directory_iterator(save))
+            EXPECT_NE(e.path().filename().string().front(), '.')
+                << "left under a name of its own: " << e.path();
+        processor->DeleteDir(processor->ProcFilesPath());
+    }
+}
+
 TEST_F(OcrComponents, OneBitPagesAreLeftOutAndTheOthersKeepTheirNumbers)
 {
     struct Case {
