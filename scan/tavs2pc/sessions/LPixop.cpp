@@ -71,6 +71,13 @@ bool IsPlainExtension(const std::string& text)
     return true;
 }
 
+// A name of this program's own for a file the engine writes, with the extension.
+std::wstring WrittenName(const std::wstring& ext)
+{
+    static std::atomic<unsigned> counter{0};
+    return pixop::Format(L".s2pc-%d-%u.%ls", static_cast<int>(::getpid()), counter++, ext.c_str());
+}
+
 // Whether a name is taken in the folder (a dangling link counts).
 bool Taken(const std::wstring& path)
 {
@@ -320,14 +327,24 @@ void CLPixop::DoScan()
     const std::wstring base = m_bJoinSheets ? m_strOutputBaseName + L"_sheet" : m_strOutputBaseName;
     const std::wstring ext = m_bJoinSheets ? L"tiff" : m_strOutputExtension;
     const bool first = m_nPageCounter == 0 && !m_bJoinSheets;
-    std::wstring candidate = first ? pixop::Format(L"%ls.%ls", base.c_str(), ext.c_str())
-                                   : pixop::Format(L"%ls_%03d.%ls", base.c_str(), m_nPageCounter, ext.c_str());
-    for (int n = 2; Taken(folder + candidate); ++n)
-        candidate = first ? pixop::Format(L"%ls(%d).%ls", base.c_str(), n, ext.c_str())
-                          : pixop::Format(L"%ls_%d(%d).%ls", base.c_str(), m_nPageCounter, n, ext.c_str());
+    const int page = m_nPageCounter;
+    const auto nameOf = [base, ext, first, page](int n) {
+        if (first)
+            return n <= 1 ? pixop::Format(L"%ls.%ls", base.c_str(), ext.c_str())
+                          : pixop::Format(L"%ls(%d).%ls", base.c_str(), n, ext.c_str());
+        return n <= 1 ? pixop::Format(L"%ls_%03d.%ls", base.c_str(), page, ext.c_str())
+                      : pixop::Format(L"%ls_%d(%d).%ls", base.c_str(), page, n, ext.c_str());
+    };
+    int freeAt = 1;
+    while (Taken(folder + nameOf(freeAt)))
+        ++freeAt;
+    m_fetchedName = [nameOf, freeAt](int n) { return nameOf(freeAt + n - 1); };
+    // The engine writes the page under a name of its own, which then takes the first free name
+    // without replacing a file another save took meanwhile.
+    m_fetching = WrittenName(ext);
     if (std::vector<std::wstring>* fetched = FetchedFiles())
-        fetched->push_back(candidate);
-    StartAsync(L"dsm:GetImageFile('" + pixop::QuoteScriptText(folder + candidate) + L"')", L"GetImageFile",
+        fetched->push_back(nameOf(freeAt));
+    StartAsync(L"dsm:GetImageFile('" + pixop::QuoteScriptText(folder + m_fetching) + L"')", L"GetImageFile",
                esDoScan_LPixop);
     ++m_nPageCounter;
 }
@@ -433,9 +450,7 @@ bool CLPixop::JoinSheets()
     }
     // The engine writes the document under a name of its own, which then takes the first free name
     // without replacing a file another save took meanwhile.
-    static std::atomic<unsigned> counter{0};
-    const std::wstring written =
-        pixop::Format(L".s2pc-%d-%u.%ls", static_cast<int>(::getpid()), counter++, ext.c_str());
+    const std::wstring written = WrittenName(ext);
     std::wstring name = written;
     const std::wstring target = pixop::QuoteScriptText(folder + written);
     std::wstring command;
@@ -621,17 +636,29 @@ plat::LRESULT CLPixop::OnEngineComplete(plat::WPARAM wParam)
         }
         CloseSource();
         CloseDSM();
-        // The page being fetched was never written: its name goes, whatever the list's length.
+        // A page being fetched that was written is kept under its name; one never written goes from
+        // the list, whatever its length.
         std::vector<std::wstring>* fetched = FetchedFiles();
-        if (m_EngineStatus == esDoScan_LPixop && fetched && !fetched->empty() &&
-            !Taken(ToSlashDir(m_szDestinationPath + L"\\") + fetched->back()))
-            fetched->pop_back();
+        if (m_EngineStatus == esDoScan_LPixop && fetched && !fetched->empty()) {
+            if (!m_fetching.empty() && Taken(ToSlashDir(m_szDestinationPath + L"\\") + m_fetching))
+                PlaceFetched();
+            else
+                fetched->pop_back();
+        }
+        m_fetching.clear();
         plat::trace("CLPixop::OnEngineComplete: before PostMessage(m_hCaller, SM_SCANNING_FINISHED, NULL, NULL);");
         NotifyFinished(true);
         plat::trace("CLPixop::OnEngineComplete: return E_FAIL");
         return static_cast<plat::LRESULT>(static_cast<ULONG>(E_FAIL));
     }
     if (m_EngineStatus == esDoScan_LPixop) {
+        if (!PlaceFetched()) {
+            ShowUserErrorMsg(L"##err_write_file##");
+            CloseSource();
+            CloseDSM();
+            NotifyFinished(true);
+            return static_cast<plat::LRESULT>(static_cast<ULONG>(E_FAIL));
+        }
         IsExistNexPage();
     } else if (m_EngineStatus == esNextPage_LPixop) {
         std::wstring output;
@@ -655,6 +682,32 @@ plat::LRESULT CLPixop::OnEngineComplete(plat::WPARAM wParam)
         }
     }
     return S_OK;
+}
+
+bool CLPixop::PlaceFetched()
+{
+    const std::wstring folder = ToSlashDir(m_szDestinationPath + L"\\");
+    const std::wstring written = m_fetching;
+    m_fetching.clear();
+    std::vector<std::wstring>* fetched = FetchedFiles();
+    if (written.empty() || !fetched || fetched->empty())
+        return true;
+    if (!m_bJoinSheets) {
+        std::lock_guard<std::mutex> lock(NamingHookLock());
+        if (NamingHook())
+            NamingHook()(m_fetchedName(1));
+    }
+    fs::path placed;
+    std::string why;
+    if (s2pc::MoveNoReplace(
+            fs::path(u8(folder + written)), [&](int n) { return fs::path(u8(folder + m_fetchedName(n))); },
+            placed, why)) {
+        fetched->back() = plat::fromUtf8(placed.filename().string());
+        return true;
+    }
+    S2PC_ERROR("CLPixop: the page could not be named in %s: %s \n", u8(folder).c_str(), why.c_str());
+    fetched->back() = written;
+    return false;
 }
 
 // The job failed before its first page: the window goes and the program ends.

@@ -65,7 +65,8 @@ public:
 
     // Test settings: the time an asynchronous command may take, and the program folder's texts.
     static void SetAsyncTimeLimitForTest(std::uint64_t ms);
-    // Test setting: called with the document's name once it was found free, before it is written.
+    // Test setting: called with the name of the document or of a single page once it was found free,
+    // before the file takes it.
     static void SetAfterNamingForTest(std::function<void(const std::wstring&)> hook);
 
 private:
@@ -74,6 +75,9 @@ private:
     plat::LRESULT OnCreate();
     plat::LRESULT OnStartDetection();
     plat::LRESULT OnEngineComplete(plat::WPARAM status);
+    // The page fetched takes the first free of its names; false (it stays listed under the name
+    // of its own) when it cannot.
+    bool PlaceFetched();
     plat::LRESULT OnCloseJob();
     // Runs one synchronous command; TRUE when the engine answered within the time.
     bool RunSync(const std::wstring& command, const wchar_t* completion, long limit);
@@ -107,6 +111,10 @@ private:
     std::vector<std::wstring>* m_pResultFiles = nullptr;
     bool m_bJoinSheets = false;
     std::vector<std::wstring> m_sheetFiles; // the sheets of a multi-page document, in order
+    // The page being fetched: the name of its own the engine writes it under (empty: none), and its
+    // names in the folder, the first free one first.
+    std::wstring m_fetching;
+    std::function<std::wstring(int)> m_fetchedName;
     int m_bEngineComplete_E_Fail = 0;
     std::wstring m_strStopError; // the scanner's error that ended the scan
     plat::HWND m_hCaller = 0;

@@ -145,6 +145,17 @@ protected:
                 return true;
         return false;
     }
+    // Whether a page was fetched into the folder (as the engine has it) under a name of the
+    // session's own, with the extension.
+    static bool FetchedInto(const std::wstring& folder, const std::wstring& ext)
+    {
+        const std::wstring head = L"dsm:GetImageFile('" + folder + L".s2pc-", tail = L"." + ext + L"')";
+        for (const std::wstring& c : Commands())
+            if (c.rfind(head, 0) == 0 && c.size() > head.size() + tail.size() &&
+                c.compare(c.size() - tail.size(), tail.size(), tail) == 0)
+                return true;
+        return false;
+    }
 
     plat::com::ClassRegistrar<fakeengine::Engine> registrar{CLSID_CZeloImageProcessor_CALDER};
     fs::path dest;
@@ -170,7 +181,8 @@ TEST_F(LPixopCommands, NamesKeysAndFoldersInTheCommands)
     EXPECT_EQ(c[0], L"dsm=OpenDSM2()");
     EXPECT_EQ(c[1], L"dsm:SetAppKey('Software\\\\TavS2PC2\\\\0001')");
     EXPECT_EQ(c[2], L"src=dsm:OpenSource(0,20000,300000)");
-    EXPECT_EQ(c[3], L"dsm:GetImageFile('" + plat::fromUtf8(dest.string()) + L"/" + job.base + L"(3).jpg')");
+    EXPECT_EQ(c[3].rfind(L"dsm:GetImageFile('" + plat::fromUtf8(dest.string()) + L"/.s2pc-", 0), 0u)
+        << plat::toUtf8(c[3]);
     EXPECT_EQ(c.back(), L"dsm:CloseDSM()");
     EXPECT_EQ(c[c.size() - 2], L"dsm:CloseSource()");
     EXPECT_TRUE(boxes.empty());
@@ -196,7 +208,8 @@ TEST_F(LPixopCommands, KeysAndFoldersAreQuotedForTheCommand)
         job.Start();
         ASSERT_TRUE(PumpUntil([&] { return job.caller.finished == 1; }));
         EXPECT_TRUE(Sent(c.sent)) << c.key;
-        EXPECT_TRUE(Sent(L"dsm:GetImageFile('" + plat::fromUtf8(dest.string()) + L"/it\\'s/" + job.base + L".jpg')"));
+        EXPECT_TRUE(FetchedInto(plat::fromUtf8(dest.string()) + L"/it\\'s/", L"jpg"));
+        EXPECT_EQ(job.Names(), std::vector<std::string>{"B.jpg"});
     }
     // A folder that already ends with a separator gets a second one.
     fakeengine::script().reset();
@@ -204,7 +217,7 @@ TEST_F(LPixopCommands, KeysAndFoldersAreQuotedForTheCommand)
     Job job("", dest.string() + "/");
     job.Start();
     ASSERT_TRUE(PumpUntil([&] { return job.caller.finished == 1; }));
-    EXPECT_TRUE(Sent(L"dsm:GetImageFile('" + plat::fromUtf8(dest.string()) + L"//" + job.base + L".jpg')"));
+    EXPECT_TRUE(FetchedInto(plat::fromUtf8(dest.string()) + L"//", L"jpg"));
 }
 
 TEST_F(LPixopCommands, FileTypesGiveTheExtension)
@@ -431,6 +444,41 @@ TEST(LPixopJob, ANameTakenAfterItWasChosenIsNeverReplaced)
         EXPECT_EQ(files, 2u) << "nothing left under a name of its own";
     }
     ::unsetenv("PICTOR_SANE_SHEETS");
+}
+
+// Another save takes a single page's name after it was found free: the page takes the next free
+// name and the other save's file stays as it was.
+TEST(LPixopJob, ASinglePagesNameTakenAfterItWasChosenIsNeverReplaced)
+{
+    if (!qvrtest::SaneLab::available())
+        GTEST_SKIP() << "SANE's test backend is not installed";
+    qvrtest::SaneLab lab;
+    ASSERT_TRUE(InstallEngine());
+    ::setenv("PICTOR_SANE_SHEETS", "2", 1);
+    const fs::path folder = qvrtest::currentHome().root() / "Singles";
+    fs::create_directories(folder);
+    std::vector<std::wstring> taken;
+    CLPixop::SetAfterNamingForTest([&](const std::wstring& name) {
+        std::ofstream(folder / plat::toUtf8(name)) << "the other save's";
+        taken.push_back(name);
+    });
+    Job job("FORMAT_S_TIFF", folder);
+    job.Start();
+    const bool finished = PumpUntil([&] { return job.caller.finished == 1; }, 240);
+    CLPixop::SetAfterNamingForTest(nullptr);
+    ::unsetenv("PICTOR_SANE_SHEETS");
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(job.Names(), (std::vector<std::string>{"B(2).tiff", "B_1(2).tiff"}));
+    EXPECT_EQ(taken, (std::vector<std::wstring>{job.base + L".tiff", job.base + L"_001.tiff"}));
+    for (const std::wstring& name : taken) {
+        std::ifstream in(folder / plat::toUtf8(name), std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "the other save's")
+            << "replaced: " << plat::toUtf8(name);
+    }
+    std::size_t files = 0;
+    for (auto& e : fs::directory_iterator(folder))
+        files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 4u) << "nothing left under a name of its own";
 }
 
 // The profile's colour, resolution, size and sides are the scanner's: a duplex A5 page at 150 dpi in
