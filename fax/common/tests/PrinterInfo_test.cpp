@@ -39,11 +39,9 @@ struct FaxLab {
     int print(std::vector<std::string> args)
     {
         const fs::path pdf = faxtest::writeTestPdf(plat::tempDir() / "page.pdf", 1, false);
-        args.insert(args.begin(), {"-h", lab->server(), "-H", "hold"});
+        args.insert(args.begin(), {"-H", "hold"});
         args.push_back(pdf.string());
-        const qvrtest::ChildResult r = qvrtest::runChild("/usr/bin/lp", args, {}, 20000);
-        const std::size_t dash = r.out.find('-');
-        return r.exitCode == 0 && dash != std::string::npos ? std::atoi(r.out.c_str() + dash + 1) : 0;
+        return lab->lp(args);
     }
     std::unique_ptr<qvrtest::CupsLab> lab;
 };

@@ -611,10 +611,7 @@ int schedulersJob(qvrtest::CupsLab& lab, bool cancelled)
 {
     const std::filesystem::path file = plat::tempDir() / "job.txt";
     std::ofstream(file) << "x";
-    const qvrtest::ChildResult r =
-        qvrtest::runChild("/usr/bin/lp", {"-h", lab.server(), "-d", "held", "-H", "hold", file.string()}, {}, 20000);
-    const std::size_t at = r.out.find("held-");
-    const int id = r.ok() && at != std::string::npos ? std::atoi(r.out.c_str() + at + 5) : 0;
+    const int id = lab.lp({"-d", "held", "-H", "hold", file.string()});
     if (id != 0 && cancelled &&
         !qvrtest::runChild("/usr/bin/cancel", {"-h", lab.server(), std::to_string(id)}, {}, 20000).ok())
         return 0;

@@ -67,26 +67,22 @@ fs::path rawFile(const std::string& bytes, const std::string& name)
 int lp(const qvrtest::CupsLab& lab, const std::string& queue, const std::vector<std::string>& options,
        const fs::path& file)
 {
-    std::vector<std::string> args{"-h", lab.server(), "-d", queue};
+    std::vector<std::string> args{"-d", queue};
     for (const std::string& o : options)
         args.insert(args.end(), {"-o", o});
     args.push_back(file.string());
-    const qvrtest::ChildResult r = qvrtest::runChild("/usr/bin/lp", args, {}, 20000);
-    const std::size_t at = r.out.find(queue + "-");
-    return r.exitCode == 0 && at != std::string::npos ? std::atoi(r.out.c_str() + at + queue.size() + 1) : 0;
+    return lab.lp(args);
 }
 
 // lp of the titled file to the fax queue of the scheduler at `server`: the new job's id, 0 when lp failed.
 int lpTitledAt(const std::string& server, const std::string& title, const fs::path& file, bool raw = false)
 {
     // Asks no confirmation: no fax monitor of a session runs here.
-    std::vector<std::string> args{"-h", server, "-d", "fax", "-t", title, "-o", "FaxAskBeforeSend=False"};
+    std::vector<std::string> args{"-d", "fax", "-t", title, "-o", "FaxAskBeforeSend=False"};
     if (raw)
         args.insert(args.end(), {"-o", "raw"});
     args.push_back(file.string());
-    const qvrtest::ChildResult r = qvrtest::runChild("/usr/bin/lp", args, {}, 20000);
-    const std::size_t at = r.out.find("fax-");
-    return r.exitCode == 0 && at != std::string::npos ? std::atoi(r.out.c_str() + at + 4) : 0;
+    return qvrtest::lpAt(server, args);
 }
 
 int lpTitled(const qvrtest::CupsLab& lab, const std::string& title, const fs::path& file, bool raw = false)

@@ -456,13 +456,11 @@ protected:
     // lp against the lab: the new job's id, 0 when lp failed.
     int lp(const std::vector<std::string>& options, const std::string& title)
     {
-        std::vector<std::string> args{"-h", lab_.server(), "-d", "fax", "-t", title};
+        std::vector<std::string> args{"-d", "fax", "-t", title};
         for (const std::string& o : options)
             args.insert(args.end(), {"-o", o});
         args.push_back(faxtest::writeTestPdf(plat::tempDir() / "bars.pdf", 1, true).string());
-        const qvrtest::ChildResult r = qvrtest::runChild("/usr/bin/lp", args, {}, 20000);
-        const std::size_t at = r.out.find("fax-");
-        return r.exitCode == 0 && at != std::string::npos ? std::atoi(r.out.c_str() + at + 4) : 0;
+        return lab_.lp(args);
     }
     static qvrtest::CupsLab::Options faxLab()
     {

@@ -32,11 +32,7 @@ int Spool(const std::string& name)
 // A job of another user through lp; its id.
 int SpoolAs(const qvrtest::CupsLab& lab, const std::string& user, const fs::path& file)
 {
-    const qvrtest::ChildResult r =
-        qvrtest::runChild("/usr/bin/lp", {"-h", lab.server(), "-d", "fax", "-U", user, "-o", "raw", file.string()},
-                          {}, 20000);
-    const std::size_t dash = r.out.find('-');
-    return r.exitCode == 0 && dash != std::string::npos ? std::atoi(r.out.c_str() + dash + 1) : 0;
+    return lab.lp({"-d", "fax", "-U", user, "-o", "raw", file.string()});
 }
 
 // Whether all these jobs have ended at the scheduler (at most 30 s).

@@ -206,11 +206,7 @@ using faxdrvtest::waitForRecord;
 // A held job of the lab's fax queue with that title: its id.
 int heldJob(const qvrtest::CupsLab& lab, const std::string& title, const fs::path& file)
 {
-    const qvrtest::ChildResult r = qvrtest::runChild(
-        "/usr/bin/lp", {"-h", lab.server(), "-d", "fax", "-H", "hold", "-t", title, file.string()}, {},
-        20000);
-    const std::size_t dash = r.out.find('-');
-    return r.exitCode == 0 && dash != std::string::npos ? std::atoi(r.out.c_str() + dash + 1) : 0;
+    return lab.lp({"-d", "fax", "-H", "hold", "-t", title, file.string()});
 }
 
 std::string hex8(unsigned id)

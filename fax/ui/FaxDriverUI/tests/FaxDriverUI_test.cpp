@@ -127,11 +127,8 @@ TEST(LaunchFaxWatch, TheJobInEightHexDigitsAndThePrinterWhole)
 // A job printed with lp: its id.
 int lp(const qvrtest::CupsLab& lab, std::vector<std::string> args, const fs::path& file)
 {
-    args.insert(args.begin(), {"-h", lab.server()});
     args.push_back(file.string());
-    const qvrtest::ChildResult r = qvrtest::runChild("/usr/bin/lp", args, {}, 20000);
-    const std::size_t dash = r.out.find('-');
-    return r.exitCode == 0 && dash != std::string::npos ? std::atoi(r.out.c_str() + dash + 1) : 0;
+    return lab.lp(args);
 }
 
 bool completed(int job)

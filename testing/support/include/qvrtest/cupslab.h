@@ -95,6 +95,8 @@ public:
     bool restart();
     // Runs lpadmin with these arguments against the lab's scheduler.
     bool lpadmin(std::vector<std::string> args);
+    // Prints with lp and these arguments against the lab's scheduler: the new job's id (lpAt).
+    int lp(std::vector<std::string> args) const;
 
 private:
     bool waitListening();
@@ -109,5 +111,10 @@ private:
     qvrtest::Child cupsd_;
     bool started_ = false;
 };
+
+// Prints with lp and these arguments against the scheduler at `server` ("address:port" or its
+// socket): the new job's id, 0 when lp failed. lp answers in C conventions, so its answer reads the
+// same under any locale.
+int lpAt(const std::string& server, std::vector<std::string> args);
 
 } // namespace qvrtest

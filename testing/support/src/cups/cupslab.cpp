@@ -297,6 +297,26 @@ bool CupsLab::lpadmin(std::vector<std::string> args)
     return qvrtest::runChild("/usr/sbin/lpadmin", args, {}, 20000).exitCode == 0;
 }
 
+// lp against the lab's scheduler.
+int CupsLab::lp(std::vector<std::string> args) const
+{
+    return lpAt(server_, std::move(args));
+}
+
+// lp -h against the scheduler; its answer is "request id is <queue>-<id> (1 file(s))".
+int lpAt(const std::string& server, std::vector<std::string> args)
+{
+    args.insert(args.begin(), {"-h", server});
+    const ChildResult r = runChild("/usr/bin/lp", args, {{"LC_ALL", "C"}}, 20000);
+    const std::string intro = "request id is ";
+    const std::size_t at = r.out.find(intro);
+    if (r.exitCode != 0 || at == std::string::npos)
+        return 0;
+    const std::size_t end = r.out.find_first_of(" \n", at + intro.size());
+    const std::size_t dash = r.out.rfind('-', end);
+    return dash != std::string::npos && dash > at ? std::atoi(r.out.c_str() + dash + 1) : 0;
+}
+
 // Waits up to 30 s for the scheduler to accept connections (a few seconds on a loaded machine).
 bool CupsLab::waitListening()
 {

@@ -44,13 +44,11 @@ namespace fs = std::filesystem;
 // lp of the file to the fax queue with the options: the job's id, 0 when lp failed.
 int lp(const qvrtest::CupsLab& lab, const std::vector<std::string>& options, const fs::path& file)
 {
-    std::vector<std::string> args{"-h", lab.server(), "-d", "fax"};
+    std::vector<std::string> args{"-d", "fax"};
     for (const std::string& o : options)
         args.insert(args.end(), {"-o", o});
     args.push_back(file.string());
-    const qvrtest::ChildResult r = qvrtest::runChild("/usr/bin/lp", args, {}, 20000);
-    const std::size_t at = r.out.find("fax-");
-    return r.exitCode == 0 && at != std::string::npos ? std::atoi(r.out.c_str() + at + 4) : 0;
+    return lab.lp(args);
 }
 
 std::string ReadAll(const fs::path& p)
