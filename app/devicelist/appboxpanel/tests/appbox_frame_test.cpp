@@ -81,8 +81,9 @@ TEST(AppBoxInFrame, AddedDesktopEntryStartsThenLeavesWhenItsFileIsGone)
     std::ofstream(program) << "#!/bin/sh\necho started > '" << marker.string() << "'\n";
     fs::permissions(program, fs::perms::owner_all);
     const fs::path entry = home / "standin.desktop";
-    std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Stand-in\nExec=" << program.string()
-                         << "\n";
+    // Quoted, as the home's path may hold a blank.
+    std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Stand-in\nExec=\"" << program.string()
+                         << "\"\n";
 
     CMainFrame frame;
     frame.show();

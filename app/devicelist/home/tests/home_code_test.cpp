@@ -19,6 +19,7 @@
 #include "devicelist/DeviceList.h"
 #include "plat/path.h"
 #include "plat/text.h"
+#include "plat/xml.h"
 #include "qvrtest/home.h"
 #include "qvrtest/pumpuntil.h"
 #include "qvrtest/qtapp.h"
@@ -132,9 +133,12 @@ TEST(HomeFunctionPane, DirectThenHomeFunctionsByPlaceAndTheirStates)
                     "<function id=\"\" name=\"Tool\" desc=\"\" icon=\"tool.png\" applicationpath=\"/bin/sh\" "
                     "isuseraddedapp=\"1\" isqvrcommonapp=\"0\" isdirectlaunch=\"1\" isunremovableapp=\"0\" "
                     "position=\"2\" islocalized=\"0\" showinhome=\"1\"/>"));
-    const std::wstring tool = L"<fn id=\"%\" name=\"Tool\" text=\"Tool\" imgsrc=\"" +
-                              FileUtil::GetAllUsersFolder() +
-                              L"/CommonApps/images/tool.png\" type=\"common\" data=\"\" useradded=\"1\"/>";
+    // The icon's path as the answer's markup writes it (letters past ASCII as references).
+    std::string icon;
+    plat::xml::appendAttributeValue(
+        icon, plat::toUtf8(FileUtil::GetAllUsersFolder() + L"/CommonApps/images/tool.png"));
+    const std::wstring tool = L"<fn id=\"%\" name=\"Tool\" text=\"Tool\" imgsrc=\"" + plat::fromUtf8(icon) +
+                              L"\" type=\"common\" data=\"\" useradded=\"1\"/>";
     const std::wstring first = send(pane, L"functionpane", L"loadfunctions", L"");
     const std::wstring second = send(pane, L"functionpane", L"loadfunctions", L"");
     EXPECT_NE(first.find(std::wstring(tool).replace(tool.find(L'%'), 1, L"5")), std::wstring::npos)

@@ -393,8 +393,8 @@ TEST(DeviceSearchCancel, NoDeviceAnnouncedOnceTheCancelIsTaken)
     qvrtest::SnmpdLab lab;
     QVRTEST_REQUIRE_NETLAB(lab.net());
     ASSERT_TRUE(lab.start({"override 1.3.6.1.2.1.43.5.1.1.17.1 octet_str \"SER-0\"\n"
-                           "pass .1.3.6.1.4.1.2699.1.2.1.2.1.1.3 " +
-                           script.string() + "\n"}))
+                           "pass .1.3.6.1.4.1.2699.1.2.1.2.1.1.3 \"" +
+                           script.string() + "\"\n"}))
         << lab.error();
     ASSERT_TRUE(lab.agentsAnswer()) << lab.error();
     const BSTR key = plat::fromUtf8(qvrtest::NetLab::memberIp(0));

@@ -7,13 +7,12 @@
 
 #include "plat/folders.h"
 #include "plat/path.h"
+#include "qvrtest/child.h"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,14 +41,11 @@ struct Block {
     }
 };
 
-std::string Shell(const std::string& command)
+// What a tool says of a file, its errors after its output.
+std::string Describe(const char* tool, const fs::path& file)
 {
-    std::unique_ptr<FILE, int (*)(FILE*)> p(::popen(command.c_str(), "r"), ::pclose);
-    std::string out;
-    std::array<char, 4096> buf{};
-    while (p && std::fgets(buf.data(), buf.size(), p.get()))
-        out += buf.data();
-    return out;
+    const qvrtest::ChildResult r = qvrtest::runChild(tool, {file.string()}, {}, 20000);
+    return r.out + r.err;
 }
 
 std::size_t Count(const std::string& text, const std::string& what)
@@ -75,7 +71,7 @@ TEST(PageImport, ThreePagesAtTheirPaperResolutions)
                                    plat::toWide(tif).c_str(), first),
                   S_OK);
     first.reset(); // closes the file
-    const std::string info = Shell("tiffinfo " + tif.string() + " 2>&1");
+    const std::string info = Describe("/usr/bin/tiffinfo", tif);
     EXPECT_EQ(Count(info, "TIFF Directory at offset"), 3u) << info;
     EXPECT_EQ(Count(info, "Bits/Sample: 8"), 3u);
     EXPECT_EQ(Count(info, "Compression Scheme: LZW"), 3u);
@@ -189,9 +185,9 @@ TEST(PageImport, EncodersByMimeType)
     const fs::path p = plat::tempDir() / "page.png", b = plat::tempDir() / "page.bmp";
     ASSERT_EQ(page.Save(p, png), S_OK);
     ASSERT_EQ(page.Save(b, bmp), S_OK);
-    EXPECT_NE(Shell("file " + p.string()).find("33 x 20, 8-bit grayscale"), std::string::npos)
-        << Shell("file " + p.string());
-    EXPECT_NE(Shell("file " + b.string()).find("33 x 20 x 8"), std::string::npos)
-        << Shell("file " + b.string());
+    EXPECT_NE(Describe("/usr/bin/file", p).find("33 x 20, 8-bit grayscale"), std::string::npos)
+        << Describe("/usr/bin/file", p);
+    EXPECT_NE(Describe("/usr/bin/file", b).find("33 x 20 x 8"), std::string::npos)
+        << Describe("/usr/bin/file", b);
     EXPECT_FALSE(Image::FromFile(p)); // only TIFF pages are read back
 }

@@ -1555,6 +1555,8 @@ TEST_F(FaxBeaconTest, AnotherUsersRequestIsRefused)
                              {"QVR_CHILD_OF_TEST", "1"},
                              {"QVR_PARENT_HOME_XDG_RUNTIME_DIR", runtime.string()},
                              {"QVR_PARENT_HOME_HOME", runtime.string()},
+                             // Its own test home where that user may write, below any the run names.
+                             {"QVR_TEST_TMP", "/tmp"},
                              {"TMPDIR", "/tmp"}}));
     // Serve while the child asks.
     ASSERT_TRUE(spinUntil([&] { return other.output().find("result ") != std::string::npos; }))

@@ -123,8 +123,14 @@ CupsLab::CupsLab(Options options) : options_(std::move(options))
     if (!options_.faxFilter.empty() || !options_.faxBackend.empty() || options_.faxPrograms) {
         fs::permissions(qvrtest::currentHome().root(),
                         fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-        for (const char* f : {"pdftopdf", "pdftoraster", "texttopdf", "gstopdf", "gstoraster", "imagetopdf", "imagetoraster"})
+        for (const char* f :
+             {"pdftopdf", "pdftoraster", "texttopdf", "gstoraster", "imagetopdf", "imagetoraster"})
             fs::create_symlink(fs::path("/usr/lib/cups/filter") / f, dir_ / "bin/filter" / f, ec);
+        // gstopdf runs gstoraster through an unquoted $CUPS_SERVERBIN, which a home with a blank
+        // splits: it is given the system's program folder, whose gstoraster is the one linked here.
+        std::ofstream(dir_ / "bin/filter/gstopdf")
+            << "#!/bin/sh\nCUPS_SERVERBIN=/usr/lib/cups exec /usr/lib/cups/filter/gstopdf \"$@\"\n";
+        ::chmod((dir_ / "bin/filter/gstopdf").c_str(), 0755);
         if (!options_.faxFilter.empty()) {
             // A filter linking build libraries the scheduler's user cannot reach runs beside copies
             // of them: the scheduler passes no library path, so a script gives it one.
