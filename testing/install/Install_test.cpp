@@ -26,6 +26,7 @@
 #include <faxcore/TelvoTypes.h>
 
 #include <plat/com_connection.h>
+#include <plat/hex.h>
 #include <plat/pipe.h>
 #include <plat/text.h>
 
@@ -916,9 +917,7 @@ TEST(InstalledTree, OnlyAFaxJobsOwnerChangesReleasesCancelsOrReadsIt)
     }
     // Every other operation on the job, on the scheduler's socket, claiming her name: each refused
     // (the scheduler answers an operation it refuses with its HTTP status, which ipptool fails).
-    std::string encoded;
-    for (const char c : server)
-        encoded += c == '/' ? std::string("%2F") : std::string(1, c);
+    const std::string encoded = plat::percentEncode(server, "-._~");
     const fs::path file = qvrtest::currentHome().root() / "others.test";
     const auto tryAs = [&](const std::string& operation, const std::vector<std::string>& lines) {
         std::ofstream(file, std::ios::trunc) << ippRequest(operation, job, alice.name(), lines);
