@@ -1,5 +1,6 @@
 // Name lookup and argument checks of the table-driven IDispatch.
 #include "plat/com_dispatch.h"
+#include "plat/nocase.h"
 
 #include <cwctype>
 
@@ -28,7 +29,7 @@ bool sameName(std::wstring_view a, const wchar_t* b)
 {
     std::size_t i = 0;
     for (; i < a.size(); ++i)
-        if (b[i] == 0 || std::towlower(a[i]) != std::towlower(b[i]))
+        if (b[i] == 0 || lowerChar(a[i]) != lowerChar(b[i]))
             return false;
     return b[i] == 0;
 }

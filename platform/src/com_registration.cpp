@@ -1,6 +1,7 @@
 // Key tables of in-process classes written to and removed from the registry store's classes root.
 #include "plat/com_registration.h"
 
+#include "plat/nocase.h"
 #include "plat/path.h"
 #include "plat/setuproot.h"
 
@@ -249,7 +250,7 @@ HRESULT unregisterInprocModuleWithAppId(const std::vector<InprocClass>& classes,
 HRESULT installModule(BOOL install, const wchar_t* cmdLine, const std::function<HRESULT(bool perUser)>& reg,
                       const std::function<HRESULT(bool perUser)>& unreg)
 {
-    bool perUser = cmdLine != nullptr && wcscasecmp(cmdLine, L"user") == 0;
+    bool perUser = cmdLine != nullptr && equalsNoCase(cmdLine, L"user");
     if (!install)
         return unreg(perUser);
     HRESULT hr = reg(perUser);

@@ -1,5 +1,6 @@
 // Lookups in a type library table and its registration form.
 #include "plat/com_typelib.h"
+#include "plat/nocase.h"
 #include "plat/path.h"
 
 #include <algorithm>
@@ -27,9 +28,7 @@ const MemberInfo* InterfaceInfo::find(DISPID id) const
 const MemberInfo* InterfaceInfo::find(std::wstring_view memberName) const
 {
     for (const MemberInfo& m : members)
-        if (m.name.size() == memberName.size() &&
-            std::equal(m.name.begin(), m.name.end(), memberName.begin(),
-                       [](wchar_t a, wchar_t b) { return std::towlower(a) == std::towlower(b); }))
+        if (equalsNoCase(m.name, memberName))
             return &m;
     return nullptr;
 }

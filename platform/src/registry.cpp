@@ -1,5 +1,6 @@
 // The file-backed registry store.
 #include "plat/registry.h"
+#include "plat/nocase.h"
 #include "plat/text.h"
 
 #include "plat/folders.h"
@@ -9,14 +10,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cwctype>
 #include <fcntl.h>
 #include <filesystem>
-#include <locale.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,7 +22,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
-#include <wctype.h>
 
 namespace fs = std::filesystem;
 
@@ -41,32 +38,15 @@ namespace {
 
 // ---- names ---------------------------------------------------------------------------------------
 
-// Lower-cases one character with full Unicode case mapping when the C.UTF-8 locale is there.
-wchar_t foldChar(wchar_t c)
-{
-    if (c < 0x80)
-        return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c;
-    static locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    return loc ? static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), loc)) : c;
-}
-
 // The case-folded form of a name, used as the lookup key.
 std::wstring fold(std::wstring_view s)
 {
-    std::wstring out(s);
-    for (auto& c : out)
-        c = foldChar(c);
-    return out;
+    return toLower(s);
 }
 
 bool sameName(std::wstring_view a, std::wstring_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (foldChar(a[i]) != foldChar(b[i]))
-            return false;
-    return true;
+    return equalsNoCase(a, b);
 }
 
 // Whether a character may stand in a key name as stored.

@@ -1,7 +1,7 @@
 #include "plat/text.h"
+#include "plat/nocase.h"
 
 #include <bit>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +17,18 @@ namespace {
 static_assert(sizeof(wchar_t) == 4, "wide strings hold one code point per wchar_t");
 
 constexpr char32_t kReplacement = 0xFFFD;
+
+// One character with A-Z made a-z.
+template <typename Char> Char lowerAscii(Char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<Char>(c - 'A' + 'a') : c;
+}
+
+// One character with a-z made A-Z.
+template <typename Char> Char upperAscii(Char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<Char>(c - 'a' + 'A') : c;
+}
 
 // Whether a code point is a Unicode scalar value (in range and not a surrogate).
 bool isScalar(char32_t c)
@@ -185,7 +197,7 @@ bool isUtf8Name(const std::string& charset)
     for (char ch : charset) {
         if (ch == '-' || ch == '_')
             continue;
-        if (n == 4 || std::toupper(static_cast<unsigned char>(ch)) != kName[n])
+        if (n == 4 || upperAscii(ch) != kName[n])
             return false;
         ++n;
     }
@@ -287,7 +299,7 @@ bool isCp1252Name(const std::string& charset)
         if (charset.size() != name.size())
             continue;
         std::size_t i = 0;
-        while (i < name.size() && std::toupper(static_cast<unsigned char>(charset[i])) == name[i])
+        while (i < name.size() && upperAscii(charset[i]) == name[i])
             ++i;
         if (i == name.size())
             return true;
@@ -531,18 +543,6 @@ template <typename String, typename View, typename Map> String mapped(View text,
     return out;
 }
 
-// One character with A-Z made a-z.
-template <typename Char> Char lowerAscii(Char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<Char>(c - 'A' + 'a') : c;
-}
-
-// One character with a-z made A-Z.
-template <typename Char> Char upperAscii(Char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<Char>(c - 'a' + 'A') : c;
-}
-
 } // namespace
 
 // Narrow text without the set's characters at either end.
@@ -581,18 +581,16 @@ std::wstring toUpperAscii(std::wstring_view text)
     return mapped<std::wstring>(text, upperAscii<wchar_t>);
 }
 
-// Wide text lowered as the current locale maps it.
+// Wide text lowered alike in every locale.
 std::wstring toLower(std::wstring_view text)
 {
-    return mapped<std::wstring>(
-        text, [](wchar_t c) { return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c))); });
+    return mapped<std::wstring>(text, lowerChar);
 }
 
-// Wide text raised as the current locale maps it.
+// Wide text raised alike in every locale.
 std::wstring toUpper(std::wstring_view text)
 {
-    return mapped<std::wstring>(
-        text, [](wchar_t c) { return static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c))); });
+    return mapped<std::wstring>(text, upperChar);
 }
 
 namespace {

@@ -1,4 +1,7 @@
+#include "plat/nocase.h"
 #include "plat/text.h"
+#include "qvrtest/required.h"
+#include "qvrtest/userlocale.h"
 
 #include "envguard.h"
 
@@ -289,4 +292,42 @@ TEST(TextHelpers, AsciiCaseLeavesOtherLettersAndLocaleCaseMapsThem)
     EXPECT_TRUE(plat::equalsNoCaseAscii("Content-Type", "content-TYPE"));
     EXPECT_FALSE(plat::equalsNoCaseAscii("Content-Type", "Content-Typ"));
     EXPECT_FALSE(plat::equalsNoCaseAscii("a", "b"));
+}
+
+// Names and identifiers compare alike in every locale: under a Turkish one the C library lowers I
+// to a dotless i and raises i to a dotted I (wide), or leaves both as they are (narrow), so that
+// "FILE" and "file" differed.
+TEST(TextHelpers, CaseMapsAndComparesAlikeUnderATurkishLocale)
+{
+    qvrtest::UserLocale turkish("tr_TR.UTF-8");
+    if (!turkish.set())
+        QVRTEST_SKIP_UNLESS_CI("the locale tr_TR.UTF-8 is not installed (scripts/install-deps)");
+    EXPECT_EQ(plat::toLower(L"FILE"), L"file");
+    EXPECT_EQ(plat::toUpper(L"file"), L"FILE");
+    EXPECT_EQ(plat::toLower(L"J\u00D6RG \u00DCBEL"), L"j\u00F6rg \u00FCbel")
+        << "letters past ASCII still map";
+    EXPECT_EQ(plat::toUpper(L"pr\u00FCfung"), L"PR\u00DCFUNG");
+    EXPECT_EQ(plat::lowerChar(L'I'), L'i');
+    EXPECT_EQ(plat::upperChar(L'i'), L'I');
+    struct Case {
+        const wchar_t* a;
+        const wchar_t* b;
+        int order;
+    } cases[] = {
+        {L"FILE", L"file", 0},   {L"Init", L"INIT", 0},  {L"Pr\u00FCfung", L"PR\u00DCFUNG", 0},
+        {L"file", L"FILES", -1}, {L"ID_a", L"id_B", -1}, {L"", L"", 0},
+        {L"Usb", L"tcp", 1},
+    };
+    for (const Case& c : cases) {
+        const int order = plat::compareNoCase(c.a, c.b);
+        EXPECT_EQ(order < 0   ? -1
+                  : order > 0 ? 1
+                              : 0,
+                  c.order)
+            << plat::toUtf8(c.a) << " " << plat::toUtf8(c.b);
+        EXPECT_EQ(plat::equalsNoCase(c.a, c.b), c.order == 0)
+            << plat::toUtf8(c.a) << " " << plat::toUtf8(c.b);
+    }
+    EXPECT_TRUE(plat::equalsNoCaseAscii("FILE", "file"));
+    EXPECT_EQ(plat::toUpperAscii("tiff"), "TIFF");
 }

@@ -19,6 +19,15 @@
 
 namespace {
 
+// The text with a-z made A-Z, alike in every locale.
+std::string upperAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
 // "name=value" pairs split at commas outside double quotes; names in upper case, quotes dropped.
 std::map<std::string, std::string> parseParams(const char* text)
 {
@@ -33,9 +42,7 @@ std::map<std::string, std::string> parseParams(const char* text)
             const auto e = s.find_last_not_of(" \t");
             return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
         };
-        std::string n = trim(name);
-        for (char& c : n)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const std::string n = upperAscii(trim(name));
         if (!n.empty())
             out[n] = trim(value);
         name.clear();
@@ -153,9 +160,7 @@ __attribute__((visibility("default"))) std::uint32_t SIF_CreateHandle(const char
     const auto p = parseParams(text);
     auto target = std::make_unique<Target>();
     target->path = param(p, "S_TARGETFILENAME");
-    std::string format = param(p, "ID_TARGETFILEFORMAT");
-    for (char& c : format)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string format = upperAscii(param(p, "ID_TARGETFILEFORMAT"));
     if (target->path.empty() || (format != "PDF" && format != "TIFF"))
         return 0;
     target->pdf = format == "PDF";
@@ -189,9 +194,7 @@ __attribute__((visibility("default"))) int SIF_AddPage(std::uint32_t handle, con
     Target& target = *it->second;
     const auto p = parseParams(text);
     const std::string source = param(p, "S_SOURCEFILENAME");
-    std::string format = param(p, "ID_SOURCEFORMAT");
-    for (char& c : format)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string format = upperAscii(param(p, "ID_SOURCEFORMAT"));
     if (source.empty() || format != "FILE_MMR")
         return -2;
     std::vector<pdfpages::FaxPage> pages;

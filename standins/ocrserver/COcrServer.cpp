@@ -44,8 +44,7 @@ std::string languageName(LONG code)
 // The document kind of an output file's extension; none for a kind the server cannot write.
 std::optional<ocrcore::DocumentKind> kindOf(const fs::path& output)
 {
-    std::string ext = output.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string ext = plat::toLowerAscii(output.extension().string());
     if (ext == ".txt")
         return ocrcore::DocumentKind::Text;
     if (ext == ".rtf")

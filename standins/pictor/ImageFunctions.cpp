@@ -10,6 +10,7 @@
 #include <lua.hpp>
 
 #include "PdfPageWriter.h"
+#include "plat/text.h"
 
 #include <imagecheck/ImageCheck.h>
 
@@ -99,10 +100,7 @@ std::string lowerExtension(const std::string& path)
     const std::size_t slash = path.rfind('/'), dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return {};
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
+    return plat::toLowerAscii(path.substr(dot + 1));
 }
 
 bool settled(const std::string& temporary, const char* path)

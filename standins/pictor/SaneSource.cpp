@@ -60,8 +60,7 @@ SaneState& state()
 // Lower-case copy.
 std::string lower(std::string s)
 {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
+    return plat::toLowerAscii(s);
 }
 
 // Reads the test settings once per source manager.

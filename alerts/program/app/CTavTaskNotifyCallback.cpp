@@ -28,9 +28,7 @@ std::wstring typeWord(const std::wstring& type)
         return {};
     const std::size_t end = type.find(L' ', begin);
     std::wstring word = type.substr(begin, end == std::wstring::npos ? std::wstring::npos : end - begin);
-    for (wchar_t& c : word)
-        c = static_cast<wchar_t>(std::towupper(c));
-    return word;
+    return plat::toUpper(word);
 }
 
 // The history record of a warning or an error; a failing write is ignored.

@@ -42,8 +42,7 @@ Command ParseCommand(int argc, char** argv)
         std::string a = argv[i];
         if (a.size() < 2 || (a[0] != '/' && a[0] != '-'))
             continue;
-        for (char& ch : a)
-            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        a = plat::toLowerAscii(a);
         a = a.substr(1);
         if (a == "regserver")
             c = Command::Register;

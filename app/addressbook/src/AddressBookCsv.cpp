@@ -657,7 +657,7 @@ bool AddressBookCsv::ReadLegacyText(AddressBookTransfer& book, const std::string
             continue;
         const std::vector<std::string>& fields = rows[i].fields;
         const std::string& index = fields[0];
-        const char lead = index.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(index[0])));
+        const char lead = index.empty() ? '\0' : plat::toUpperAscii(index.substr(0, 1))[0];
         const std::string digits = index.size() > 1 ? index.substr(1) : std::string();
         if ((lead != 'S' && lead != 'G') || digits.empty() || digits.size() > 5 ||
             digits.find_first_not_of("0123456789") != std::string::npos)

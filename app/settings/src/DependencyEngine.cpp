@@ -11,6 +11,7 @@
 #include "settings/IDependencyType.h"
 
 #include "DependencyXml.h"
+#include "plat/nocase.h"
 
 using DependencyXml::NameOf;
 using DependencyXml::XmlOf;
@@ -61,7 +62,7 @@ template <typename Char> bool sameNoCase(std::basic_string_view<Char> name, std:
         return false;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const auto c = static_cast<wchar_t>(static_cast<std::make_unsigned_t<Char>>(name[i]));
-        if (c != kind[i] && std::towlower(c) != std::towlower(kind[i]))
+        if (c != kind[i] && plat::lowerChar(c) != plat::lowerChar(kind[i]))
             return false;
     }
     return true;

@@ -13,6 +13,7 @@
 #include "common/LogComponent.h"
 #include "controls/SystemDialogs.h"
 #include "localization/LocalizeText.h"
+#include "plat/nocase.h"
 #include "settings/ModalOperationGuard.h"
 
 extern std::atomic<ILogger*> g_pLogger;
@@ -39,12 +40,7 @@ std::wstring translated(const wchar_t* english)
 // Two texts equal without regard to case.
 bool equalNoCase(const std::wstring& a, const std::wstring& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::towupper(a[i]) != std::towupper(b[i]))
-            return false;
-    return true;
+    return plat::equalsNoCase(a, b);
 }
 
 // An 8-bit device text as element content: control characters become blanks, the blanks that

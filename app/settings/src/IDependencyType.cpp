@@ -6,6 +6,7 @@
 #include "common/MsXmlWrapper.h"
 
 #include "DependencyXml.h"
+#include "plat/text.h"
 
 // A rule without conditions, bound to the engine; its element is found by its exact name.
 IDependencyType::IDependencyType(DependencyEngine* engine, const std::wstring& path)
@@ -58,10 +59,10 @@ void IDependencyType::LoadElement(xmlNode* rule)
         groups_.reserve(DependencyXml::CountChildElements(top));
         for (xmlNode* child : plat::xml::childElements(top)) {
             const std::string name = plat::xml::nameOf(child);
-            if (strcasecmp(name.c_str(), "Condition") == 0) {
+            if (plat::equalsNoCaseAscii(name, "Condition")) {
                 groups_.emplace_back(engine_);
                 groups_.back().LoadElement(child);
-            } else if (strcasecmp(name.c_str(), "Value") == 0) {
+            } else if (plat::equalsNoCaseAscii(name, "Value")) {
                 ReadValue(child);
             }
         }

@@ -2,6 +2,7 @@
 
 #include <plat/filename.h>
 #include <plat/hex.h>
+#include <plat/nocase.h>
 #include <plat/text.h>
 
 #include <algorithm>
@@ -119,13 +120,13 @@ int MultiByteToWideAlloc(const char* text, wchar_t** out, std::uint32_t codePage
     return count;
 }
 
-// Upper-cases in place with the current locale's mapping.
+// Upper-cases in place, alike in every locale.
 void ToUpper(std::wstring& text)
 {
     text = plat::toUpper(text);
 }
 
-// Lower-cases in place with the current locale's mapping.
+// Lower-cases in place, alike in every locale.
 void ToLower(std::wstring& text)
 {
     text = plat::toLower(text);
@@ -144,28 +145,17 @@ std::wstring Concatenate(std::wstring head, const std::vector<std::wstring>& par
     return head;
 }
 
-// Compares the texts lower-cased: 0 when equal, else the sign of the ordinary comparison.
+// Compares the texts lower-cased alike in every locale: 0 when equal, else the sign of the first
+// difference.
 int CompareNoCase(const std::wstring& a, const std::wstring& b)
 {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto la = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(a[i])));
-        const auto lb = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(b[i])));
-        if (la != lb)
-            return la < lb ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+    return plat::compareNoCase(a, b);
 }
 
-// Whether two texts are equal without regard to case.
+// Whether two texts are equal without regard to case, alike in every locale.
 bool EqualNoCase(std::wstring_view a, std::wstring_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(a[i]) != std::towlower(b[i]))
-            return false;
-    return true;
+    return plat::equalsNoCase(a, b);
 }
 
 // Whether the part occurs in the text.

@@ -139,18 +139,16 @@ void ToUpper(std::wstring& text)
     StringUtil::ToUpper(text);
 }
 
-// The C library's lower case, byte by byte.
+// ASCII lower case, byte by byte (alike in every locale).
 void ToLower(std::string& text)
 {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    text = plat::toLowerAscii(text);
 }
 
-// The C library's upper case, byte by byte.
+// ASCII upper case, byte by byte (alike in every locale).
 void ToUpper(std::string& text)
 {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    text = plat::toUpperAscii(text);
 }
 
 // StringUtil's comparison.

@@ -1,6 +1,7 @@
 #include "snmp/IPInterface.h"
 
 #include "Trace.h"
+#include "plat/text.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -165,8 +166,9 @@ std::vector<IPInterface::Usable> IPInterface::usableAddresses(const std::vector<
             const std::string& text = i.address.text;
             bool known = false;
             for (const LinkLocal& l : linkLocal_)
-                known = known || (l.scopeId != 0 && l.scopeId == a6.sin6_scope_id &&
-                                  strncasecmp(text.c_str(), l.text.c_str(), l.text.size()) == 0);
+                known = known ||
+                        (l.scopeId != 0 && l.scopeId == a6.sin6_scope_id &&
+                         plat::equalsNoCaseAscii(std::string_view(text).substr(0, l.text.size()), l.text));
             if (!isLinkLocal(a6.sin6_addr) || !known) {
                 trace("Unable to find scope id...skipping the address!!!\n");
                 continue;

@@ -59,7 +59,7 @@ std::wstring toLowerAscii(std::wstring_view text);
 std::string toUpperAscii(std::string_view text);
 std::wstring toUpperAscii(std::wstring_view text);
 
-// Wide text case-mapped character by character as the C library's current locale maps it.
+// Wide text case-mapped character by character the same in every locale (plat/nocase.h).
 std::wstring toLower(std::wstring_view text);
 std::wstring toUpper(std::wstring_view text);
 

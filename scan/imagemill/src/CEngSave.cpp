@@ -5,6 +5,7 @@
 #include "CEngStitch.h"
 #include "DebugTrace.h"
 #include "ParamValues.h"
+#include "plat/nocase.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -33,7 +34,7 @@ std::wstring comparable(const std::wstring& path)
 {
     std::wstring out = path;
     for (wchar_t& c : out)
-        c = c == L'\\' ? L'/' : static_cast<wchar_t>(std::towlower(c));
+        c = c == L'\\' ? L'/' : plat::lowerChar(c);
     return out;
 }
 

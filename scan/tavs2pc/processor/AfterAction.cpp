@@ -40,9 +40,7 @@ std::string u8(const std::wstring& text)
 
 std::string Upper(std::string text)
 {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
+    return plat::toUpperAscii(text);
 }
 
 // The office helper's codes for an upper-cased application name; false for another name.

@@ -670,8 +670,7 @@ plat::LRESULT CLPixop::OnEngineComplete(plat::WPARAM wParam)
                              static_cast<long>(got), static_cast<unsigned>(got));
             output = text.str();
         }
-        for (wchar_t& c : output)
-            c = static_cast<wchar_t>(std::towupper(c));
+        output = plat::toUpper(output);
         if (output.find(L"FALSE") != std::wstring::npos) {
             CloseSource();
             CloseDSM();

@@ -6,6 +6,7 @@
 #include "SMFactory.h"
 #include "UserLog.h"
 #include "plat/folders.h"
+#include "plat/nocase.h"
 #include "plat/process.h"
 #include "plat/registry.h"
 #include "plat/text.h"
@@ -21,7 +22,7 @@ std::wstring WithoutMakerName(const std::wstring& model)
     for (std::size_t i = 0; i < model.size();) {
         bool match = i + maker.size() <= model.size();
         for (std::size_t k = 0; match && k < maker.size(); ++k)
-            match = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(model[i + k]))) == maker[k];
+            match = plat::lowerChar(model[i + k]) == maker[k];
         if (match) {
             i += maker.size();
         } else {

@@ -32,8 +32,7 @@ int powerSaveSupport(plat::UsbDevice* device)
     std::string reply;
     if (!UsbVendorGet(device, 0xE0, 0x01, 0x00, kReplyLength, reply))
         return -1;
-    std::string text = reply.substr(0, reply.find('\0'));
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    const std::string text = plat::toUpperAscii(reply.substr(0, reply.find('\0')));
     return text.find("PWRNAP") != std::string::npos ? kSupported : kNotSupported;
 }
 

@@ -7,6 +7,7 @@
 
 #include "CDataManager.h"
 #include "common/WholeFile.h"
+#include "plat/nocase.h"
 #include "plat/text.h"
 
 namespace oldwatch {
@@ -22,12 +23,7 @@ constexpr std::size_t kWideLine = 4096;
 // Whether two keys are equal with every letter's case ignored.
 bool sameKey(const std::wstring& a, const std::wstring& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i])))
-            return false;
-    return true;
+    return plat::equalsNoCase(a, b);
 }
 
 } // namespace

@@ -22,9 +22,7 @@ bool contains(const std::wstring& text, std::wstring_view part)
 
 std::wstring upper(std::wstring text)
 {
-    for (wchar_t& c : text)
-        c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-    return text;
+    return plat::toUpper(text);
 }
 
 } // namespace

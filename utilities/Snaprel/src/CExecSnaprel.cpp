@@ -19,9 +19,7 @@ constexpr std::uint64_t kRetryMs = 200;
 // The text in capitals.
 std::wstring upper(std::wstring text)
 {
-    for (wchar_t& c : text)
-        c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-    return text;
+    return plat::toUpper(text);
 }
 
 // The scheduler's last error, for the traces.

@@ -1,5 +1,6 @@
 #include "devicelist/PrinterInfo.h"
 
+#include "plat/nocase.h"
 #include "plat/text.h"
 
 #include <cwctype>
@@ -18,7 +19,7 @@ std::wstring macDigits(const std::wstring& mac)
     std::wstring digits;
     for (wchar_t c : mac)
         if (std::iswxdigit(c))
-            digits += static_cast<wchar_t>(std::towlower(c));
+            digits += plat::lowerChar(c);
     return digits;
 }
 

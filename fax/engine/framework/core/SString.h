@@ -2,6 +2,8 @@
 // never throwing: a failed allocation answers false and leaves the string empty.
 #pragma once
 
+#include "plat/nocase.h"
+
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -37,13 +39,16 @@ struct TVFCharTraits {
     }
     // Copies n characters; the ranges may overlap.
     static void move(CharT* to, const CharT* from, std::size_t n) { std::memmove(to, from, n * sizeof(CharT)); }
-    // The character as upper case, for case-insensitive comparison of UTF-16 units.
+    // The character as upper case, alike in every locale, for case-insensitive comparison of UTF-16
+    // units.
     static std::uint32_t fold(CharT c)
     {
-        if constexpr (sizeof(CharT) == 1)
-            return static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c)));
-        else
-            return static_cast<std::uint32_t>(std::towupper(static_cast<wint_t>(c)));
+        if constexpr (sizeof(CharT) == 1) {
+            const std::uint32_t b = static_cast<unsigned char>(c);
+            return b >= 'a' && b <= 'z' ? b - ('a' - 'A') : b;
+        } else {
+            return static_cast<std::uint32_t>(plat::upperChar(static_cast<wchar_t>(c)));
+        }
     }
     static std::uint32_t unit(CharT c)
     {

@@ -3,6 +3,7 @@
 
 #include "core/SLogger.h"
 #include "device/DeviceId.h"
+#include "plat/text.h"
 
 #include <cwctype>
 #include <string>
@@ -185,9 +186,7 @@ bool SNetDeviceInfoFiller::describesPrinter(const SWString& description)
         L"print server", L"printserver", L"jetlink",
         // what printer descriptions say
         L"printer", L"print", L"mfp", L"multifunction", L"copier", L"laser", L"pcl", L"postscript", L"pjl"};
-    std::wstring text = description.c_str();
-    for (wchar_t& c : text)
-        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    const std::wstring text = plat::toLower(description.c_str());
     for (const wchar_t* w : words)
         if (text.find(w) != std::wstring::npos)
             return true;

@@ -151,7 +151,7 @@ std::string originatingHost(int jobId)
     if (ipp_attribute_t* a = ippFindAttribute(response, "job-originating-host-name", IPP_TAG_NAME))
         host = ippGetString(a, 0, nullptr) ? ippGetString(a, 0, nullptr) : "";
     ippDelete(response);
-    if (strcasecmp(host.c_str(), "localhost") == 0 || isLoopback(host)) {
+    if (plat::equalsNoCaseAscii(host, "localhost") || isLoopback(host)) {
         if (std::string name = plat::computerName(); !name.empty())
             host = name;
     }

@@ -2,6 +2,7 @@
 
 #include "PrinterPipes.h"
 #include "Replies.h"
+#include "plat/nocase.h"
 
 #include <faxcommon/FaxPipeMessage.h>
 #include <faxcommon/PrinterInfo.h>
@@ -22,9 +23,7 @@ constexpr DWORD kRequestTimeoutMs = 120000;
 
 bool EqualNoCase(const std::wstring& a, const std::wstring& b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
-               return std::towlower(x) == std::towlower(y);
-           });
+    return plat::equalsNoCase(a, b);
 }
 
 std::wstring Cut(const std::wstring& text, std::size_t limit = kNameLimit)

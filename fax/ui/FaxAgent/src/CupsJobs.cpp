@@ -49,9 +49,7 @@ bool OnlyItsProgramPrints(const std::filesystem::path& path)
     static const char* const kTypes[] = {".htm", ".html", ".xhtml", ".mht",  ".mhtml", ".eml",  ".msg",
                                          ".doc", ".docx", ".xls",   ".xlsx", ".ppt",   ".pptx", ".odt",
                                          ".ods", ".odp",  ".rtf",   ".vsd",  ".pub"};
-    std::string ext = path.extension().string();
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string ext = plat::toLowerAscii(path.extension().string());
     for (const char* type : kTypes)
         if (ext == type)
             return true;

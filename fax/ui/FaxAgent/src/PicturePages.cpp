@@ -28,10 +28,7 @@ struct Frame {
 
 std::string Extension(const std::filesystem::path& file)
 {
-    std::string ext = file.extension().string();
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
+    return plat::toLowerAscii(file.extension().string());
 }
 
 // Every directory of a TIFF as an image.

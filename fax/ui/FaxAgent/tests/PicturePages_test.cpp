@@ -4,6 +4,8 @@
 
 #include "qvrtest/child.h"
 #include "qvrtest/home.h"
+#include "qvrtest/required.h"
+#include "qvrtest/userlocale.h"
 
 #include <tiffio.h>
 
@@ -86,4 +88,25 @@ TEST(FaxAgentPictures, AFrameAPageShrunkButNeverEnlarged)
     EXPECT_EQ(images[1].ppi, 363); // 3000 pixels over 595 points
     EXPECT_EQ(images[2].ppi, 200);
     EXPECT_FALSE(faxagent::WritePicturePdf(dir / "missing.tif", dir / "none.pdf", 595.28, 841.89));
+}
+
+// A picture's type is read from its name alike in every locale: under a Turkish one the C
+// library's lower case left the I of ".TIF" as it was, and the picture went as a document.
+TEST(FaxAgentPictures, CapitalNamesArePicturesUnderATurkishLocale)
+{
+    qvrtest::UserLocale turkish("tr_TR.UTF-8");
+    if (!turkish.set())
+        QVRTEST_SKIP_UNLESS_CI("the locale tr_TR.UTF-8 is not installed (scripts/install-deps)");
+    const fs::path dir = qvrtest::currentHome().root();
+    const fs::path tif = dir / "SCAN.TIF";
+    TIFF* tiff = TIFFOpen(tif.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    AddFrame(tiff, 100, 50, 72);
+    TIFFClose(tiff);
+    for (const char* name : {"SCAN.TIF", "SCAN.TIFF", "LOGO.GIF", "photo.JPEG"})
+        EXPECT_TRUE(faxagent::IsPicture(dir / name)) << name;
+    EXPECT_FALSE(faxagent::IsPicture(dir / "LETTER.PDF"));
+    const fs::path pdf = dir / "scan.pdf";
+    ASSERT_TRUE(faxagent::WritePicturePdf(tif, pdf, 595.28, 841.89));
+    EXPECT_EQ(ListImages(pdf).size(), 1u);
 }

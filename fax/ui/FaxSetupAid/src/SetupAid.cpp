@@ -8,6 +8,7 @@
 #include <plat/clock.h>
 #include <plat/desktopentry.h>
 #include <plat/library.h>
+#include <plat/nocase.h>
 #include <plat/replacefile.h>
 #include <plat/text.h>
 
@@ -50,8 +51,7 @@ std::string desktopLocale(std::wstring_view code)
             territory = true;
             locale += '_';
         } else if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z')) {
-            const char a = static_cast<char>(c);
-            locale += territory ? static_cast<char>(std::toupper(a)) : static_cast<char>(std::tolower(a));
+            locale += static_cast<char>(territory ? plat::upperChar(c) : plat::lowerChar(c));
         } else {
             return {};
         }

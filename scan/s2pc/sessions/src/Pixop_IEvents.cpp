@@ -165,8 +165,7 @@ HRESULT CPixop_I::OnGetCaps(unsigned long hResult, VARIANT* pvarCaps, VARIANT* p
         VARIANT detected;
         if (SUCCEEDED(caps->Read(L"PaperDetected", &detected, nullptr))) {
             std::wstring word = detected.vt == VT_BSTR ? detected.bstrVal.str() : std::wstring();
-            for (wchar_t& c : word)
-                c = static_cast<wchar_t>(std::towupper(c));
+            word = plat::toUpper(word);
             m_bADF = word == L"TRUE";
         }
         VARIANT area;

@@ -6,6 +6,7 @@
 
 #include <faxcommon/PrinterInfo.h>
 
+#include <plat/nocase.h>
 #include <plat/secret.h>
 #include <plat/text.h>
 #include <plat/trace.h>
@@ -38,7 +39,7 @@ bool beginsWith(const wchar_t* name, std::wstring_view marker)
     if (!name)
         return false;
     for (std::size_t i = 0; i < marker.size(); ++i) {
-        if (name[i] == 0 || std::towlower(static_cast<wint_t>(name[i])) != std::towlower(static_cast<wint_t>(marker[i])))
+        if (name[i] == 0 || plat::lowerChar(name[i]) != plat::lowerChar(marker[i]))
             return false;
     }
     return true;
