@@ -1,13 +1,15 @@
 // The alert windows' and the alert list's threads, started, woken and ended by the event executive.
 #include <memory>
+#include <utility>
 
 #include "AlertThread.h"
 #include "CAlertWindow.h"
 #include "CQVRAlertApp.h"
+#include "alertbase/FunctionTrace.h"
 #include "alertcore/AlertListLogicClass.h"
 #include "alertcore/CQVRPopupDlg.h"
 #include "alertcore/EventExecutive.h"
-#include "alertbase/FunctionTrace.h"
+#include "alertcore/GuiQueue.h"
 #include "alertcore/SortedAlertList.h"
 #include "alertcore/UIManager.h"
 #include "plat/clock.h"
@@ -100,7 +102,16 @@ void AlertListProc(EventExecutive& exec, AlertThread& self)
     bool shown = false;
     RunOnGuiThread([manager, &self, &shown] {
         if (CQVRPopupDlg* popup = manager->ModelessPopup()) {
-            popup->SetCancelHandler([&self] { self.Post(WM_THREAD_EXIT); });
+            // Marked closing at once, so that a show from here on opens the list again.
+            popup->SetCancelHandler([&self] {
+                CQVRAlertApp& app = CQVRAlertApp::Instance();
+                {
+                    std::lock_guard<std::mutex> l(app.registry);
+                    if (app.listThread.get() == &self)
+                        app.listClosing = &self;
+                }
+                self.Post(WM_THREAD_EXIT);
+            });
             shown = true;
         }
     });
@@ -122,13 +133,25 @@ void AlertListProc(EventExecutive& exec, AlertThread& self)
         }
         manager->DestroyModelessPopup();
     }
+    bool again = false;
+    bool fromTray = false;
     {
         std::lock_guard<std::mutex> l(app.registry);
         if (app.listThread.get() == &self)
             app.Retire(std::move(app.listThread));
         app.listThread.reset();
+        if (app.listClosing == &self) {
+            app.listClosing = nullptr;
+            again = std::exchange(app.listAgain, false);
+            fromTray = std::exchange(app.listAgainFromTray, false);
+        }
     }
-    if (nothingLeft(app, false)) {
+    if (again) {
+        // Shown while it closed: a new list, as asked.
+        plat::trace(L"EventExecutive::AlertListProc: shown while closing, opened again");
+        EventExecutive* executive = &exec;
+        PostToGui([executive, fromTray] { executive->ShowAlertList(1, 0, fromTray ? 1 : 0); });
+    } else if (nothingLeft(app, false)) {
         plat::trace(L"EventExecutive::AlertListProc: Device List is empty posted the WM_QUIT!");
         app.PostQuit();
     }
@@ -187,6 +210,10 @@ int EventExecutive::ShowAlertList(int showOnly, int needUpdate, int fromTray)
             app.listThread =
                 std::make_shared<AlertThread>([this](AlertThread& self) { AlertListProc(*this, self); });
             plat::trace(L"EventExecutive::ShowAlertList: New Thread Created!");
+        } else if (app.listClosing == app.listThread.get()) {
+            // The closing list takes no more messages: it opens again once it has gone.
+            app.listAgain = true;
+            app.listAgainFromTray = app.listAgainFromTray || (showOnly == 1 && fromTray == 1);
         }
         list = app.listThread;
     }

@@ -94,6 +94,8 @@ void CQVRAlertApp::EndAllThreads(int ms)
         if (listThread)
             all.push_back(listThread);
         listThread.reset();
+        listClosing = nullptr;
+        listAgain = listAgainFromTray = false;
     }
     {
         std::lock_guard<std::mutex> l(retiredLock_);

@@ -51,6 +51,11 @@ public:
     std::map<std::wstring, EventExecutive::Event> windowEvents;
     std::map<std::wstring, std::wstring> listDevices;
     std::shared_ptr<AlertThread> listThread;
+    // The list told to close, whose thread still ends, and whether a show came since (from the
+    // tray): the list opens again once that thread has gone.
+    const AlertThread* listClosing = nullptr;
+    bool listAgain = false;
+    bool listAgainFromTray = false;
     std::recursive_mutex callbackLock;
     std::atomic<bool> callbackInProgress{false};
     std::atomic<bool> uiStarted{false};

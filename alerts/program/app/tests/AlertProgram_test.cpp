@@ -160,6 +160,23 @@ TEST_F(AlertProgram, AlertListFromTheTrayKeepsTheProgram)
     }
     EXPECT_EQ(quits.load(), 0);
 
+    // Shown from the tray right after its close, while its thread still ends: the list opens
+    // again and the program goes on.
+    std::weak_ptr<AlertThread> closed;
+    {
+        std::lock_guard<std::mutex> l(app().registry);
+        closed = app().listThread;
+    }
+    ui->SendMessageToScreen(UIManager::kAlertListScreen, CQVRPopupDlg::kCancel, 0, 0);
+    app().m_evnt_mgr.ShowAlertList(1, 0, 1);
+    ASSERT_TRUE(serveUntil([&closed, ui] {
+        const std::shared_ptr<AlertThread> old = closed.lock();
+        std::lock_guard<std::mutex> l(app().registry);
+        return (!old || old->Ended()) && app().listThread && app().listThread != old &&
+               ui->ModelessPopup() != nullptr && ui->ModelessPopup()->isVisible();
+    }));
+    EXPECT_EQ(quits.load(), 0);
+
     // The popup's cancel ends the list; with no window the program ends.
     ui->SendMessageToScreen(UIManager::kAlertListScreen, CQVRPopupDlg::kCancel, 0, 0);
     ASSERT_TRUE(serveUntil([] {

@@ -163,7 +163,13 @@ export default async function (t) {
       window.external.OnEvent('AlertListLogicClass', 'isTroubleShootAvailable', 'QVR T100'),
       new Promise((resolve) => setTimeout(() => resolve('no answer'), 5000))])), 'true', what);
   };
-  await list.click('#close');
+  // A close reaches the program through the page: the list is shown anew only once it has gone.
+  const closeList = async (p) => {
+    await p.click('#close');
+    await until(t, () => { try { return !t.readViews()['popup:AlertListLogicClass']; } catch (e) { return false; } },
+      'the list did not close');
+  };
+  await closeList(list);
   t.program.write('silent\n');
   const silent = await openList();
   await answersAtOnce(silent, 'a page call');
@@ -174,7 +180,7 @@ export default async function (t) {
   assert.equal(await silent.textContent('.device:has(li.noanswer) .name'), 'quiet');
   assert.ok(await silent.locator('.device li:not(.noanswer)').count() > 0, 'the device that answers is listed');
   await t.screenshot(silent, 'alert-list-silent');
-  await silent.click('#close');
+  await closeList(silent);
   t.program.write('silent\n');
   await answersAtOnce(await openList(), 'the list opened again');
 }
