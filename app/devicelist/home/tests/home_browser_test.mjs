@@ -60,7 +60,8 @@ export default async function (t) {
     .some((r) => r.cells[0].textContent === 'Status' && r.cells[1].textContent === want), text, { timeout: 20000 });
   await main.evaluate(() => delete document.body.dataset.details);
   await main.click(`#devices li[data-id="${ids[0]}"]`);
-  await main.waitForSelector('body[data-details="3"]', { timeout: 20000 });
+  // Its own details: a read of the device selected before is not shown.
+  await main.waitForSelector(`body[data-details="3"][data-details-id="${ids[0]}"]`, { timeout: 20000 });
   assert.equal(await main.$eval('#statuspane', (p) => p.dataset.refresh), 'true');
   assert.deepEqual(await main.$eval('#details tr', (r) => [...r.cells].map((c) => c.textContent)), ['Model', 'QL-100']);
   // Its toner levels as its supplies group wrote them.
@@ -120,6 +121,8 @@ export default async function (t) {
   await main.click('#elsewhere');
   await main.waitForFunction(() => document.body.dataset.webpage !== undefined, null, { timeout: 20000 });
   assert.equal(await main.evaluate(() => document.body.dataset.webpage), 'true');
+  // The opener runs beside the program: its line comes once it started.
+  for (let i = 0; i < 200 && ordered().split('\n').filter(Boolean).length <= before; ++i) await t.sleep(50);
   const opened = ordered().split('\n').filter(Boolean);
   assert.equal(opened.length, before + 1, ordered());
   assert.match(opened[before], /^xdg-open\thttp:\/\/127\.\d+\.\d+\.\d+\/$/);

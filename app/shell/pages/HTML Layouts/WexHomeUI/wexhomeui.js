@@ -83,9 +83,11 @@ let pendingRead = null;
 // wait of an older one.
 async function selectDevice(id) {
   stopStatusPoll();
-  if (selectedId > 0) await homeEvent(kHome, "STOP_STATUS_MON");
+  // Taken at once: reads of the earlier selection still under way are not shown.
+  const previous = selectedId;
   selectedId = id;
   markSelected();
+  if (previous > 0) await homeEvent(kHome, "STOP_STATUS_MON");
   if (pendingRead) pendingRead.resolve(null);
   pendingRead = null;
   const read = new Promise((resolve) => { pendingRead = { id, resolve }; });
@@ -151,23 +153,25 @@ async function showStatus() {
 }
 
 async function showStatusNow() {
+  const id = selectedId;
   const text = await homeEvent(kHome, "GET_STATUS");
+  if (selectedId !== id) return;
   const colon = text.indexOf(":");
   document.getElementById("statusword").textContent = colon < 0 ? "" : text.slice(0, colon);
   document.getElementById("statustext").textContent = colon < 0 ? text : text.slice(colon + 1);
   const changed = colon >= 0 && text !== shownStatus;
   if (colon >= 0) shownStatus = text;
-  await followStatus(changed);
+  await followStatus(changed, id);
 }
 
 // The details' status items follow a new status: the program reads them on a worker, and a later
 // poll takes its end; the details are shown again once they were written. A change while a read
 // runs is read again after it.
-async function followStatus(changed) {
+async function followStatus(changed, id) {
   if (changed && statusReading) statusAgain = true;
   if (!changed && !statusReading) return;
   const answer = await homeEvent(kHome, "statusupdate");
-  if (answer === "true") await showDetails();
+  if (answer === "true") await showDetails(id);
   if (answer !== "" && statusAgain) {
     statusAgain = false;
     await homeEvent(kHome, "statusupdate");
@@ -269,7 +273,7 @@ window.pageRefreshed = function (id, answer) {
 };
 window.loadSummaryAndDetailInfo = function (guide) {
   document.getElementById("guide").hidden = guide !== "true";
-  showDetails();
+  showDetails(pendingRefresh ? pendingRefresh.id : selectedId);
   return "ok";
 };
 
@@ -284,8 +288,9 @@ function row(cells) {
   return tr;
 }
 
-// The selected device's items and supplies as its detail groups wrote them into HomeUIInfo.xml.
-async function showDetails() {
+// The items and supplies of the device `id` as its detail groups wrote them into HomeUIInfo.xml,
+// unless another device was selected meanwhile.
+async function showDetails(id) {
   const details = document.getElementById("details");
   const supplies = document.getElementById("supplies");
   let text = "";
@@ -296,12 +301,13 @@ async function showDetails() {
     text = "";
   }
   const doc = new DOMParser().parseFromString(text, "application/xml");
-  if (doc.getElementsByTagName("parsererror").length) return;
+  if (doc.getElementsByTagName("parsererror").length || selectedId !== id) return;
   details.replaceChildren(...[...doc.querySelectorAll("HomeUI > PrinterInfo > Item")].map((item) =>
     row([item.getAttribute("name") || "", item.getAttribute("value") || item.getAttribute("msg") || ""])));
   supplies.replaceChildren(...[...doc.querySelectorAll("HomeUI > SuppliersInfo > Table > Child")].map((child) =>
     row([child.getAttribute("Name") || "", (child.getAttribute("Level") || "") + "%"])));
   document.body.dataset.details = String(details.rows.length);
+  document.body.dataset.detailsId = String(id);
 }
 window.refreshDeviceStatus = function () {
   showStatus();
