@@ -491,7 +491,25 @@ public:
         if (!startRelay(why) || !startPort(why))
             return false;
         const qvrtest::ChildResult second = qvrtest::runChild(script, withDevice, {}, 120000);
-        return second.ok() || ((why = second.describe()), false);
+        if (!second.ok())
+            return (why = second.describe()), false;
+        return standInReleases() || ((why = "the scheduler did not start again: " + lab->log()), false);
+    }
+    // The queue's policy lets the services' user release the fax jobs the port held: on a machine
+    // without qvrfax, its stand-in, which the scheduler verifies by its uid as it would qvrfax. Made
+    // again after each set-up run, which writes the policy as installed; false when the scheduler did
+    // not start again.
+    bool standInReleases()
+    {
+        const fs::path conf = lab->serverRoot() / "cupsd.conf";
+        std::string text = readFile(conf);
+        const std::string named = "@OWNER @SYSTEM qvrfax";
+        const std::size_t at = text.find(named);
+        if (!serviceUser || at == std::string::npos)
+            return true;
+        text.replace(at, named.size(), "@OWNER @SYSTEM " + serviceUser->name());
+        std::ofstream(conf, std::ios::trunc) << text;
+        return lab->restart();
     }
     bool startRelay(std::string& why)
     {
@@ -678,6 +696,7 @@ TEST(InstalledTree, TheSetUpScriptsFaxQueueSendsAPrintedPdfToTheDevice)
             {"CUPS_STATEDIR", (lab.serverRoot() / "state").string()}};
         const qvrtest::ChildResult again = qvrtest::runChild(fax.script, fax.setUpArgs, env, 120000);
         EXPECT_TRUE(again.ok()) << again.describe();
+        ASSERT_TRUE(fax.standInReleases()) << lab.log();
         const std::string args = readFile(said), certificate = readFile(lab.serverRoot() / "state/certs/0");
         EXPECT_NE(args.find("/admin/conf/cupsd.conf"), std::string::npos) << args;
         ASSERT_FALSE(certificate.empty());
@@ -782,6 +801,7 @@ TEST(InstalledTree, TheSetUpScriptsFaxQueueSendsAPrintedPdfToTheDevice)
     EXPECT_TRUE(fs::is_symlink(root / "etc/xdg/autostart/calder-fax-watch-agent.desktop"));
     EXPECT_TRUE(fs::is_regular_file(root / "etc/systemd/system/faxrelay.service"));
     EXPECT_NE(readFile(lab.serverRoot() / "cupsd.conf").find("<Policy calder-pcfax>"), std::string::npos);
+    ASSERT_TRUE(fax.standInReleases()) << lab.log();
     {
         const int before = device.fax()->records().jobEnds;
         const qvrtest::ChildResult other =

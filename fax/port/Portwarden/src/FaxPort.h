@@ -76,8 +76,10 @@ struct PortJobRecord {
     std::vector<plat::FollowedProcess> watchers;
     // Why the job failed, in the words the scheduler shows with the held job.
     std::wstring holdReason;
-    // The device has its fax and the port let go of it: its outcome is followed in the journal.
+    // The device has its fax (or it waits in Fax Options) and the port let go of it: its outcome is
+    // followed in the journal, the job held in the scheduler meanwhile with this text.
     bool following = false;
+    std::wstring awaitedReason;
     // The job's hand-off, removed once the spooler has the job's end.
     std::filesystem::path handoff;
     std::uint32_t pages = 0; // of the fax it handed on
@@ -176,6 +178,8 @@ public:
     std::wstring HoldReason(std::uint32_t printJobId);
     // Removes the hand-off of a job whose end the spooler has.
     void DropHandoff(std::uint32_t printJobId);
+    // The scheduler's text of a job the port let go of while its outcome is awaited; empty for none.
+    std::wstring AwaitedReason(std::uint32_t printJobId);
 
     // --- the port pipe
     HRESULT OnMessage(const faxpipe::PipeCaller& caller, std::string& request, faxpipe::PipeReply& reply);

@@ -609,6 +609,10 @@ void FaxPort::Follow(HandOff h, JobEnd end)
         return;
     const bool told = TellJobEnd(*this, printer, h.jobId, SUCCEEDED(result), end.declined);
     faxspool::ClosePrinter(printer);
+    // Until the spooler has the end, what was awaited stays, so that a faxportd that ends first
+    // leaves the job for the next one to release and follow again.
+    if (told)
+        faxspool::DropAwaited(h.printer, h.jobId);
     if (told && !end.holdsForUser) {
         std::error_code ec;
         std::filesystem::remove(h.kept, ec);
@@ -790,8 +794,20 @@ HRESULT FaxPort::FinishJob(const HandOff& h, JobEnd& end)
     record.handoff = !end.holdsForUser && !end.follow && !end.keepHandoff ? h.kept : std::filesystem::path();
     if (end.follow) {
         // The port lets go of the job; its follow ends it. A fax handed to its user is the fax
-        // monitor's to show now.
+        // monitor's to show now. The scheduler holds the job meanwhile: what is awaited is kept, so
+        // that the next faxportd releases it and follows it again should this one end first.
         record.following = true;
+        const faxspool::Awaits awaits = end.awaitUser ? faxspool::Awaits::User : faxspool::Awaits::Device;
+        if (!faxspool::KeepAwaited(h.printer, h.jobId, h.uuid, awaits))
+            plat::tracef("%s(): what print job %u awaits could not be kept.\n", "FaxPort::FinishJob",
+                         h.jobId);
+        const std::wstring at = h.settings.network ? L" at " + plat::fromCodePage(h.settings.deviceName)
+                                                   : std::wstring(L" on USB");
+        record.awaitedReason =
+            (end.awaitUser
+                 ? std::wstring(L"The fax waits in Fax Options for its user to send it or not.")
+                 : L"The fax device" + at + L" took the fax: it may send it even if this job is cancelled.") +
+            faxutil::kAwaitedNote;
         if (end.awaitUser) {
             record.completed = true;
             record.result = S_OK;
@@ -804,6 +820,10 @@ HRESULT FaxPort::FinishJob(const HandOff& h, JobEnd& end)
         return S_OK;
     }
     record.following = false;
+    record.awaitedReason.clear();
+    // Told with this print's answer: nothing is awaited any more. The follow's end drops it once told.
+    if (!end.keepHandoff)
+        faxspool::DropAwaited(h.printer, h.jobId);
     record.completed = true;
     record.result = end.result;
     if (end.faxId != 0)
@@ -1057,6 +1077,15 @@ HRESULT FaxPort::AwaitUsersSend(std::uint32_t printJobId, const std::vector<std:
         }
         WaitStep(kUsersSendStepMs, printJobId);
     }
+}
+
+std::wstring FaxPort::AwaitedReason(std::uint32_t printJobId)
+{
+    std::lock_guard<std::mutex> l(PortLock());
+    for (const PortJobRecord& r : jobs_)
+        if (r.printJobId == printJobId)
+            return r.awaitedReason;
+    return {};
 }
 
 void FaxPort::DropHandoff(std::uint32_t printJobId)

@@ -156,10 +156,14 @@ BOOL EndDocPort(HANDLE port)
     HANDLE printer = faxPort->CurrentPrinter();
     bool follows = false;
     const BOOL result = faxPort->EndJob(&follows);
-    // A job whose fax the device has is followed without the port, its end told when it ends.
-    if (follows)
-        SetJobW(printer, jobId, 0, nullptr, JOB_CONTROL_RETAIN);
-    else if (TellJobEnd(*faxPort, printer, jobId, result))
+    // A job whose fax the device has (or that waits in Fax Options) is followed without the port,
+    // its end told when it ends; the scheduler holds it meanwhile with the text of what it awaits.
+    if (follows) {
+        std::wstring awaited = faxPort->AwaitedReason(jobId);
+        JOB_INFO_1W info{};
+        info.pStatus = awaited.data();
+        SetJobW(printer, jobId, 1, reinterpret_cast<LPBYTE>(&info), JOB_CONTROL_RETAIN);
+    } else if (TellJobEnd(*faxPort, printer, jobId, result))
         faxPort->DropHandoff(jobId);
     ClosePrinter(printer);
     return result;

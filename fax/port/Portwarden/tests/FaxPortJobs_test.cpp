@@ -706,10 +706,11 @@ TEST_F(PortJobs, TheCancelOfAPrintAfterTheSchedulersStopCancelsTheSend)
     EXPECT_EQ(std::count(c.begin(), c.end(), faxpipe::FAXWATCH_CMD_PROCESS_JOB_2), 1) << "handed again";
 }
 
-// A job whose fax the device took already (its numbers still in progress) lets go of the port: its
-// outcome is followed in the journal while another user's fax goes to the device at once, its
-// backend kept waiting for the end. The scheduler's cancel of it ends the follow, saying the device
-// has the fax.
+// A job whose fax the device took already (its numbers still in progress) lets go of the port and of
+// its queue: its backend is answered that the outcome is awaited, with a text saying the device has the
+// fax (the scheduler holds the job meanwhile), its outcome followed in the journal while another user's
+// fax goes to the device at once. The scheduler's cancel of the held job ends the follow, saying the
+// device may still send the fax.
 TEST_F(PortJobs, AFollowedFaxFreesThePortAndItsCancelEndsTheFollow)
 {
     qvrtest::CupsLab scheduler;
@@ -719,13 +720,17 @@ TEST_F(PortJobs, AFollowedFaxFreesThePortAndItsCancelEndsTheFollow)
     peer_.states = {2};
     peer_.resultText = "32\t0123456\r\n";
     peer_.journal = {{32, 41, JS_LINE_BUSY | JS_NOT_COMPLETED, L"0123456"}};
-    std::optional<plat::PipeConnection> backend(std::in_place);
-    ASSERT_TRUE(handUntil(*backend, peer_, L"followed.pdf", kPortSends, static_cast<std::uint32_t>(id),
+    plat::PipeConnection backend;
+    ASSERT_TRUE(handUntil(backend, peer_, L"followed.pdf", kPortSends, static_cast<std::uint32_t>(id),
                           faxpipe::FAXWATCH_CMD_GET_JOURNAL));
-    const auto cancelFirst = [&] {
-        EXPECT_TRUE(qvrtest::runChild("/usr/bin/cancel", {"-h", scheduler.server(), std::to_string(id)}, {}, 20000).ok());
-        backend.reset(); // the scheduler ends the backend
-    };
+    std::string answer;
+    ASSERT_EQ(backend.receive(answer, 4096, 20000), ERROR_SUCCESS) << "the backend waits for the follow";
+    faxspool::SpoolReader r(answer);
+    EXPECT_EQ(r.u32(), faxspool::kJobAwaited);
+    const std::wstring why = r.text();
+    EXPECT_NE(why.find(L"took the fax"), std::wstring::npos) << plat::toUtf8(why);
+    EXPECT_NE(why.find(L"it may send it even if this job is cancelled"), std::wstring::npos)
+        << plat::toUtf8(why);
 
     // Another user's fax is sent at once, the first one's number still redialling.
     {
@@ -745,37 +750,38 @@ TEST_F(PortJobs, AFollowedFaxFreesThePortAndItsCancelEndsTheFollow)
             kPortSends, kPort, L"nobody");
     });
     const bool atOnce = second.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-    if (!atOnce)
-        cancelFirst(); // frees a port the follow held
     EXPECT_TRUE(atOnce) << "the second fax waited for the first one's follow";
     EXPECT_EQ(second.get().outcome, faxspool::kJobSent);
-    if (!atOnce)
-        return;
 
-    // The first job still prints: its backend has no answer, the fax monitor sees it printing.
-    PortJobRecord r = recordOf(lab_.port(), id);
-    EXPECT_FALSE(r.completed);
-    pollfd p{backend->fd(), POLLIN, 0};
-    EXPECT_EQ(::poll(&p, 1, 0), 0) << "the first job was answered before its end";
+    // The first job is followed still: the fax monitor sees it printing.
+    PortJobRecord record = recordOf(lab_.port(), id);
+    EXPECT_FALSE(record.completed);
     std::string info = request(faxpipe::FAXWATCH_CMD_GET_JOB_INFO, static_cast<std::uint32_t>(id));
     ASSERT_EQ(portCall(info), S_OK);
     EXPECT_EQ(GetU32(info, 4), 1u) << "not printing";
 
-    cancelFirst();
-    for (int i = 0; i < 500 && !(r = recordOf(lab_.port(), id)).completed; ++i)
+    // Held at the scheduler, it runs no backend: faxportd finds its cancel there.
+    ASSERT_TRUE(
+        qvrtest::runChild("/usr/bin/cancel", {"-h", scheduler.server(), std::to_string(id)}, {}, 20000).ok());
+    for (int i = 0; i < 1000 && !(record = recordOf(lab_.port(), id)).completed; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(r.completed) << "the follow goes on";
-    EXPECT_NE(r.holdReason.find(L"the device may still send it"), std::wstring::npos) << plat::toUtf8(r.holdReason);
-    const std::filesystem::path handoffs = plat::userDataDir() / "CALDER PC Fax Port" / "handoffs";
-    bool kept = true;
-    for (int i = 0; i < 200 && (kept = std::filesystem::exists(handoffs / ("fax-" + std::to_string(id)))); ++i)
+    ASSERT_TRUE(record.completed) << "the follow goes on";
+    EXPECT_NE(record.holdReason.find(L"the device may still send it"), std::wstring::npos)
+        << plat::toUtf8(record.holdReason);
+    const std::filesystem::path kept = plat::userDataDir() / "CALDER PC Fax Port";
+    const std::string name = "fax-" + std::to_string(id);
+    bool stays = true;
+    for (int i = 0; i < 200 && (stays = std::filesystem::exists(kept / "handoffs" / name) ||
+                                        std::filesystem::exists(kept / "awaited" / name));
+         ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(kept) << "its hand-off stays";
+    EXPECT_FALSE(stays) << "its hand-off or what it awaited stays";
+    EXPECT_FALSE(std::filesystem::exists(kept / "outcomes" / name)) << "an end kept for a cancelled job";
 }
 
-// faxportd's stop ends the follow of a fax the device has at once, its backend unanswered and its
-// hand-off kept: the next faxportd's print of the job follows that fax to its end, sending nothing
-// again.
+// faxportd's stop ends the follow of a fax the device has at once (its backend answered that the
+// outcome is awaited), its hand-off and what it awaited kept: the next faxportd's print of the job
+// follows that fax to its end, sending nothing again.
 TEST(PortFollow, FaxportdsStopEndsTheFollowAndTheNextOneFollowsTheFaxAgain)
 {
     ::setenv("CUPS_SERVER", (plat::tempDir() / "no-scheduler").c_str(), 1);
@@ -789,12 +795,15 @@ TEST(PortFollow, FaxportdsStopEndsTheFollowAndTheNextOneFollowsTheFaxAgain)
     peer.journal = {{34, 41, JS_SENDING | JS_NOT_COMPLETED, L"0123456"}};
     plat::PipeConnection backend;
     ASSERT_TRUE(handUntil(backend, peer, L"stopped.pdf", kPortSends, 61, faxpipe::FAXWATCH_CMD_GET_JOURNAL));
+    std::string reply;
+    ASSERT_EQ(backend.receive(reply, 4096, 20000), ERROR_SUCCESS);
+    EXPECT_EQ(faxspool::SpoolReader(reply).u32(), faxspool::kJobAwaited);
     const auto begun = std::chrono::steady_clock::now();
     lab.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(10)) << "the stop waited for the follow";
-    std::string reply;
-    EXPECT_NE(backend.receive(reply, 4096, 1000), ERROR_SUCCESS) << "answered";
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(10))
+        << "the stop waited for the follow";
     EXPECT_TRUE(std::filesystem::exists(plat::userDataDir() / "CALDER PC Fax Port" / "handoffs" / "fax-61"));
+    EXPECT_TRUE(std::filesystem::exists(plat::userDataDir() / "CALDER PC Fax Port" / "awaited" / "fax-61"));
 
     {
         std::lock_guard<std::mutex> l(peer.lock);

@@ -258,6 +258,9 @@ public:
         DWORD call = ERROR_SUCCESS;
         std::uint32_t outcome = faxspool::kJobHeld;
         std::wstring why;
+        // The first print was answered that its outcome is awaited, with this text; the outcome is
+        // then the print's that faxportd's release starts.
+        std::wstring awaited;
     };
     // The job's bytes come from `feed`, which writes them into the descriptor it is given and
     // closes it (on a thread of its own).
@@ -328,7 +331,26 @@ public:
             o.outcome = Outcome::kNone;
             o.why = L"faxportd gave the submit no answer (error " + std::to_wstring(o.call) + L")";
         }
-        return o;
+        if (o.outcome != faxspool::kJobAwaited)
+            return o;
+        // Held in the scheduler until the port's follow ends; then printed again, as faxportd's
+        // release has the scheduler do, and ended as the follow did.
+        for (int i = 0; i < 60000 && following(id, port); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Outcome again = print(id, title, feed, options, port, user, watched);
+        again.awaited = o.why;
+        return again;
+    }
+    // Whether the port follows the job's outcome still.
+    bool following(std::uint32_t id, const std::wstring& port = kPort)
+    {
+        FaxPort* p = this->port(port.c_str());
+        if (!p)
+            return false;
+        for (const PortJobRecord& r : p->JobsCopy())
+            if (r.printJobId == id)
+                return r.following;
+        return false;
     }
     Outcome print(std::uint32_t id, const std::wstring& title, const std::string& bytes,
                   const std::wstring& options = L"", bool watched = true)

@@ -1,6 +1,7 @@
 // The fax queue's backend: hands a job to the fax port service faxportd (its id, user, title,
 // printer, originating host and options, and its data as a descriptor) and ends as the port ended
-// it: sent (OK) or held with the reason, or printed again when faxportd ended during the job.
+// it: sent (OK) or held with the reason, held while the fax's outcome is awaited (faxportd releases
+// it then), or printed again when faxportd ended during the job.
 // A job whose user the scheduler did not verify is held: its fax would be sent and kept as the
 // user's it names, a name anyone may give. Without arguments it lists the fax ports.
 // Device URI: cdrfax:/<port>. Usage: cdrfax job user title copies options [file]
@@ -251,6 +252,12 @@ int main(int argc, char** argv)
     if (outcome == kJobCancelled) {
         std::fprintf(stderr, "INFO: %s\n", why.c_str());
         return CUPS_BACKEND_CANCEL;
+    }
+    // The queue goes on while the fax's outcome is awaited: the port releases the job once it is
+    // known, and its next print ends it so.
+    if (outcome == kJobAwaited) {
+        std::fprintf(stderr, "WARNING: %s\n", why.c_str());
+        return CUPS_BACKEND_HOLD;
     }
     if (outcome != kJobSent)
         return held(why.empty() ? "The fax was not handed to the fax server." : why);

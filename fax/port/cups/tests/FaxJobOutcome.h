@@ -3,6 +3,7 @@
 #pragma once
 
 #include <faxcommon/FaxJournalEntry.h>
+#include <faxcommon/HeldForUser.h>
 #include <faxcommon/PipeClient.h>
 
 #include <cups/cups.h>
@@ -10,7 +11,9 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace faxtest {
@@ -28,13 +31,53 @@ inline ipp_jstate_t jobState(int job)
     return state;
 }
 
-// The job's state at the scheduler, once it is no longer pending or processing (or after 60 s).
-inline ipp_jstate_t settledState(int job)
+// Whether a message is the one of a job the fax port holds while it awaits the fax's outcome.
+inline bool awaitedMessage(const std::string& message)
 {
-    for (int i = 0; i < 600; ++i) {
-        const ipp_jstate_t state = jobState(job);
-        if (state != IPP_JSTATE_PENDING && state != IPP_JSTATE_PROCESSING)
-            return state;
+    const std::string_view note = faxutil::kAwaitedNoteUtf8;
+    return message.size() >= note.size() &&
+           message.compare(message.size() - note.size(), note.size(), note) == 0;
+}
+
+// The job's state at the scheduler and its message, asked at once (0 when it does not answer).
+inline std::pair<int, std::string> jobStateAndMessage(int job)
+{
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%d",
+                     job);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    static const char* const wanted[] = {"job-state", "job-printer-state-message"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    std::pair<int, std::string> out{0, ""};
+    if (ipp_attribute_t* a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
+        out.first = ippGetInteger(a, 0);
+    if (ipp_attribute_t* a = ippFindAttribute(response, "job-printer-state-message", IPP_TAG_TEXT))
+        out.second = ippGetString(a, 0, nullptr) ? ippGetString(a, 0, nullptr) : "";
+    ippDelete(response);
+    return out;
+}
+
+// Whether the job is held by the fax port while it awaits the fax's outcome (its message says so).
+inline bool heldAwaited(int job)
+{
+    const auto [state, message] = jobStateAndMessage(job);
+    return state == IPP_JSTATE_HELD && awaitedMessage(message);
+}
+
+// The job's state at the scheduler, once it is no longer pending or processing, nor held while the
+// port awaits its outcome (or after 60 s; `awaitedMs` more while the port awaits it).
+inline ipp_jstate_t settledState(int job, int awaitedMs = 60000)
+{
+    for (int i = 0, awaited = 0; i < 600 && awaited < awaitedMs; ++i) {
+        const auto [state, message] = jobStateAndMessage(job);
+        if (state == IPP_JSTATE_HELD && awaitedMessage(message)) {
+            --i;
+            awaited += 100;
+        } else if (state != 0 && state != IPP_JSTATE_PENDING && state != IPP_JSTATE_PROCESSING) {
+            return static_cast<ipp_jstate_t>(state);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return IPP_JSTATE_PROCESSING;

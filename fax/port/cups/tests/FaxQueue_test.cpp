@@ -33,6 +33,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <pwd.h>
 #include <sstream>
 #include <thread>
 
@@ -382,11 +383,24 @@ TEST_F(FaxQueue, AFaxIsOnlyEverTheVerifiedUsers)
     EXPECT_TRUE(documents().empty());
 }
 
+// Whether the scheduler holds the job, within 20 s, while the port awaits its user's choice in Fax
+// Options, saying so: its queue is free meanwhile.
+bool heldAwaitingItsUser(int job)
+{
+    for (int i = 0; i < 200; ++i) {
+        if (const auto [state, message] = faxtest::jobStateAndMessage(job);
+            state == IPP_JSTATE_HELD && faxtest::awaitedMessage(message))
+            return message.find("waits in Fax Options") != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
 // A job that asks before it is sent is shown by a fax monitor of its owner, which asks the port about
 // it; with none it is held with the reason, stored and listed in the journal as held for its user
-// (Ready, with its page count), with one it is stored for it and ends once its user sent it from Fax
-// Options. The held one released while its user's monitor runs is shown to its user; closed without
-// sending, the job ends cancelled.
+// (Ready, with its page count), with one it is stored for it, held in the scheduler while Fax Options
+// shows it, and ends once its user sent it from Fax Options. The held one released while its user's
+// monitor runs is shown to its user (held so again); closed without sending, the job ends cancelled.
 TEST_F(FaxQueue, AJobThatAsksBeforeSendingWaitsForAMonitorOfItsUser)
 {
     struct Case {
@@ -410,9 +424,7 @@ TEST_F(FaxQueue, AJobThatAsksBeforeSendingWaitsForAMonitorOfItsUser)
                 faxpipe::SendPortPipeRequest(nullptr, L"CALDER PC Fax Port", r.data(), reply.data(), 5000);
                 if (!shown && GetU32(reply, 4) == 2 && GetU32(reply, 24) == S_OK && GetU32(reply, 16) != 0) {
                     shown = true;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                    EXPECT_EQ(faxtest::jobState(job), IPP_JSTATE_PROCESSING)
-                        << "ended before its user's choice";
+                    EXPECT_TRUE(heldAwaitingItsUser(job)) << "not held for its user's choice";
                     faxrelaytest::addJob(GetU32(reply, 16), JS_SENT, L"0123");
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -421,7 +433,7 @@ TEST_F(FaxQueue, AJobThatAsksBeforeSendingWaitsForAMonitorOfItsUser)
         const ipp_jstate_t state = settledState(job);
         settled = true;
         monitor.join();
-        EXPECT_EQ(state, c.state) << c.monitor << lab_.log();
+        EXPECT_EQ(state, c.state) << c.monitor << jobMessage(job) << lab_.log();
         EXPECT_EQ(documents().size() - before, 1u) << c.monitor;
         std::vector<faxpipe::FaxJournalEntry> entries;
         ASSERT_TRUE(SUCCEEDED(relay_.BuildJournal(entries)));
@@ -458,7 +470,7 @@ TEST_F(FaxQueue, AJobThatAsksBeforeSendingWaitsForAMonitorOfItsUser)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         ASSERT_EQ(shown, newest) << "the held fax was not handed to its user";
-        EXPECT_EQ(faxtest::jobState(job), IPP_JSTATE_PROCESSING) << "ended before its user's choice";
+        EXPECT_TRUE(heldAwaitingItsUser(job)) << "not held for its user's choice";
         std::string del(faxpipe::kRequestSize, '\0'), answer(faxpipe::kRequestSize, '\0');
         PutU32(del, 0, faxpipe::FAXWATCH_CMD_DELETE_FAX);
         PutU32(del, 4, shown);
@@ -473,6 +485,204 @@ TEST_F(FaxQueue, AJobThatAsksBeforeSendingWaitsForAMonitorOfItsUser)
                                  [&](const faxpipe::FaxJournalEntry& e) { return e.RefFaxID == shown; }))
             << "its held entries stay";
     }
+}
+
+// The state of the journal's jobs of a fax, as its device would change them.
+void setJobsOf(std::uint32_t fax, std::int32_t state)
+{
+    std::lock_guard<std::mutex> l(faxrelaytest::script().lock);
+    for (auto& [id, job] : faxrelaytest::script().jobs)
+        if (job.RefFaxID == fax)
+            job.JobState = state;
+}
+
+// The newest stored fax of the document, 0 for none.
+std::uint32_t faxOf(const std::wstring& document)
+{
+    std::lock_guard<std::mutex> l(faxrelaytest::script().lock);
+    std::uint32_t found = 0;
+    for (const auto& [id, record] : faxrelaytest::script().faxes)
+        if (faxrelay::RecordText(record.szDocument, 260) == document)
+            found = id;
+    return found;
+}
+
+// Whether the scheduler holds the job, within 30 s, while the port awaits its outcome, its message
+// holding the words.
+bool heldAwaiting(int job, const std::string& words)
+{
+    for (int i = 0; i < 300; ++i) {
+        if (const auto [state, message] = faxtest::jobStateAndMessage(job);
+            state == IPP_JSTATE_HELD && faxtest::awaitedMessage(message))
+            return message.find(words) != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// A fax monitor of the job's owner, as it runs in a session: it asks the port about the job until
+// the port hands it the fax (then it keeps Fax Options open, asking no more).
+class MonitorStandIn {
+public:
+    explicit MonitorStandIn(int job)
+        : thread_([this, job] {
+              for (int i = 0; i < 600 && !end_ && shown_ == 0; ++i) {
+                  std::string r(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
+                  PutU32(r, 0, faxpipe::FAXWATCH_CMD_GET_JOB_INFO);
+                  PutU32(r, 4, static_cast<std::uint32_t>(job));
+                  faxpipe::SendPortPipeRequest(nullptr, L"CALDER PC Fax Port", r.data(), reply.data(), 5000);
+                  if (GetU32(reply, 4) == 2 && GetU32(reply, 24) == S_OK && GetU32(reply, 16) != 0)
+                      shown_ = GetU32(reply, 16);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              }
+          })
+    {
+    }
+    ~MonitorStandIn()
+    {
+        end_ = true;
+        thread_.join();
+    }
+    // The fax Fax Options shows, within 60 s; 0 for none.
+    std::uint32_t shown()
+    {
+        for (int i = 0; i < 600 && shown_ == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return shown_;
+    }
+
+private:
+    std::atomic<bool> end_{false};
+    std::atomic<std::uint32_t> shown_{0};
+    std::thread thread_;
+};
+
+// lp of the file as the system's user "nobody" on the lab's socket (the scheduler verifies who
+// prints there); the job's id, 0 when lp failed.
+int lpAsOtherUser(const qvrtest::CupsLab& lab, const std::vector<std::string>& options, const fs::path& file)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody || ::geteuid() != 0)
+        return 0;
+    // Where that user can read it.
+    const fs::path readable = lab.serverRoot() / "tmp" / file.filename();
+    std::error_code ec;
+    fs::copy_file(file, readable, fs::copy_options::overwrite_existing, ec);
+    fs::permissions(readable, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                  fs::perms::others_read);
+    std::vector<std::string> args{"--reuid",
+                                  std::to_string(nobody->pw_uid),
+                                  "--regid",
+                                  std::to_string(nobody->pw_gid),
+                                  "--clear-groups",
+                                  "--",
+                                  "/usr/bin/lp",
+                                  "-h",
+                                  lab.server(),
+                                  "-d",
+                                  "fax"};
+    for (const std::string& o : options)
+        args.insert(args.end(), {"-o", o});
+    args.push_back(readable.string());
+    // lp answers in C conventions: "request id is fax-N".
+    const qvrtest::ChildResult r =
+        qvrtest::runChild("/usr/bin/setpriv", args, {{"HOME", "/"}, {"LC_ALL", "C"}}, 20000);
+    const std::size_t at = r.out.find("request id is fax-");
+    return r.exitCode == 0 && at != std::string::npos ? std::atoi(r.out.c_str() + at + 18) : 0;
+}
+
+// While the port awaits the outcome of one user's fax (the device redials its number, or it waits in
+// Fax Options for its user's choice), the scheduler holds that job saying so, and another user's fax
+// to the same queue is sent at once; each job then ends as its fax did (sent: completed; the line
+// busy at its end: held saying so), released by the port once that is known.
+TEST_F(FaxQueue, AFaxWhoseOutcomeIsAwaitedLeavesTheQueueToTheNextOne)
+{
+    if (!::getpwnam("nobody") || ::geteuid() != 0)
+        GTEST_SKIP() << "needs root and the user nobody";
+    ASSERT_EQ(relay_.StartWorker(), S_OK);
+    struct StopWorker {
+        faxrelay::CFaxRelayModule& relay;
+        ~StopWorker() { relay.StopWorker(); }
+    } stopWorker{relay_};
+    const std::vector<std::string> sends{"FaxNumber1=Custom.0123", "FaxAskBeforeSend=False",
+                                         "FaxNotifyDelivery=False"};
+    for (const bool faxOptions : {false, true}) {
+        SCOPED_TRACE(faxOptions ? "the first waits in Fax Options" : "the first one's number redials");
+        const std::string firstName = faxOptions ? "first-options.pdf" : "first-device.pdf";
+        const int first = faxOptions ? lp(lab_, "fax", {"FaxNumber1=Custom.0123"}, barsPdf(1, firstName))
+                                     : lp(lab_, "fax", sends, barsPdf(1, firstName));
+        ASSERT_GT(first, 0) << lab_.log();
+        std::optional<MonitorStandIn> monitor;
+        std::uint32_t firstFax = 0;
+        if (faxOptions) {
+            monitor.emplace(first);
+            firstFax = monitor->shown();
+            ASSERT_NE(firstFax, 0u) << "Fax Options was not handed the fax";
+            EXPECT_TRUE(heldAwaiting(first, "waits in Fax Options")) << jobMessage(first);
+        } else {
+            EXPECT_TRUE(heldAwaiting(first, "took the fax"))
+                << faxtest::jobState(first) << " " << jobMessage(first) << lab_.log();
+            firstFax = faxOf(L"first-device.pdf");
+        }
+
+        // The other user's fax goes to the device at once: its job too is held while the device
+        // redials, the first one's outcome still awaited.
+        const std::string secondName = faxOptions ? "second-options.pdf" : "second-device.pdf";
+        const int second = lpAsOtherUser(lab_, sends, barsPdf(1, secondName));
+        ASSERT_GT(second, 0) << lab_.log();
+        EXPECT_TRUE(heldAwaiting(second, "took the fax"))
+            << "the second fax waited: " << jobMessage(second) << lab_.log();
+        EXPECT_EQ(faxtest::jobText(second, "job-originating-user-name", IPP_TAG_NAME), "nobody");
+        EXPECT_TRUE(faxtest::heldAwaited(first)) << "the first job ended before its outcome";
+
+        // Each ends as its fax did.
+        const std::uint32_t secondFax = faxOf(plat::fromUtf8(secondName));
+        ASSERT_NE(secondFax, 0u);
+        setJobsOf(secondFax, JS_LINE_BUSY);
+        if (faxOptions)
+            faxrelaytest::addJob(firstFax, JS_SENT, L"0123");
+        else
+            setJobsOf(firstFax, JS_SENT);
+        EXPECT_EQ(settledState(first), IPP_JSTATE_COMPLETED) << jobMessage(first) << lab_.log();
+        EXPECT_EQ(settledState(second), IPP_JSTATE_HELD) << jobMessage(second) << lab_.log();
+        EXPECT_NE(jobMessage(second).find("Line busy"), std::string::npos) << jobMessage(second);
+        const std::vector<std::wstring> starts = faxrelaytest::callsStartingWith(L"StartSending");
+        EXPECT_EQ(starts.size(), faxOptions ? 3u : 2u) << "a fax sent twice";
+    }
+}
+
+// The owner's cancel of a fax job once the device has the fax: the job ends cancelled, its text saying
+// that the device may still send the fax, and the port's follow of it ends.
+TEST_F(FaxQueue, ACancelAfterTheDeviceTookTheFaxSaysTheDeviceMaySendItStill)
+{
+    ASSERT_EQ(relay_.StartWorker(), S_OK);
+    struct StopWorker {
+        faxrelay::CFaxRelayModule& relay;
+        ~StopWorker() { relay.StopWorker(); }
+    } stopWorker{relay_};
+    const int job =
+        lp(lab_, "fax", {"FaxNumber1=Custom.0123", "FaxAskBeforeSend=False"}, barsPdf(1, "taken.pdf"));
+    ASSERT_GT(job, 0) << lab_.log();
+    ASSERT_TRUE(heldAwaiting(job, "took the fax")) << jobMessage(job) << lab_.log();
+    ASSERT_TRUE(
+        qvrtest::runChild("/usr/bin/cancel", {"-h", lab_.server(), std::to_string(job)}, {}, 20000).ok());
+    EXPECT_EQ(settledState(job), IPP_JSTATE_CANCELED) << lab_.log();
+    EXPECT_NE(jobMessage(job).find("took the fax: it may send it even if this job is cancelled"),
+              std::string::npos)
+        << jobMessage(job);
+    // The port's follow ends at the cancel, no end kept for a print of it.
+    std::string info(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
+    PutU32(info, 0, faxpipe::FAXWATCH_CMD_GET_JOB_INFO);
+    PutU32(info, 4, static_cast<std::uint32_t>(job));
+    std::uint32_t state = 0;
+    for (int i = 0; i < 300 && state != 2; ++i) {
+        faxpipe::SendPortPipeRequest(nullptr, L"CALDER PC Fax Port", info.data(), reply.data(), 5000);
+        state = GetU32(reply, 4);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(state, 2u) << "the follow goes on";
+    EXPECT_FALSE(
+        fs::exists(plat::userDataDir() / "CALDER PC Fax Port" / "outcomes" / ("fax-" + std::to_string(job))));
 }
 
 // A held job's hand-off is the job's, known by the uuid the scheduler gave it: an option of the job's
@@ -530,7 +740,7 @@ TEST(FaxQueueChild, DISABLED_Monitor)
 // A fax handed to its user's fax monitor, which was killed while it showed Fax Options (its user
 // chose nothing): the fax waits in the journal for its user, to its number, the job held saying so.
 // One its user deleted (Fax Options closed without sending) leaves nothing held, the job cancelled.
-// Until then the job is printing.
+// Until then the scheduler holds the job, saying it waits in Fax Options.
 TEST_F(FaxQueue, AFaxWhoseMonitorEndedWithoutAChoiceWaitsInTheJournal)
 {
     for (const bool deleted : {false, true}) {
@@ -563,7 +773,7 @@ TEST_F(FaxQueue, AFaxWhoseMonitorEndedWithoutAChoiceWaitsInTheJournal)
             EXPECT_EQ(settledState(job), IPP_JSTATE_CANCELED) << lab_.log();
             EXPECT_EQ(heldEntries(), 0u) << "a deleted fax held";
         } else {
-            EXPECT_EQ(faxtest::jobState(job), IPP_JSTATE_PROCESSING) << "ended before its user's choice";
+            EXPECT_TRUE(heldAwaitingItsUser(job)) << "not held for its user's choice";
             monitor.kill();
             EXPECT_EQ(settledState(job), IPP_JSTATE_HELD) << lab_.log();
             EXPECT_NE(jobMessage(job).find("its fax monitor ended before its user chose"), std::string::npos)
@@ -815,8 +1025,8 @@ TEST_F(FaxQueueToDevice, TheSchedulersCancelMidSendCancelsTheFax)
 
 // The device's TX report tells the fax sent while its notify table still lists it going out: the
 // device journal query (as the journal window's refresh asks it) leaves the journal in progress and
-// the scheduler's job printing; once the notify table ends it too, the journal says sent and the job
-// ends completed.
+// the scheduler's job held while its outcome is awaited; once the notify table ends it too, the
+// journal says sent and the job ends completed.
 TEST_F(FaxQueueToDevice, AFaxIsCompletedOnlyOnceBothDeviceReportsEndIt)
 {
     devsim::Description d = faxtest::FaxF100();
@@ -844,7 +1054,7 @@ TEST_F(FaxQueueToDevice, AFaxIsCompletedOnlyOnceBothDeviceReportsEndIt)
         << "ended on the TX report alone";
     // The port reads the journal every 2 s: it would have ended the job by now.
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    EXPECT_EQ(faxtest::jobState(job), IPP_JSTATE_PROCESSING) << jobMessage(job);
+    EXPECT_TRUE(faxtest::heldAwaited(job)) << jobMessage(job);
 
     device.fax()->script(
         [&](devsim::FaxScript& f) { f.outcomes[taken.headers[0].addressees[0].first].completed = true; });

@@ -82,18 +82,27 @@ bool callerGone(int caller)
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
-// The scheduler's state of a job: 0 when it does not know the job, -1 when it does not answer.
-int schedulerJobState(http_t* http, std::uint32_t job)
+// A request of the operation on a job of the scheduler, asked as faxportd's user.
+ipp_t* jobRequest(ipp_op_t op, std::uint32_t job)
 {
-    if (!http)
-        return -1;
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ipp_t* request = ippNewRequest(op);
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%u",
                      static_cast<unsigned>(job));
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
+    return request;
+}
+
+// The scheduler's state of a job (and its uuid, when asked): 0 when it does not know the job, -1 when
+// it does not answer.
+int schedulerJobState(http_t* http, std::uint32_t job, std::string* uuid = nullptr)
+{
+    if (!http)
+        return -1;
+    ipp_t* request = jobRequest(IPP_OP_GET_JOB_ATTRIBUTES, job);
+    static const char* const wanted[] = {"job-state", "job-uuid"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
     ipp_t* response = cupsDoRequest(http, request, "/");
     int value = -1;
     if (response && ippGetStatusCode(response) == IPP_STATUS_ERROR_NOT_FOUND) {
@@ -101,6 +110,9 @@ int schedulerJobState(http_t* http, std::uint32_t job)
     } else if (response && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE) {
         ipp_attribute_t* state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
         value = state ? ippGetInteger(state, 0) : -1;
+        ipp_attribute_t* id = ippFindAttribute(response, "job-uuid", IPP_TAG_URI);
+        if (uuid && id && ippGetString(id, 0, nullptr))
+            *uuid = ippGetString(id, 0, nullptr);
     }
     ippDelete(response);
     return value;
@@ -126,10 +138,27 @@ bool schedulerCancelled(std::uint32_t job)
     return state == 0 || state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED;
 }
 
+// Releases a job held in the scheduler (faxportd's user may release the fax queue's jobs): false
+// when the scheduler did not.
+bool releaseJob(http_t* http, std::uint32_t job)
+{
+    if (!http)
+        return false;
+    ipp_t* request = jobRequest(IPP_OP_RELEASE_JOB, job);
+    ipp_t* response = cupsDoRequest(http, request, "/jobs");
+    const bool released = response && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    plat::tracef("faxportd: job %u is released: %s.\n", static_cast<unsigned>(job),
+                 released ? "yes" : cupsLastErrorString());
+    ippDelete(response);
+    return released;
+}
+
 // What faxportd keeps for jobs of the scheduler whose job is gone (it does not know it, or it was
 // cancelled, aborted or completed) goes: their hand-offs with the stored faxes they refer to (a job
-// held in the scheduler and cancelled there ran no backend to tell the port), their run counts and
-// the ends kept for the scheduler's next print of them.
+// held in the scheduler and cancelled there ran no backend to tell the port), their run counts, the
+// ends kept for the scheduler's next print of them and what the port awaited of them. A job held
+// there whose end is kept, or whose outcome the port awaited (a faxportd ended before it was
+// known), is released: its next print ends it so, or follows it again.
 // A scheduler that does not answer drops nothing; jobs under way are left alone.
 void dropGoneJobs(const std::function<bool(std::uint32_t)>& underWay)
 {
@@ -142,23 +171,36 @@ void dropGoneJobs(const std::function<bool(std::uint32_t)>& underWay)
     };
     std::vector<File> files;
     std::error_code ec;
-    for (const Kept kind : {Kept::Handoff, Kept::Runs, Kept::Outcome})
+    for (const Kept kind : {Kept::Handoff, Kept::Runs, Kept::Outcome, Kept::Awaited})
         for (const auto& entry : std::filesystem::directory_iterator(KeptFolder(kind), ec))
             if (const std::uint32_t id = KeptJobId(entry.path()); id != 0)
                 files.push_back({entry.path(), kind, id});
     if (files.empty())
         return;
     http_t* http = connectScheduler();
-    std::map<std::uint32_t, bool> gone;
+    struct Seen {
+        bool gone = false;
+        bool held = false;
+        std::string uuid;
+        bool released = false;
+    };
+    std::map<std::uint32_t, Seen> seen;
     for (const auto& [file, kind, id] : files) {
         if (underWay(id))
             continue;
-        if (!gone.count(id)) {
-            const int state = schedulerJobState(http, id);
-            gone[id] = state == 0 || state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED ||
-                       state == IPP_JSTATE_COMPLETED;
+        if (!seen.count(id)) {
+            Seen& s = seen[id];
+            const int state = schedulerJobState(http, id, &s.uuid);
+            s.gone = state == 0 || state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED ||
+                     state == IPP_JSTATE_COMPLETED;
+            s.held = state == IPP_JSTATE_HELD;
         }
-        if (!gone[id])
+        Seen& s = seen[id];
+        // Kept for this very job (a scheduler whose ids started again has another job of the id).
+        if (s.held && !s.released && (kind == Kept::Outcome || kind == Kept::Awaited) && !s.uuid.empty() &&
+            KeptUuid(kind, file) == s.uuid)
+            s.released = releaseJob(http, id);
+        if (!s.gone)
             continue;
         if (const std::uint32_t fax = kind == Kept::Handoff ? HandoffFax(file) : 0; fax != 0) {
             const HRESULT hr = faxpipe::DeleteStoredFax(fax, kStoredFaxWaitMs);
@@ -381,8 +423,13 @@ std::optional<std::string> FaxPortDaemon::AwaitEarlierPrint(const Job& job, int 
     for (;;) {
         {
             std::lock_guard<std::mutex> l(jobsLock_);
-            if (!jobs_.count({job.printer, job.id}))
+            const auto earlier = jobs_.find({job.printer, job.id});
+            if (earlier == jobs_.end())
                 return std::nullopt;
+            // Its outcome still awaited (the job released by hand): held again, as it was.
+            const Job& e = *earlier->second;
+            if (e.answered && !e.sent && !e.held && !e.cancelled)
+                return SpoolWriter().u32(kJobAwaited).text(e.reason).data();
         }
         if (stop_)
             return SpoolWriter().u32(kJobRetry).text(L"").data();
@@ -435,12 +482,16 @@ bool FaxPortDaemon::EndOnPort(Job& job, HANDLE port, int caller, std::unique_loc
             backendLeft = true;
     });
     monitor_->pfnEndDocPort(port);
-    // The device has the fax: the port goes to the next job while this one's outcome is followed,
-    // the backend's connection (and the scheduler's job) open until its end.
+    // The device has the fax (or it waits in Fax Options): the port goes to the next job, and the
+    // backend is answered so that the scheduler holds this one meanwhile and runs the queue's next
+    // job. The job stays listed, under way, until the monitor tells its end.
+    std::lock_guard<std::mutex> l(jobsLock_);
     if (!job.following || job.sent || job.held || job.cancelled)
         return false;
+    job.answered = true;
+    underWay_.insert(job.id);
     portLock.unlock();
-    return AwaitFollow(job);
+    return true;
 }
 
 bool FaxPortDaemon::JobUnderWay(std::uint32_t id)
@@ -452,20 +503,60 @@ bool FaxPortDaemon::JobUnderWay(std::uint32_t id)
 std::size_t FaxPortDaemon::RunningJobs()
 {
     std::lock_guard<std::mutex> l(jobsLock_);
-    return running_ - following_;
+    return running_;
 }
 
-bool FaxPortDaemon::AwaitFollow(Job& job)
+void FaxPortDaemon::EndAnswered(const std::shared_ptr<Job>& job)
+{
+    {
+        std::lock_guard<std::mutex> l(jobsLock_);
+        const auto it = jobs_.find({job->printer, job->id});
+        if (it != jobs_.end() && it->second == job)
+            jobs_.erase(it);
+        if (const auto at = underWay_.find(job->id); at != underWay_.end())
+            underWay_.erase(at);
+    }
+    // Cancelled in the scheduler, it keeps nothing; an end not kept leaves what the port awaited, by
+    // which a later sweep releases the job for a print that ends it as its hand-off tells.
+    if (!job->endKept)
+        return;
+    // The sweep releases it in the scheduler: its next print takes the end kept for it, and nothing
+    // is awaited any more.
+    DropAwaited(job->printer, job->id);
+    sweepAsked_ = true;
+    if (wakeWrite_.isOpen())
+        wakeWrite_.write("x");
+}
+
+void FaxPortDaemon::WatchAnswered()
 {
     std::unique_lock<std::mutex> l(jobsLock_);
-    ++following_;
-    while (!job.sent && !job.held && !job.cancelled && !abandon_)
-        jobTold_.wait_for(l, std::chrono::milliseconds(kCancelWatchMs));
-    --following_;
-    // An end told from now on is refused: the monitor then keeps the job's hand-off for the next
-    // faxportd, which this job's backend asks again.
-    job.givenUp = !job.sent && !job.held && !job.cancelled;
-    return !job.givenUp;
+    while (!abandon_) {
+        watchWake_.wait_for(l, std::chrono::seconds(1));
+        std::vector<std::shared_ptr<Job>> awaited;
+        for (const auto& [key, job] : jobs_)
+            if (job->answered && !job->cancelSent && !job->sent && !job->held && !job->cancelled)
+                awaited.push_back(job);
+        if (awaited.empty() || abandon_)
+            continue;
+        l.unlock();
+        // Held in the scheduler, such a job runs no backend whose end would tell of its cancel.
+        http_t* http = connectScheduler();
+        for (const std::shared_ptr<Job>& job : awaited) {
+            const int state = schedulerJobState(http, job->id);
+            if (state != 0 && state != IPP_JSTATE_CANCELED && state != IPP_JSTATE_ABORTED)
+                continue;
+            {
+                std::lock_guard<std::mutex> told(jobsLock_);
+                job->cancelSent = true;
+            }
+            plat::tracef("faxportd: job %u, its outcome awaited, was cancelled; so is its fax.\n",
+                         static_cast<unsigned>(job->id));
+            cancelOnPort(job->port, job->id);
+        }
+        httpClose(http);
+        l.lock();
+    }
 }
 
 void FaxPortDaemon::Run(std::uint64_t drainMs)
@@ -481,6 +572,7 @@ void FaxPortDaemon::Run(std::uint64_t drainMs)
         sweeping = false;
     };
     std::thread sweeper(sweep);
+    std::thread watcher([this] { WatchAnswered(); });
     std::uint64_t nextSweep = plat::tickMs() + kGoneJobsLookMs;
     for (;;) {
         if (stop_ && drainUntil == 0)
@@ -525,7 +617,12 @@ void FaxPortDaemon::Run(std::uint64_t drainMs)
                                   done, connection, a.slot});
     }
     sweeper.join();
-    abandon_ = true;
+    {
+        std::lock_guard<std::mutex> l(jobsLock_);
+        abandon_ = true;
+    }
+    watchWake_.notify_all();
+    watcher.join();
     // Nobody takes a connection any more: the monitor's calls from now on fail at once.
     listener_.close();
     // The monitor's waits on the fax server end: their jobs are asked again of the next faxportd.
@@ -682,25 +779,29 @@ std::string FaxPortDaemon::SetJob(const plat::PipeConnection::Peer& peer, SpoolR
     const auto job = CallersJob(peer, printer, id, r.done(), error);
     if (!job)
         return result(error);
-    bool ended = false;
+    bool ended = false, answered = false;
     {
         std::lock_guard<std::mutex> l(jobsLock_);
-        if (job->givenUp)
-            return result(ERROR_INVALID_PARAMETER);
-        if (level == 0 && command == JOB_CONTROL_SENT_TO_PRINTER) {
+        if (command == JOB_CONTROL_RETAIN) {
+            // With what it awaits, the scheduler's text of the job meanwhile.
+            job->following = true;
+            job->reason = text.empty() ? L"The fax's outcome is awaited: the fax journal shows it."
+                                       : text.substr(0, 512);
+        } else if (level == 0 && command == JOB_CONTROL_SENT_TO_PRINTER) {
             job->sent = ended = true;
         } else if (level == 0 && command == JOB_CONTROL_CANCEL) {
             job->cancelled = ended = true;
-        } else if (level == 0 && command == JOB_CONTROL_RETAIN) {
-            job->following = true;
         } else if (level == 1 && (status & (JOB_STATUS_PAUSED | JOB_STATUS_ERROR))) {
             job->held = ended = true;
             job->reason = text.substr(0, 512);
         }
+        answered = job->answered;
     }
     // Told as well when it is not kept: the monitor then keeps the job's hand-off, which the next
     // print of the job finds.
     const bool kept = !ended || KeepEndIfBackendLeft(*job);
+    if (ended && answered)
+        EndAnswered(job);
     jobTold_.notify_all();
     return result(kept ? ERROR_SUCCESS : ERROR_WRITE_FAULT);
 }
@@ -716,13 +817,16 @@ std::pair<std::uint32_t, std::wstring> FaxPortDaemon::ToldEnd(const Job& job)
 
 bool FaxPortDaemon::KeepEndIfBackendLeft(Job& job)
 {
-    if (!job.whole || job.endKept || !callerGone(job.caller) || schedulerCancelled(job.id))
-        return true;
     std::pair<std::uint32_t, std::wstring> end;
+    bool answered = false;
     {
         std::lock_guard<std::mutex> l(jobsLock_);
         end = ToldEnd(job);
+        answered = job.answered;
     }
+    // An answered job's connection is gone (its descriptor may be another's now).
+    if (!job.whole || job.endKept || (!answered && !callerGone(job.caller)) || schedulerCancelled(job.id))
+        return true;
     job.endKept = LeftOutcome(job.printer, job.id, job.uuid).Keep(end.first, end.second);
     return job.endKept;
 }
@@ -864,11 +968,15 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
         cancelOnPort(job->port, job->id);
     job->whole = !cut;
     std::atomic<bool> backendLeft{false};
-    const bool followed = EndOnPort(*job, port, caller, portLock, backendLeft);
+    if (EndOnPort(*job, port, caller, portLock, backendLeft)) {
+        // Held in the scheduler until its outcome is known; listed until then.
+        std::lock_guard<std::mutex> l(jobsLock_);
+        running.listed = false;
+        return SpoolWriter().u32(kJobAwaited).text(job->reason).data();
+    }
     // Cut short by faxportd's end: no answer, so the backend asks again of the next faxportd, whose
-    // port finds the hand-off and ends the job as the journal tells. A followed job whose end was
-    // told is answered: its hand-off is gone.
-    if (abandon_ && !job->sent && !followed) {
+    // port finds the hand-off and ends the job as the journal tells.
+    if (abandon_ && !job->sent) {
         runs.keep();
         return {};
     }

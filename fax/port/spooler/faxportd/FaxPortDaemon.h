@@ -62,12 +62,16 @@ private:
         std::atomic<bool> sent{false};
         std::atomic<bool> held{false};
         std::atomic<bool> cancelled{false}; // its user chose not to send it
-        // The device has the fax and the port let go of the job: its end is told when the follow of
-        // its outcome ends.
+        // The device has the fax (or it waits in Fax Options) and the port let go of the job: its end
+        // is told when the follow of its outcome ends.
         std::atomic<bool> following{false};
-        bool givenUp = false; // faxportd ended before that end was told (under jobsLock_)
-        std::wstring reason; // why the monitor held it (under jobsLock_)
-        int caller = -1;     // the backend's connection
+        // Its backend was answered that the outcome is awaited (the job held in the scheduler, its
+        // queue free): the job stays listed until its end is told, which is kept for the print of it
+        // that faxportd's release of it starts (under jobsLock_).
+        bool answered = false;
+        bool cancelSent = false; // the scheduler's cancel of it was passed to the port (under jobsLock_)
+        std::wstring reason;     // why the monitor held it, or what it awaits (under jobsLock_)
+        int caller = -1;         // the backend's connection, while it is answered
         std::atomic<bool> whole{false}; // its data came whole: the port hands it on
         // Its end is kept for the scheduler's next print of it: its backend went without a cancel
         // before the end was told.
@@ -101,18 +105,21 @@ private:
     std::optional<std::string> AwaitEarlierPrint(const Job& job, int caller);
     // Feeds the job's data to the port: true when it came whole.
     bool FeedPort(faxspool::HANDLE port, int fd, int caller);
-    // Ends the job on the port (its hand-off), watching its backend meanwhile, and awaits the follow
-    // of its outcome when the port let go of it (the port lock then released): whether it was
-    // followed to its told end.
+    // Ends the job on the port (its hand-off), watching its backend meanwhile: true when the port let
+    // go of it, its outcome awaited (the job then stays listed, answered, and the port lock is
+    // released).
     bool EndOnPort(Job& job, faxspool::HANDLE port, int caller, std::unique_lock<std::mutex>& portLock,
                    std::atomic<bool>& backendLeft);
-    // Jobs under way (from their start to their reply), but those whose outcome alone is awaited.
+    // Jobs under way (from their start to their reply).
     std::size_t RunningJobs();
-    // Whether a job of that id is under way: the sweep of gone jobs leaves its files alone.
+    // Whether a job of that id is under way, or its outcome awaited: the sweep of gone jobs leaves
+    // its files alone.
     bool JobUnderWay(std::uint32_t id);
-    // Waits for the end of a job the port let go of (its follow), told by the monitor; false when
-    // faxportd's end came first.
-    bool AwaitFollow(Job& job);
+    // An answered job whose end was told leaves the list; the sweep releases it when its end was kept.
+    void EndAnswered(const std::shared_ptr<Job>& job);
+    // Passes the scheduler's cancel of the answered jobs (held there) to their port, looked at every
+    // second until Run ends.
+    void WatchAnswered();
     std::mutex& PortMutex(const std::wstring& port);
     void ReapClients(bool all);
 
@@ -127,8 +134,8 @@ private:
 
     std::mutex jobsLock_;
     std::map<std::pair<std::wstring, std::uint32_t>, std::shared_ptr<Job>> jobs_;
-    std::size_t running_ = 0;   // under jobsLock_
-    std::size_t following_ = 0; // under jobsLock_
+    std::size_t running_ = 0;               // under jobsLock_
+    std::condition_variable watchWake_;     // Run ended (under jobsLock_)
     std::multiset<std::uint32_t> underWay_; // the ids of the jobs under way (under jobsLock_)
     std::condition_variable jobTold_; // a job's end told (under jobsLock_)
     std::mutex portsLock_;

@@ -2,6 +2,7 @@
 
 #include <plat/folders.h>
 #include <plat/hex.h>
+#include <plat/replacefile.h>
 #include <plat/text.h>
 
 #include <cstdlib>
@@ -22,7 +23,10 @@ std::uint32_t number(const std::string& text)
 
 std::filesystem::path KeptFolder(Kept kind)
 {
-    const char* folder = kind == Kept::Handoff ? "handoffs" : kind == Kept::Runs ? "runs" : "outcomes";
+    const char* folder = kind == Kept::Handoff   ? "handoffs"
+                         : kind == Kept::Runs    ? "runs"
+                         : kind == Kept::Outcome ? "outcomes"
+                                                 : "awaited";
     return plat::userDataDir() / "CALDER PC Fax Port" / folder;
 }
 
@@ -46,6 +50,44 @@ std::uint32_t HandoffFax(const std::filesystem::path& file)
     std::ifstream in(file);
     std::string first;
     return std::getline(in, first) ? number(first) : 0;
+}
+
+bool KeepAwaited(const std::wstring& printer, std::uint32_t jobId, const std::wstring& uuid, Awaits what)
+{
+    const std::filesystem::path file = KeptFile(Kept::Awaited, printer, jobId);
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    int error = 0;
+    return !ec && plat::replaceFile(file,
+                                    std::string(what == Awaits::User ? "user" : "device") + '\n' +
+                                        plat::toUtf8(uuid) + '\n',
+                                    plat::kKeepFileMode, &error);
+}
+
+Awaits KeptAwaited(const std::wstring& printer, std::uint32_t jobId, const std::wstring& uuid)
+{
+    std::ifstream in(KeptFile(Kept::Awaited, printer, jobId));
+    std::string what, kept;
+    if (!std::getline(in, what) || !std::getline(in, kept) || kept != plat::toUtf8(uuid))
+        return Awaits::Nothing;
+    return what == "user" ? Awaits::User : what == "device" ? Awaits::Device : Awaits::Nothing;
+}
+
+void DropAwaited(const std::wstring& printer, std::uint32_t jobId)
+{
+    std::error_code ec;
+    std::filesystem::remove(KeptFile(Kept::Awaited, printer, jobId), ec);
+}
+
+std::string KeptUuid(Kept kind, const std::filesystem::path& file)
+{
+    // An end kept: its outcome, then the uuid; an outcome awaited: what, then the uuid.
+    std::ifstream in(file);
+    std::string first, uuid;
+    if ((kind != Kept::Outcome && kind != Kept::Awaited) || !std::getline(in, first) ||
+        !std::getline(in, uuid))
+        return {};
+    return uuid;
 }
 
 } // namespace faxspool

@@ -28,8 +28,17 @@ enum SpoolOp : std::uint32_t {
 
 // A job's outcome in the submit reply: handed on, held with the reason, or not taken because
 // faxportd is ending (its data untouched: the submit goes to the next faxportd).
-// kJobCancelled: its user chose not to send the fax.
-enum SpoolJobOutcome : std::uint32_t { kJobSent = 0, kJobHeld = 1, kJobRetry = 2, kJobCancelled = 3 };
+// kJobCancelled: its user chose not to send the fax. kJobAwaited: the port let go of the job, its
+// fax's outcome awaited (the device has the fax, or it waits in Fax Options): the job is held with
+// the reason, its queue free, until faxportd releases it once that outcome is known; the job's next
+// print then ends as the outcome was.
+enum SpoolJobOutcome : std::uint32_t {
+    kJobSent = 0,
+    kJobHeld = 1,
+    kJobRetry = 2,
+    kJobCancelled = 3,
+    kJobAwaited = 4
+};
 
 class SpoolWriter {
 public:
