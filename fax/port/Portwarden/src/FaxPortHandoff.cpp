@@ -442,6 +442,9 @@ struct FaxPort::HandOff {
     // The journal's jobs of that fax before it was handed to its user: those that hold it, and any of
     // earlier sends that never reached the device.
     std::vector<std::uint32_t> waitingJobs;
+    // An earlier print of it awaited its user's choice in Fax Options when its faxportd ended: that
+    // choice is awaited again, made in the Fax Options still open.
+    bool resumed = false;
 };
 
 // How a job's hand-off ended, which the end of the job writes in one place.
@@ -534,13 +537,14 @@ HRESULT FaxPort::ProcessFaxData()
     h.confirm = (flags & kFlagAskBeforeSend) != 0;
     h.printer = printerName(printer);
     h.kept = handoffFile(h.printer, h.jobId);
+    h.resumed = faxspool::KeptAwaited(h.printer, h.jobId, h.uuid) == faxspool::Awaits::User;
 
     // Each step either gives the job's end or leaves the job to the next.
     JobEnd end;
     if (!RecoverEarlier(h, end)) {
         // A job that asks before it is sent is shown by the fax monitor of its owner's session;
         // without one nobody would ever see it, so it is held unless a monitor took it.
-        const bool unconfirmed = h.confirm && !AwaitConfirmer(h.jobId);
+        const bool unconfirmed = h.confirm && !(h.resumed && h.waiting != 0) && !AwaitConfirmer(h.jobId);
         if (!Intake(h, end) && !CurrentJobCancelled()) {
             if (unconfirmed)
                 HoldUnconfirmed(h, end);
@@ -634,10 +638,13 @@ bool FaxPort::RecoverEarlier(HandOff& h, JobEnd& end)
         for (const faxpipe::FaxJournalEntry& e : journal)
             if (e.RefFaxID == *earlier) {
                 listed = true;
-                sent = sent || (e.JobState != JS_READY && (e.JobState & 0xFF) != JS_FAILED);
-                jobs.push_back(e.JobID);
+                const bool send = e.JobState != JS_READY && (e.JobState & 0xFF) != JS_FAILED;
+                sent = sent || send;
+                // A send its user made from the Fax Options still open is theirs, not an earlier one.
+                if (!h.resumed || !send)
+                    jobs.push_back(e.JobID);
             }
-    if (listed && !sent) {
+    if (listed && (!sent || h.resumed)) {
         h.waiting = *earlier;
         h.waitingJobs = std::move(jobs);
     }

@@ -685,6 +685,33 @@ TEST_F(FaxQueue, ACancelAfterTheDeviceTookTheFaxSaysTheDeviceMaySendItStill)
         fs::exists(plat::userDataDir() / "CALDER PC Fax Port" / "outcomes" / ("fax-" + std::to_string(job))));
 }
 
+// faxportd stopped while its user's Fax Options shows a fax: the job stays held while its user
+// chooses; the next faxportd follows it again, and the send made from the Fax Options still open
+// ends the job as sent, no second copy stored or sent.
+TEST_F(FaxQueue, ASendFromFaxOptionsOpenOverFaxportdsRestartEndsTheJobSent)
+{
+    const int job = lp(lab_, "fax", {"FaxNumber1=Custom.0123"}, barsPdf(1, "restarted.pdf"));
+    ASSERT_GT(job, 0) << lab_.log();
+    std::uint32_t fax = 0;
+    {
+        MonitorStandIn monitor(job);
+        fax = monitor.shown();
+    }
+    ASSERT_NE(fax, 0u) << "Fax Options was not handed the fax";
+    EXPECT_TRUE(heldAwaiting(job, "waits in Fax Options")) << jobMessage(job);
+    ::kill(faxportd_.pid(), SIGTERM);
+    const qvrtest::ChildResult stopped = faxportd_.finish(60000);
+    EXPECT_TRUE(stopped.ok()) << stopped.describe();
+    ASSERT_TRUE(faxportd_.start(FAXPORTD_PROGRAM, {}));
+    qvrtest::waitForPipe(L"\\\\.\\pipe\\CALDER PC Fax Spooler", faxportd_.pid());
+    // Its user sends it from the Fax Options still open.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    faxrelaytest::addJob(fax, JS_SENT, L"0123");
+    EXPECT_EQ(settledState(job), IPP_JSTATE_COMPLETED) << jobMessage(job) << lab_.log();
+    EXPECT_EQ(documents(), std::vector<std::wstring>{L"restarted.pdf"}) << "a second copy stored";
+    EXPECT_TRUE(faxrelaytest::callsStartingWith(L"StartSending").empty()) << "sent by the port";
+}
+
 // A held job's hand-off is the job's, known by the uuid the scheduler gave it: an option of the job's
 // user whose value or name reads as a uuid is not taken for it.
 TEST_F(FaxQueue, AJobIsKnownByItsSchedulersUuidNotItsUsersOptions)
