@@ -428,7 +428,7 @@ std::optional<std::string> FaxPortDaemon::AwaitEarlierPrint(const Job& job, int 
                 return std::nullopt;
             // Its outcome still awaited (the job released by hand): held again, as it was.
             const Job& e = *earlier->second;
-            if (e.answered && !e.sent && !e.held && !e.cancelled)
+            if (e.answered && !e.Ended())
                 return SpoolWriter().u32(kJobAwaited).text(e.reason).data();
         }
         if (stop_)
@@ -486,7 +486,7 @@ bool FaxPortDaemon::EndOnPort(Job& job, HANDLE port, int caller, std::unique_loc
     // backend is answered so that the scheduler holds this one meanwhile and runs the queue's next
     // job. The job stays listed, under way, until the monitor tells its end.
     std::lock_guard<std::mutex> l(jobsLock_);
-    if (!job.following || job.sent || job.held || job.cancelled)
+    if (job.told != Job::Told::Following)
         return false;
     job.answered = true;
     underWay_.insert(job.id);
@@ -535,7 +535,7 @@ void FaxPortDaemon::WatchAnswered()
         watchWake_.wait_for(l, std::chrono::seconds(1));
         std::vector<std::shared_ptr<Job>> awaited;
         for (const auto& [key, job] : jobs_)
-            if (job->answered && !job->cancelSent && !job->sent && !job->held && !job->cancelled)
+            if (job->answered && !job->cancelSent && !job->Ended())
                 awaited.push_back(job);
         if (awaited.empty() || abandon_)
             continue;
@@ -782,17 +782,20 @@ std::string FaxPortDaemon::SetJob(const plat::PipeConnection::Peer& peer, SpoolR
     bool ended = false, answered = false;
     {
         std::lock_guard<std::mutex> l(jobsLock_);
-        if (command == JOB_CONTROL_RETAIN) {
+        if (command == JOB_CONTROL_RETAIN && !job->Ended()) {
             // With what it awaits, the scheduler's text of the job meanwhile.
-            job->following = true;
+            job->told = Job::Told::Following;
             job->reason = text.empty() ? L"The fax's outcome is awaited: the fax journal shows it."
                                        : text.substr(0, 512);
         } else if (level == 0 && command == JOB_CONTROL_SENT_TO_PRINTER) {
-            job->sent = ended = true;
+            job->told = Job::Told::Sent;
+            ended = true;
         } else if (level == 0 && command == JOB_CONTROL_CANCEL) {
-            job->cancelled = ended = true;
+            job->told = Job::Told::Cancelled;
+            ended = true;
         } else if (level == 1 && (status & (JOB_STATUS_PAUSED | JOB_STATUS_ERROR))) {
-            job->held = ended = true;
+            job->told = Job::Told::Held;
+            ended = true;
             job->reason = text.substr(0, 512);
         }
         answered = job->answered;
@@ -802,15 +805,14 @@ std::string FaxPortDaemon::SetJob(const plat::PipeConnection::Peer& peer, SpoolR
     const bool kept = !ended || KeepEndIfBackendLeft(*job);
     if (ended && answered)
         EndAnswered(job);
-    jobTold_.notify_all();
     return result(kept ? ERROR_SUCCESS : ERROR_WRITE_FAULT);
 }
 
 std::pair<std::uint32_t, std::wstring> FaxPortDaemon::ToldEnd(const Job& job)
 {
-    if (job.cancelled)
+    if (job.told == Job::Told::Cancelled)
         return {kJobCancelled, L"The fax was not sent: its user closed Fax Options without sending it."};
-    if (job.sent && !job.held)
+    if (job.told == Job::Told::Sent)
         return {kJobSent, L""};
     return {kJobHeld, job.reason.empty() ? L"The fax was not handed to the fax server." : job.reason};
 }
@@ -976,7 +978,12 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
     }
     // Cut short by faxportd's end: no answer, so the backend asks again of the next faxportd, whose
     // port finds the hand-off and ends the job as the journal tells.
-    if (abandon_ && !job->sent) {
+    bool sent = false;
+    {
+        std::lock_guard<std::mutex> l(jobsLock_);
+        sent = job->told == Job::Told::Sent;
+    }
+    if (abandon_ && !sent) {
         runs.keep();
         return {};
     }

@@ -58,13 +58,13 @@ private:
         std::uint32_t id = 0;
         std::string devMode;
         std::string uuid; // the scheduler's id of the job that never repeats; empty for none
-        // What the monitor told of the job's end.
-        std::atomic<bool> sent{false};
-        std::atomic<bool> held{false};
-        std::atomic<bool> cancelled{false}; // its user chose not to send it
-        // The device has the fax (or it waits in Fax Options) and the port let go of the job: its end
-        // is told when the follow of its outcome ends.
-        std::atomic<bool> following{false};
+        // What the monitor told of the job, one state (under jobsLock_): nothing yet; the device
+        // has the fax (or it waits in Fax Options) and the port let go of the job, its end told when
+        // the follow of its outcome ends; or its end: sent, held, or cancelled (its user chose not
+        // to send it).
+        enum class Told { Nothing, Following, Sent, Held, Cancelled };
+        Told told = Told::Nothing;
+        bool Ended() const { return told == Told::Sent || told == Told::Held || told == Told::Cancelled; }
         // Its backend was answered that the outcome is awaited (the job held in the scheduler, its
         // queue free): the job stays listed until its end is told, which is kept for the print of it
         // that faxportd's release of it starts (under jobsLock_).
@@ -137,7 +137,6 @@ private:
     std::size_t running_ = 0;               // under jobsLock_
     std::condition_variable watchWake_;     // Run ended (under jobsLock_)
     std::multiset<std::uint32_t> underWay_; // the ids of the jobs under way (under jobsLock_)
-    std::condition_variable jobTold_; // a job's end told (under jobsLock_)
     std::mutex portsLock_;
     std::map<std::wstring, std::unique_ptr<std::mutex>> portMutexes_;
 
