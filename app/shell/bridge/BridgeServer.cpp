@@ -184,9 +184,11 @@ void BridgeServer::Navigate(const QString& view, const std::wstring& target)
 
 // Sends the call and waits in a nested loop; a missing page or function, a failure or the time-out
 // give a failed call.
-IHtmlView::ScriptCall BridgeServer::CallScript(const QString& view, const std::wstring& method,
+IHtmlView::ScriptCall BridgeServer::CallScript(const QString& viewName, const std::wstring& method,
                                                DISPPARAMS* params, VARIANT* result)
 {
+    // Copied: the nested loop may end the view that holds the caller's name.
+    const QString view = viewName;
     auto it = views_.find(view);
     if (it == views_.end() || !it->second.socket)
         return IHtmlView::ScriptCall::NoDocument;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 
 namespace plat {
 
@@ -46,7 +47,11 @@ bool QtCallQueue::event(QEvent* e)
             call = std::move(calls_.front());
             calls_.pop_front();
         }
+        // A call may end the queue; the calls after it go with it.
+        QPointer<QtCallQueue> alive(this);
         call();
+        if (alive.isNull())
+            break;
     }
     return true;
 }

@@ -154,6 +154,13 @@ TEST(QtCallQueue, WorkersCallsRunOnTheObjectsThreadInTheirOrder)
     queue.reset();
     QCoreApplication::processEvents();
     EXPECT_FALSE(ran);
+    // A call that ends its queue (its owner went in a loop of its own): the later ones go with it.
+    queue = std::make_unique<plat::QtCallQueue>();
+    queue->Post([&] { queue.reset(); });
+    queue->Post([&] { ran = true; });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(queue, nullptr);
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 #include "workflows/SuppliesProgram.h"
 #include "plat/qtcallqueue.h"
 
+#include <QPointer>
+
 namespace fs = std::filesystem;
 
 namespace QVR::UI::HOME {
@@ -231,8 +233,12 @@ void WexHomeCodeCntrl::PageRefreshed(unsigned serial, int uniqueId, bool loaded,
 {
     if (serial != m_refreshSerial || m_ui == nullptr)
         return;
+    // A page call waits in a loop of its own, which may end the view and this object with it.
+    const QPointer<plat::QtCallQueue> alive(m_calls.get());
     if (loaded)
         HomePage::CallScript(m_ui, L"loadSummaryAndDetailInfo", {guide ? L"true" : L"false"});
+    if (alive.isNull() || serial != m_refreshSerial || m_ui == nullptr)
+        return;
     HomePage::CallScript(m_ui, L"pageRefreshed", {std::to_wstring(uniqueId), loaded ? L"true" : L"false"});
 }
 

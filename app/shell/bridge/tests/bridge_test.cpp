@@ -611,6 +611,22 @@ TEST_F(BridgeTest, ProgramCallsKeepTypesAndFailWithoutAnswer)
     EXPECT_EQ(server->CallScript("main", L"silent", nullptr, &v), IHtmlView::ScriptCall::Failed);
 }
 
+// A view that goes while the program's call waits for its page fails the call, even when the name
+// the caller gave went with it.
+TEST_F(BridgeTest, AViewThatGoesWhileItsCallWaitsFailsTheCall)
+{
+    PageSocket page(*server, "http://" + QString::fromLatin1(host));
+    ASSERT_TRUE(spinUntil([&] { return page.socket.state() == QAbstractSocket::ConnectedState; }));
+    ASSERT_TRUE(server->RegisterView("header", {}));
+    auto name = std::make_unique<QString>(QString::fromLatin1("main"));
+    QTimer::singleShot(50, [&] {
+        server->UnregisterView(*name);
+        name.reset();
+    });
+    EXPECT_EQ(server->CallScript(*name, L"silent", nullptr, nullptr), IHtmlView::ScriptCall::Failed);
+    EXPECT_EQ(name, nullptr);
+}
+
 TEST_F(BridgeTest, PageCallsOfOneViewRunOneAtATime)
 {
     PageSocket page(*server, "http://" + QString::fromLatin1(host));

@@ -28,7 +28,7 @@ public:
 
 protected:
     // Runs the calls queued so far, one at a time, so that a call that runs a loop of its own keeps
-    // the order of the later ones.
+    // the order of the later ones; a call may delete the queue.
     bool event(QEvent* e) override;
 
 private:
