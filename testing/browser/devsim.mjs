@@ -31,6 +31,7 @@ function lockLoopback() {
   const start = Math.floor(Math.random() * 253);
   for (let i = 0; i < 253; ++i) {
     const n = 2 + ((start + i) % 253);
+    if (n === 50) continue; // scripts/run's address, as the C++ helper leaves it
     let fd;
     try {
       fd = fs.openSync(path.join(dir, String(n)),

@@ -87,9 +87,21 @@ int reserveOne(int first, int count, Name lockName, InUse inUse, int& fd, const 
 
 } // namespace
 
+namespace {
+
+// 127.0.0.50 is scripts/run's address (the main program against the simulated device), which may run
+// beside the tests: candidate n stands for 127.0.0.N with that one left out.
+int pastRunAddress(int n)
+{
+    return n < 50 ? n : n + 1;
+}
+
+} // namespace
+
 LoopbackAddress::LoopbackAddress()
-    : octet_(reserveOne(
-          2, 253, [](int n) { return std::to_string(n); }, loopbackInUse, fd_, "no free loopback address")),
+    : octet_(pastRunAddress(reserveOne(
+          2, 252, [](int n) { return std::to_string(pastRunAddress(n)); },
+          [](int n) { return loopbackInUse(pastRunAddress(n)); }, fd_, "no free loopback address"))),
       ip_("127.0.0." + std::to_string(octet_))
 {
 }

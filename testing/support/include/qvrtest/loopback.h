@@ -6,8 +6,9 @@
 
 namespace qvrtest {
 
-// Reserves a loopback address 127.0.0.N (N from 2 to 254) that no other test process holds, for the
-// life of the object (a lock file per address in the user's lock folder, qvrtest/loopbacklocks.h).
+// Reserves a loopback address 127.0.0.N (N from 2 to 254, but not 50, scripts/run's) that no other
+// test process holds, for the life of the object (a lock file per address in the user's lock
+// folder, qvrtest/loopbacklocks.h).
 class LoopbackAddress {
 public:
     LoopbackAddress();
