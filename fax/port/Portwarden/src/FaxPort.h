@@ -239,7 +239,8 @@ private:
     bool Intake(HandOff& h, JobEnd& end);
     void HoldUnconfirmed(HandOff& h, JobEnd& end);
     void SendDirect(HandOff& h, JobEnd& end);
-    HRESULT FinishJob(const HandOff& h, JobEnd& end);
+    // followEnded: the end a follow gives, whose hand-off stays until the spooler was told it.
+    HRESULT FinishJob(const HandOff& h, JobEnd& end, bool followEnded = false);
     // A follow of a job on a thread of its own, joined by EndFollows: one whose device has the fax
     // ends the job as the journal tells and tells the spooler (Follow).
     void StartFollow(std::function<void()> work);

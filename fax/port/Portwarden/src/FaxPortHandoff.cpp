@@ -449,26 +449,49 @@ struct FaxPort::HandOff {
 
 // How a job's hand-off ended, which the end of the job writes in one place.
 struct FaxPort::JobEnd {
+    // Where the job's fax is: one state, each step moving it on.
+    enum class State {
+        Nothing, // nothing of it stored (the fax server not reached, or it did not take the fax)
+        Stored,  // stored for this job and nothing sent of it yet
+        // Stored and held in the journal for its user (no one confirmed it): the hand-off stays for
+        // the release.
+        Held,
+        Dropped,   // stored, and nothing would show or send it: it goes
+        Cancelled, // cancelled before anything of it was sent: its stored fax was deleted
+        // The device has the fax: its jobs (followList) are followed in the journal without the port.
+        Following,
+        // A held fax released to its user: the follow awaits the user's send of it in Fax Options.
+        AwaitingUser,
+        // Handed to a fax monitor of its user that shows it in Fax Options: the follow awaits their
+        // choice while one of their monitors runs.
+        Shown,
+        Sent, // its send began: the port's, or its user's from Fax Options
+        // Not sent from Fax Options, it waits in the journal for its user again (the fax server's,
+        // no longer this job's alone): the hand-off stays for the release.
+        HeldUnsent,
+        Declined, // its user chose not to send it
+    };
+    State state = State::Nothing;
     HRESULT result = S_OK;
     std::wstring reason; // why it is held; empty: told from the result and the step
     bool reached = true; // the fax server was reached
-    bool sent = false;   // the port started the fax's send
     bool accountOffered = true;
     std::uint32_t faxId = 0; // the job's stored fax
-    bool stored = false;     // it was stored for this job and nothing was sent of it yet
     std::wstring jobs;       // the send's job list
-    bool holdsForUser = false; // held in the journal for its user: the hand-off stays for the release
-    bool dropStored = false;   // the stored fax goes: nothing refers to it
-    // The device has the fax: its jobs (this list) are followed in the journal without the port.
-    bool follow = false;
     std::wstring followList;
-    bool keepHandoff = false; // the hand-off stays until the spooler was told the end
-    // A held fax released to its user: the follow awaits the user's send of it in Fax Options.
-    bool awaitUser = false;
-    // The fax was handed to a fax monitor of its user that shows it in Fax Options: the follow awaits
-    // their choice while one of their monitors runs.
-    bool shown = false;
-    bool declined = false; // its user chose not to send it
+
+    // Its stored fax is the job's alone: a cancel deletes it.
+    bool StoredFax() const
+    {
+        return state == State::Stored || state == State::Held || state == State::Dropped ||
+               state == State::AwaitingUser || state == State::Shown;
+    }
+    bool HoldsForUser() const { return state == State::Held || state == State::HeldUnsent; }
+    // A follow of the job ends it.
+    bool Followed() const
+    {
+        return state == State::Following || state == State::AwaitingUser || state == State::Shown;
+    }
 };
 
 namespace {
@@ -550,16 +573,16 @@ HRESULT FaxPort::ProcessFaxData()
                 HoldUnconfirmed(h, end);
             else if (h.direct)
                 SendDirect(h, end);
-            else
-                end.follow = end.awaitUser = h.waiting != 0;
+            else if (h.waiting != 0)
+                end.state = JobEnd::State::AwaitingUser;
         }
     }
     // Handed to the fax monitor that shows it in Fax Options: the job ends with its user's choice.
-    if (h.confirm && h.waiting == 0 && end.stored && !end.follow && SUCCEEDED(end.result) &&
+    if (h.confirm && h.waiting == 0 && end.state == JobEnd::State::Stored && SUCCEEDED(end.result) &&
         !CurrentJobCancelled())
-        end.follow = end.awaitUser = end.shown = true;
+        end.state = JobEnd::State::Shown;
     const HRESULT result = FinishJob(h, end);
-    if (end.follow)
+    if (end.Followed())
         StartFollow([this, h, end] { Follow(h, end); });
     return result;
 }
@@ -599,25 +622,31 @@ void FaxPort::EndFollows()
 // for the next faxportd's print of the job, which follows the fax again.
 void FaxPort::Follow(HandOff h, JobEnd end)
 {
-    end.result = end.awaitUser ? AwaitUsersSend(h.jobId, h.waitingJobs, end)
-                               : FollowSend(h.jobId, end.followList, end.reason);
+    const bool device = end.state == JobEnd::State::Following;
+    end.result = device ? FollowSend(h.jobId, end.followList, end.reason)
+                        : AwaitUsersSend(h.jobId, h.waitingJobs, end);
     if (end.result == kWaitEnded)
         return;
-    end.follow = false;
-    end.keepHandoff = true;
-    const HRESULT result = FinishJob(h, end);
+    // The device's outcome ends the send; a wait for its user that told no other end (a cancel)
+    // leaves the fax stored.
+    if (device)
+        end.state = JobEnd::State::Sent;
+    else if (end.Followed())
+        end.state = JobEnd::State::Stored;
+    const HRESULT result = FinishJob(h, end, true);
     if (PortWaitsEnded())
         return;
     faxspool::HANDLE printer = nullptr;
     if (!faxspool::OpenPrinterW(h.printer.c_str(), &printer, nullptr))
         return;
-    const bool told = TellJobEnd(*this, printer, h.jobId, SUCCEEDED(result), end.declined);
+    const bool told =
+        TellJobEnd(*this, printer, h.jobId, SUCCEEDED(result), end.state == JobEnd::State::Declined);
     faxspool::ClosePrinter(printer);
     // Until the spooler has the end, what was awaited stays, so that a faxportd that ends first
     // leaves the job for the next one to release and follow again.
     if (told)
         faxspool::DropAwaited(h.printer, h.jobId);
-    if (told && !end.holdsForUser) {
+    if (told && !end.HoldsForUser()) {
         std::error_code ec;
         std::filesystem::remove(h.kept, ec);
     }
@@ -657,10 +686,10 @@ bool FaxPort::RecoverEarlier(HandOff& h, JobEnd& end)
                  "FaxPort::ProcessFaxData", h.jobId, *earlier);
     // The job ends as the journal tells the send's end.
     end.faxId = *earlier;
-    end.sent = true;
+    end.state =
+        SUCCEEDED(outcome) && !jobsOfList(list).empty() ? JobEnd::State::Following : JobEnd::State::Sent;
     end.jobs = list.substr(0, kResultTextUnits - 1);
     end.result = outcome;
-    end.follow = SUCCEEDED(outcome) && !jobsOfList(list).empty();
     end.followList = list;
     return true;
 }
@@ -673,7 +702,7 @@ bool FaxPort::Intake(HandOff& h, JobEnd& end)
         plat::tracef("%s(): print job %u waits as fax %u; that fax is taken.\n", "FaxPort::ProcessFaxData", h.jobId,
                      h.waiting);
         end.faxId = h.waiting;
-        end.stored = true;
+        end.state = JobEnd::State::Stored;
         std::lock_guard<std::mutex> l(PortLock());
         FindOrAddJob(h.jobId).faxId = h.waiting;
         return false;
@@ -711,7 +740,7 @@ bool FaxPort::Intake(HandOff& h, JobEnd& end)
         return true;
     }
     end.faxId = GetU32(reply, 4);
-    end.stored = true;
+    end.state = JobEnd::State::Stored;
     if (IntakeAnsweredHook() && IntakeAnsweredHook()()) {
         end.result = kWaitEnded;
         return true;
@@ -736,10 +765,10 @@ void FaxPort::HoldUnconfirmed(HandOff& h, JobEnd& end)
         // Nothing would show or send the stored fax: it goes, and the job's next print hands it anew.
         end.result = held;
         end.reason = notHeldReason(held);
-        end.dropStored = true;
+        end.state = JobEnd::State::Dropped;
         return;
     }
-    end.holdsForUser = true;
+    end.state = JobEnd::State::Held;
     end.result = HRESULT_FROM_WIN32(ERROR_NO_SUCH_LOGON_SESSION);
     end.reason =
         std::wstring(L"No one was there to confirm the fax before it is sent (no fax monitor of its user "
@@ -767,55 +796,59 @@ void FaxPort::SendDirect(HandOff& h, JobEnd& end)
         end.result = started;
         return;
     }
-    end.sent = true;
-    end.stored = false;
+    end.state = JobEnd::State::Sent;
     end.result = FAILED(started) ? started : sendResult;
     if (SUCCEEDED(started) && SUCCEEDED(end.result)) {
         end.jobs = text;
         // The device has the fax: the job ends as the journal tells each of its jobs' ends.
-        end.follow = !jobsOfList(text).empty();
+        if (!jobsOfList(text).empty())
+            end.state = JobEnd::State::Following;
         end.followList = text;
     }
 }
 
 // The job's end, written once: its record, its kept hand-off, its credentials, and a cancel that
 // came before anything of its fax was sent (its stored fax deleted).
-HRESULT FaxPort::FinishJob(const HandOff& h, JobEnd& end)
+HRESULT FaxPort::FinishJob(const HandOff& h, JobEnd& end, bool followEnded)
 {
     // A port that ends meanwhile leaves the hand-off for the next one, which asks the journal.
     if (end.result == kWaitEnded)
         return end.result;
     const bool cancelled = JobCancelled(h.jobId);
-    if ((cancelled || end.dropStored) && end.stored) {
+    if ((cancelled || end.state == JobEnd::State::Dropped) && end.StoredFax()) {
         deleteStoredFax(end.faxId);
-        end.holdsForUser = false;
         if (cancelled) {
             end.result = S_FALSE;
             end.reason.clear();
+            // A cancel that came as the fax was handed to its user leaves the follow to end the job.
+            if (!end.Followed())
+                end.state = JobEnd::State::Cancelled;
         }
     }
     std::lock_guard<std::mutex> l(PortLock());
     PortJobRecord& record = FindOrAddJob(h.jobId);
     // The hand-off goes once the spooler has the job's end (DropHandoff): until then the job's next
     // print finds it.
-    record.handoff = !end.holdsForUser && !end.follow && !end.keepHandoff ? h.kept : std::filesystem::path();
-    if (end.follow) {
+    record.handoff =
+        !end.HoldsForUser() && !end.Followed() && !followEnded ? h.kept : std::filesystem::path();
+    if (end.Followed()) {
         // The port lets go of the job; its follow ends it. A fax handed to its user is the fax
         // monitor's to show now. The scheduler holds the job meanwhile: what is awaited is kept, so
         // that the next faxportd releases it and follows it again should this one end first.
         record.following = true;
-        const faxspool::Awaits awaits = end.awaitUser ? faxspool::Awaits::User : faxspool::Awaits::Device;
+        const bool awaitUser = end.state != JobEnd::State::Following;
+        const faxspool::Awaits awaits = awaitUser ? faxspool::Awaits::User : faxspool::Awaits::Device;
         if (!faxspool::KeepAwaited(h.printer, h.jobId, h.uuid, awaits))
             plat::tracef("%s(): what print job %u awaits could not be kept.\n", "FaxPort::FinishJob",
                          h.jobId);
         const std::wstring at = h.settings.network ? L" at " + plat::fromCodePage(h.settings.deviceName)
                                                    : std::wstring(L" on USB");
         record.awaitedReason =
-            (end.awaitUser
+            (awaitUser
                  ? std::wstring(L"The fax waits in Fax Options for its user to send it or not.")
                  : L"The fax device" + at + L" took the fax: it may send it even if this job is cancelled.") +
             faxutil::kAwaitedNote;
-        if (end.awaitUser) {
+        if (awaitUser) {
             record.completed = true;
             record.result = S_OK;
         }
@@ -829,7 +862,7 @@ HRESULT FaxPort::FinishJob(const HandOff& h, JobEnd& end)
     record.following = false;
     record.awaitedReason.clear();
     // Told with this print's answer: nothing is awaited any more. The follow's end drops it once told.
-    if (!end.keepHandoff)
+    if (!followEnded)
         faxspool::DropAwaited(h.printer, h.jobId);
     record.completed = true;
     record.result = end.result;
@@ -840,9 +873,10 @@ HRESULT FaxPort::FinishJob(const HandOff& h, JobEnd& end)
         record.deviceAddress = h.address;
     }
     if (FAILED(end.result))
-        record.holdReason = !end.reason.empty() ? end.reason
-                                                : holdReason(end.result, end.reached, end.sent, h.settings,
-                                                             end.accountOffered || !h.direct);
+        record.holdReason = !end.reason.empty()
+                                ? end.reason
+                                : holdReason(end.result, end.reached, end.state == JobEnd::State::Sent,
+                                             h.settings, end.accountOffered || !h.direct);
     forgetCredentials(record);
     return end.result;
 }
@@ -1038,16 +1072,16 @@ HRESULT FaxPort::AwaitUsersSend(std::uint32_t printJobId, const std::vector<std:
                         "%s(): fax %u was sent from Fax Options; its %zu jobs that held it go. hr=%.8Xh\n",
                         "FaxPort::AwaitUsersSend", end.faxId, holding.size(), static_cast<unsigned>(hr));
                 }
-                end.stored = false;
+                end.state = JobEnd::State::Sent;
                 return S_OK;
             }
             // Gone with the jobs that held it: its user closed Fax Options without sending it.
-            if (!held && !end.shown)
+            if (!held && end.state != JobEnd::State::Shown)
                 return Declined(end);
         }
         if (PortWaitsEnded()) {
             // Kept for the next faxportd's print of the job, which takes it from the journal.
-            if (end.shown)
+            if (end.state == JobEnd::State::Shown)
                 HoldShown(printJobId, end, L"");
             return kWaitEnded;
         }
@@ -1056,7 +1090,7 @@ HRESULT FaxPort::AwaitUsersSend(std::uint32_t printJobId, const std::vector<std:
             return S_FALSE;
         // The monitors shown it ended (killed, or Fax Options closed) with no send of it listed: what
         // the fax server has of it tells whether its user deleted it.
-        if (end.shown && read) {
+        if (end.state == JobEnd::State::Shown && read) {
             bool watched = false;
             {
                 std::lock_guard<std::mutex> l(PortLock());
@@ -1075,10 +1109,9 @@ HRESULT FaxPort::AwaitUsersSend(std::uint32_t printJobId, const std::vector<std:
             const std::wstring why =
                 L"The fax was not sent from Fax Options: it waits in the fax journal for its "
                 L"user. Release the job to show it again.";
-            if (end.shown)
+            if (end.state == JobEnd::State::Shown)
                 return HoldShown(printJobId, end, why);
-            end.stored = false;
-            end.holdsForUser = true;
+            end.state = JobEnd::State::HeldUnsent;
             end.reason = why + faxutil::kHeldForUserNote;
             return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
         }
@@ -1109,9 +1142,7 @@ void FaxPort::DropHandoff(std::uint32_t printJobId)
 
 HRESULT FaxPort::Declined(JobEnd& end)
 {
-    end.stored = false;
-    end.holdsForUser = false;
-    end.declined = true;
+    end.state = JobEnd::State::Declined;
     end.reason = L"Its user chose not to send the fax.";
     return HRESULT_FROM_WIN32(ERROR_CANCELLED);
 }
@@ -1127,14 +1158,11 @@ HRESULT FaxPort::HoldShown(std::uint32_t printJobId, JobEnd& end, const std::wst
         return Declined(end);
     if (FAILED(held)) {
         // Nothing would show or send the stored fax: it goes, and the job's release hands it anew.
-        end.stored = true;
-        end.dropStored = true;
-        end.holdsForUser = false;
+        end.state = JobEnd::State::Dropped;
         end.reason = notHeldReason(held);
         return held;
     }
-    end.stored = false;
-    end.holdsForUser = true;
+    end.state = JobEnd::State::HeldUnsent;
     end.reason = why + faxutil::kHeldForUserNote;
     return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
 }
