@@ -50,6 +50,10 @@ struct Lab {
         o.snmpResponder = true;
         device = std::make_unique<devsim::Device>(d, o);
         device->start();
+        // The scheduler first: faxportd asks the one the lab names (it releases a job held while its
+        // outcome is awaited), so it must start with the lab's address in its environment.
+        cups = std::make_unique<qvrtest::CupsLab>(
+            qvrtest::CupsLab::Options::fax(FAX_PPD, FAX_FILTER, FAX_BACKEND));
         if (FAILED(relay.pipeServer().Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName))) ||
             FAILED(relay.StartWorker()) || !faxportd.start(FAXPORTD_PROGRAM, {}))
             return;
@@ -59,11 +63,6 @@ struct Lab {
         faxpipe::PutText16(r, 12, 520, plat::fromUtf8(address.ip()));
         if (FAILED(faxpipe::SendPortPipeRequest(nullptr, L"CALDER PC Fax Port", r.data(), reply.data(), 5000)))
             return;
-        qvrtest::CupsLab::Options c;
-        c.defaultPpd = FAX_PPD;
-        c.faxFilter = FAX_FILTER;
-        c.faxBackend = FAX_BACKEND;
-        cups = std::make_unique<qvrtest::CupsLab>(c);
         pdf = faxtest::writeTestPdf(plat::tempDir() / "two.pdf", 2, true);
         // One fax through lp first: the stored fax the engine then sends on its own.
         ok = cups->started() && cups->add("fax", "cdrfax:/CALDER%20PC%20Fax%20Port") && printAndWait();
