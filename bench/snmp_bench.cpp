@@ -28,6 +28,7 @@
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdint>
@@ -414,23 +415,83 @@ bool theirsInARow(netsnmp_session* session, benchmark::State& state, int count)
     return true;
 }
 
-void BM_GetLoopback_NetSnmp(benchmark::State& state)
+// net-snmp's session to the benchmark's agent; null when the row is skipped (said in the state).
+netsnmp_session* agentSession(benchmark::State& state)
 {
     Agent& agent = Agent::instance();
     if (!agent.ok()) {
         state.SkipWithError("snmpd did not start");
-        return;
+        return nullptr;
     }
     netsnmp_session* session = openSession(agent);
-    if (!session) {
+    if (!session)
         state.SkipWithError("snmp_open failed");
+    return session;
+}
+
+void BM_GetLoopback_NetSnmp(benchmark::State& state)
+{
+    netsnmp_session* session = agentSession(state);
+    if (!session)
         return;
-    }
     for (auto _ : state)
         if (!theirsInARow(session, state, 1))
             break;
     state.SetItemsProcessed(state.iterations());
     snmp_close(session);
+}
+
+// A batch of gets through ours and the same batch through net-snmp in every iteration, each side
+// on its session kept for the run as the rows above keep it, in turns and each first every other
+// time, so that both meet the same moment of a shared machine. The time shown is ours; netsnmp_us
+// and ours_us each side's wall time a get, summed over the run; speed_ratio net-snmp's batch time
+// over ours, the median of the pairs (a pair the machine's load broke into counts as one pair).
+void BM_GetLoopbackBesideNetSnmp(benchmark::State& state)
+{
+    constexpr int batch = 8;
+    netsnmp_session* session = agentSession(state);
+    if (!session)
+        return;
+    const Agent& agent = Agent::instance();
+    snmp::SNMPManager manager;
+    snmp::Target target(snmp::IPAddress(agent.ip().c_str()));
+    target.setTimeout(2);
+    // One get each before the timing: our socket is opened by the first get, net-snmp's by
+    // snmp_open.
+    bool ok = oursInARow(manager, target, state, 1) && theirsInARow(session, state, 1);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration total[2] = {};
+    std::vector<double> ratios;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        if (!ok)
+            break;
+        Clock::duration spent[2] = {};
+        for (const bool ours : {oursFirst, !oursFirst}) {
+            const Clock::time_point start = Clock::now();
+            ok = ok &&
+                 (ours ? oursInARow(manager, target, state, batch) : theirsInARow(session, state, batch));
+            spent[ours ? 0 : 1] = Clock::now() - start;
+        }
+        if (!ok)
+            break;
+        oursFirst = !oursFirst;
+        state.SetIterationTime(std::chrono::duration<double>(spent[0]).count());
+        total[0] += spent[0];
+        total[1] += spent[1];
+        if (spent[0].count() > 0)
+            ratios.push_back(std::chrono::duration<double>(spent[1]) / spent[0]);
+    }
+    snmp_close(session);
+    if (ratios.empty())
+        return;
+    const double gets = static_cast<double>(ratios.size()) * batch;
+    state.counters["ours_us"] = std::chrono::duration<double, std::micro>(total[0]).count() / gets;
+    state.counters["netsnmp_us"] = std::chrono::duration<double, std::micro>(total[1]).count() / gets;
+    std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2),
+                     ratios.end());
+    state.counters["speed_ratio"] = ratios[ratios.size() / 2];
+    state.SetItemsProcessed(state.iterations() * batch);
 }
 
 void BM_Get20InARow_NetSnmp(benchmark::State& state)
@@ -463,6 +524,7 @@ BENCHMARK(BM_DecodeResponse20_OursReusedPdu);
 BENCHMARK(BM_DecodeResponse20_NetSnmp);
 BENCHMARK(BM_GetLoopback_Ours)->UseRealTime();
 BENCHMARK(BM_GetLoopback_NetSnmp)->UseRealTime();
+BENCHMARK(BM_GetLoopbackBesideNetSnmp)->UseManualTime();
 BENCHMARK(BM_Get20InARow_Ours)->UseRealTime();
 BENCHMARK(BM_Get20InARow_NetSnmp)->UseRealTime();
 
@@ -471,7 +533,7 @@ BENCHMARK(BM_Get20InARow_NetSnmp)->UseRealTime();
 int main(int argc, char** argv)
 {
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    return qvrbench::runWithGoals(
-        argc, argv, {interleave},
-        {{"BM_GetLoopback_Ours", "BM_GetLoopback_NetSnmp", qvrbench::Goal::SpeedAtLeast, 1}});
+    return qvrbench::runWithGoals(argc, argv, {interleave},
+                                  {{"BM_GetLoopbackBesideNetSnmp", "BM_GetLoopback_NetSnmp",
+                                    qvrbench::Goal::SpeedAtLeast, 1, "speed_ratio"}});
 }
