@@ -1,7 +1,8 @@
 // The SNMP library next to net-snmp in one run: encoding a GetRequest of 1 and 20 bindings, decoding a
 // 20-binding GetResponse, and get requests per second to an snmpd that the benchmark starts on a
 // loopback address of its own (stopped by its process id at the end): one get an iteration on a kept
-// manager, and 20 in a row on a new manager each iteration.
+// manager, 20 in a row on a new manager each iteration, and batches of gets through each library
+// beside the other's, on which the goal is read.
 // Measured (release, shared 15-core machine at load 25-33, medians of five, three runs): one get
 // 1.29x, 0.89x, 1.08x net-snmp's rate, 20 in a row 0.99x, 1.13x, 0.99x (0.35x-0.43x before, when
 // every get opened a socket per local address and sent from each). About 7 K instructions a get
@@ -13,6 +14,11 @@
 // The reply is now taken by the read that waits for it (no poll before the read): 3 system calls a
 // get against net-snmp's 4 (getsockname, sendmsg, pselect6, recvmsg); our CPU time a get went from
 // 16.2-16.4 us to 14.2-15.6 us beside net-snmp's 18.5-19.5 us (three alternating runs at load 26-29).
+// Timed apart the one-get rows read 0.56x-1.66x in five repetitions beside a CI run. Beside each
+// other (eight gets through each library an iteration, in turns), five runs at load 2.3-2.7: 1.07x,
+// 1.08x, 1.05x, 1.07x, 1.06x. Of a get's 60-70 us the agent's CPU is about 50 us (it reads its
+// access files for each request) and ours 14 us, 1.5 us of it in the library (4.5 K instructions)
+// and the rest in the kernel's send, wait and receive.
 #include "snmp/Codec.h"
 #include "snmp/Counter.h"
 #include "snmp/Integer.h"
