@@ -17,11 +17,11 @@
 // Timed apart the one-get rows read 0.56x-1.66x in five repetitions beside a CI run. Beside each
 // other (eight gets through each library an iteration, in turns), five runs at load 2.3-2.7: 1.07x,
 // 1.08x, 1.05x, 1.07x, 1.06x. Of a get's 60-70 us the agent's CPU is about 50 us (it reads its
-// access files for each request) and ours 14 us, 1.5 us of it in the library (4.3 K instructions a call of get)
-// and the rest in the kernel's send, wait and receive. With 16 and then 28 busy loops beside it
-// (18 and 31-34 tasks runnable), five runs each: 1.10x, 1.09x, 1.06x, 1.10x, 1.08x and 1.06x,
-// 1.07x, 1.07x, 1.09x, 1.09x, where the apart rows read 0.66x-2.97x and the run's summed times
-// 0.89x-1.23x (in a sum one batch a preemption fell into outweighs many others).
+// access files for each request) and ours 14 us, 1.5 us of it in the library (4.3 K instructions a
+// call of get) and the rest in the kernel's send, wait and receive. With 16 and then 28 busy loops
+// beside it (18 and 31-34 tasks runnable), five runs each: 1.10x, 1.09x, 1.06x, 1.10x, 1.08x and
+// 1.06x, 1.07x, 1.07x, 1.09x, 1.09x, where the apart rows read 0.66x-2.97x and the run's summed
+// times 0.89x-1.23x (in a sum one batch a preemption fell into outweighs many others).
 #include "snmp/Codec.h"
 #include "snmp/Counter.h"
 #include "snmp/Integer.h"
