@@ -110,30 +110,18 @@ std::function<void(const fs::path&)>& PlacingHook()
 
 enum class PageForm { Copy, Jpeg, Bmp };
 
-// The page written in the folder under the first free name of the target's (name.ext, name(2).ext,
-// ...), never replacing a file: written whole under a name of its own first, then moved to that
-// name. The name used, or empty (nothing left) when it cannot be written.
-std::wstring SaveNoReplace(const fs::path& page, PageForm form, const fs::path& folder,
-                           const std::wstring& target)
+// A name of this job's own in the folder, for a file not yet whole: ".s2pc-ocr-<pid>-<n>.<ext>".
+fs::path PrivateName(const fs::path& folder, const std::wstring& ext)
 {
-    fs::path written;
-    std::string why;
-    if (form == PageForm::Copy) {
-        written = s2pc::CopyBeside(page, folder, "s2pc-ocr", why);
-    } else {
-        static std::atomic<unsigned> counter{0};
-        written = folder / (".s2pc-ocr-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
-                            (form == PageForm::Jpeg ? ".jpg" : ".bmp"));
-        if (!(form == PageForm::Jpeg ? pageconv::SaveAsJpeg(page, written)
-                                     : pageconv::SaveAsBmp(page, written))) {
-            written.clear();
-            why = "the page could not be converted";
-        }
-    }
-    if (written.empty()) {
-        S2PC_TRACE("CS2PCScanProcessor::DoOCR: %s not prepared: %s", page.c_str(), why.c_str());
-        return {};
-    }
+    static std::atomic<unsigned> counter{0};
+    return folder / (".s2pc-ocr-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "." +
+                     plat::toUtf8(ext));
+}
+
+// Moves the whole file to the first free name of the target's in the folder (name.ext, name(2).ext,
+// ...), never replacing a file. The name used, or empty (and the file gone) when none can be taken.
+std::wstring PlaceNoReplace(const fs::path& written, const fs::path& folder, const std::wstring& target)
+{
     {
         std::lock_guard<std::mutex> l(PlacingHookLock());
         if (PlacingHook())
@@ -146,14 +134,40 @@ std::wstring SaveNoReplace(const fs::path& page, PageForm form, const fs::path& 
                                         target.substr(dot));
     };
     fs::path placed;
+    std::string why;
     if (!s2pc::MoveNoReplace(written, nameOf, placed, why)) {
-        S2PC_ERROR("CS2PCScanProcessor::DoOCR: %s could not be named in %s: %s", page.c_str(), folder.c_str(),
-                   why.c_str());
+        S2PC_ERROR("CS2PCScanProcessor::DoOCR: %s could not be named in %s: %s", written.c_str(),
+                   folder.c_str(), why.c_str());
         std::error_code ec;
         fs::remove(written, ec);
         return {};
     }
     return plat::toWide(placed.filename());
+}
+
+// The page written in the folder under the first free name of the target's, never replacing a
+// file: written whole under a name of its own first, then moved to that name. The name used, or
+// empty (nothing left) when it cannot be written.
+std::wstring SaveNoReplace(const fs::path& page, PageForm form, const fs::path& folder,
+                           const std::wstring& target)
+{
+    fs::path written;
+    std::string why;
+    if (form == PageForm::Copy) {
+        written = s2pc::CopyBeside(page, folder, "s2pc-ocr", why);
+    } else {
+        written = PrivateName(folder, form == PageForm::Jpeg ? L"jpg" : L"bmp");
+        if (!(form == PageForm::Jpeg ? pageconv::SaveAsJpeg(page, written)
+                                     : pageconv::SaveAsBmp(page, written))) {
+            written.clear();
+            why = "the page could not be converted";
+        }
+    }
+    if (written.empty()) {
+        S2PC_TRACE("CS2PCScanProcessor::DoOCR: %s not prepared: %s", page.c_str(), why.c_str());
+        return {};
+    }
+    return PlaceNoReplace(written, folder, target);
 }
 
 // Runs the work on one worker thread while this thread serves its windows; joined before return.
@@ -354,7 +368,7 @@ bool RunWrapper(IZeloOCRWrapper_CALDER* ocr, std::vector<std::wstring> sources, 
 
 } // namespace
 
-void CS2PCScanProcessor::SetPagePlacingForTest(std::function<void(const fs::path&)> hook)
+void CS2PCScanProcessor::SetPlacingForTest(std::function<void(const fs::path&)> hook)
 {
     std::lock_guard<std::mutex> l(PlacingHookLock());
     PlacingHook() = std::move(hook);
@@ -519,8 +533,10 @@ void CS2PCScanProcessor::DoOCR(std::vector<std::wstring>& outputFiles)
         return;
     }
     S2PC_LOG(s2pclog::kInfo, "OCR - Phase 3");
-    const std::wstring document = name + L"." + GetOCRFileExtension(format);
-    const std::wstring out = FullPath(document);
+    // The component writes the document under a name of its own; it takes its name once whole.
+    const std::wstring ext = GetOCRFileExtension(format);
+    const fs::path written = PrivateName(folder, ext);
+    const std::wstring out = plat::fromUtf8(written.string());
     HRESULT hr = S_OK;
     if (component == Component::Keshen) {
         hr = keshen->SetOutputFilename(BSTR(out));
@@ -587,9 +603,12 @@ void CS2PCScanProcessor::DoOCR(std::vector<std::wstring>& outputFiles)
         ran = RunWrapper(wrapper.get(), sources, out);
     }
     std::error_code ec;
-    if (!ran || !fs::exists(PathOf(out), ec)) {
+    const bool whole = ran && fs::exists(written, ec);
+    const std::wstring document = whole ? PlaceNoReplace(written, folder, name + L"." + ext) : L"";
+    if (document.empty()) {
         // A failed recognition keeps the scan: the pages go on as they are, none is deleted.
         S2PC_ERROR("CS2PCScanProcessor::DoOCR: the recognition failed; the pages are handed on");
+        fs::remove(written, ec);
         NoteUnread(L"S2PCOCRFAIL");
         return;
     }

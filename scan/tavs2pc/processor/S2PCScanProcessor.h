@@ -103,8 +103,9 @@ public:
     std::vector<std::wstring>* ResultFiles() const { return m_ResultFiles.get(); }
     // Test setting: what ends the program's loop (the quit message by default).
     static void SetQuitForTest(void (*quit)(int));
-    // Test hook: called with the name a page for the recognition is to take, just before it takes it.
-    static void SetPagePlacingForTest(std::function<void(const std::filesystem::path&)> hook);
+    // Test hook: called with the name a page for the recognition or the recognised document is to
+    // take, just before it takes it.
+    static void SetPlacingForTest(std::function<void(const std::filesystem::path&)> hook);
     const std::wstring& DestinationPath() const { return m_tcDestinationPath; }
     int ScanEngineType() const { return m_nScanEngineType; }
     int ProfileIndex() const { return m_nProfileIdx; }

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -364,8 +365,10 @@ TEST_F(OcrComponents, ThreeScriptPagesAreNamedForTheirComponent)
             else
                 EXPECT_EQ(bytes.substr(0, c.magic.size()), c.magic);
         }
-        EXPECT_EQ(g_seen.output, InSave(base + L".txt"));
+        // The component writes in the folder under a name of its own; the document then takes its name.
+        EXPECT_EQ(fs::path(plat::toUtf8(g_seen.output)).parent_path(), save);
         EXPECT_EQ(out, std::vector<std::wstring>{base + L".txt"});
+        EXPECT_EQ(Read(save / plat::toPath(base + L".txt")), "recognised");
         EXPECT_EQ(g_seen.released, 1) << "the component goes with the job's recognition";
         processor->DeleteDir(processor->ProcFilesPath());
     }
@@ -393,7 +396,7 @@ TEST_F(OcrComponents, ANameTakenAfterItWasChosenIsNeverReplaced)
         for (const auto& e : fs::directory_iterator(save))
             fs::remove(e.path());
         std::vector<fs::path> taken;
-        CS2PCScanProcessor::SetPagePlacingForTest([&](const fs::path& name) {
+        CS2PCScanProcessor::SetPlacingForTest([&](const fs::path& name) {
             std::ofstream(name) << "the other save's";
             taken.push_back(name);
         });
@@ -410,19 +413,79 @@ TEST_F(OcrComponents, ANameTakenAfterItWasChosenIsNeverReplaced)
             });
         std::vector<std::wstring> out;
         p.DoOCR(out);
-        CS2PCScanProcessor::SetPagePlacingForTest(nullptr);
+        CS2PCScanProcessor::SetPlacingForTest(nullptr);
         std::vector<std::wstring> names;
         for (const std::wstring& s : g_seen.sources)
             names.push_back(plat::toWide(fs::path(plat::toUtf8(s)).filename()));
         const std::wstring base = names.empty() ? L"" : names.front().substr(0, names.front().find(L'('));
         EXPECT_EQ(names, WithBase(base, c.tails));
-        ASSERT_EQ(taken.size(), 2u);
+        // The two pages and the document.
+        ASSERT_EQ(taken.size(), 3u);
+        EXPECT_EQ(out, std::vector<std::wstring>{base + L"(2).txt"});
         for (const fs::path& t : taken)
             EXPECT_EQ(Read(t), "the other save's") << "replaced: " << t;
         for (const auto& e : fs::directory_iterator(save))
             EXPECT_NE(e.path().filename().string().front(), '.')
                 << "left under a name of its own: " << e.path();
         processor->DeleteDir(processor->ProcFilesPath());
+    }
+}
+
+// The recognised document never replaces a file of its name, the user's from before the job or
+// one another save took after the name was chosen: it takes the next free name, in every format and
+// through the temporary folder of a long destination too, and leaves nothing under a name of its own.
+TEST_F(OcrComponents, TheDocumentNeverReplacesAFileOfItsName)
+{
+    struct Case {
+        Engine engine;
+        std::string format, ext;
+        bool taken; // taken after the name was chosen, else the user's from before
+        bool deep;  // a destination longer than the components take
+    };
+    const Case cases[] = {
+        {Engine::Keshen, "14", "txt", false, false},   {Engine::Keshen, "53", "pdf", true, false},
+        {Engine::Keshen, "28", "rtf", true, false},    {Engine::Zelo, "34", "html", false, false},
+        {Engine::Zelo, "47", "csv", true, false},      {Engine::Zelo, "43", "doc", true, true},
+        {Engine::Wrapper, "302", "xls", false, false}, {Engine::Wrapper, "53", "pdf", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(EngineName(c.engine)) + " " + c.ext + (c.taken ? " taken" : " the user's") +
+                     (c.deep ? " deep" : ""));
+        g_seen = {};
+        fs::remove_all(save);
+        const fs::path folder = c.deep ? save / std::string(60, 'd') / std::string(60, 'e') : save;
+        fs::create_directories(folder);
+        const fs::path other = folder / ("Scan_7." + c.ext);
+        if (!c.taken)
+            std::ofstream(other) << "the user's";
+        std::vector<fs::path> placing;
+        CS2PCScanProcessor::SetPlacingForTest([&](const fs::path& name) {
+            if (c.taken)
+                std::ofstream(name) << "the other save's";
+            placing.push_back(name);
+        });
+        FakeRegistration fake(c.engine);
+        auto& p = Job({.saveTo = folder.string(),
+                       .ocrFormat = c.format,
+                       .deleteOnOcr = "1",
+                       .scanMethod = "Light Pixop",
+                       .keshen = c.engine == Engine::Keshen ? "1" : ""},
+                      {L"Scan_7.png"}, [&](const fs::path&) { WritePage(folder / "Scan_7.png", false); });
+        std::vector<std::wstring> out;
+        p.DoOCR(out);
+        CS2PCScanProcessor::SetPlacingForTest(nullptr);
+        EXPECT_EQ(placing, std::vector<fs::path>{other});
+        EXPECT_EQ(Read(other), c.taken ? "the other save's" : "the user's") << "replaced";
+        const std::wstring placed = plat::toWide("Scan_7(2)." + c.ext);
+        EXPECT_EQ(out, std::vector<std::wstring>{placed});
+        EXPECT_EQ(Read(folder / plat::toPath(placed)), "recognised");
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.is_regular_file())
+                left.push_back(e.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"Scan_7(2)." + c.ext, "Scan_7." + c.ext}))
+            << "the page goes (deleteonocr) and nothing is left under a name of its own";
     }
 }
 
@@ -531,7 +594,7 @@ TEST_F(OcrComponents, ALongDestinationIsWrittenThroughATemporaryFolder)
         std::vector<std::wstring> out;
         p.DoOCR(out);
         const fs::path written = plat::toUtf8(g_seen.output);
-        EXPECT_EQ(written.filename(), "Scan_9.txt");
+        EXPECT_EQ(written.extension(), ".txt");
         EXPECT_NE(written.parent_path(), deep);
         EXPECT_FALSE(fs::exists(written.parent_path())) << "the temporary folder goes";
         EXPECT_EQ(Read(deep / "Scan_9.txt"), "recognised");
