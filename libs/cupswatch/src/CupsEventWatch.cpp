@@ -129,6 +129,8 @@ CupsEventWatch::Check CupsEventWatch::Poll(std::vector<Event>* events)
             event.printer = textOf(a);
         } else if (n == "notify-job-id") {
             event.job = ippGetInteger(a, 0);
+        } else if (n == "notify-text") {
+            event.text = textOf(a);
         } else if (n == "job-state" || n == "printer-state") {
             event.state = ippGetInteger(a, 0);
         }

@@ -46,6 +46,17 @@ bool FaxWatchAgent::Start()
     return true;
 }
 
+namespace {
+
+// Whether a job's message ends with the fax port's note that it holds the job for its user.
+bool EndsWithHeldForUserNote(std::string_view message)
+{
+    const std::string_view note = faxutil::kHeldForUserNoteUtf8;
+    return message.size() >= note.size() && message.substr(message.size() - note.size()) == note;
+}
+
+} // namespace
+
 bool FaxWatchAgent::HeldForUser(int job)
 {
     char uri[HTTP_MAX_URI];
@@ -60,9 +71,7 @@ bool FaxWatchAgent::HeldForUser(int job)
     ipp_attribute_t* a = ippFindAttribute(response, "job-printer-state-message", IPP_TAG_TEXT);
     const std::string message = a && ippGetString(a, 0, nullptr) ? ippGetString(a, 0, nullptr) : "";
     ippDelete(response);
-    const std::string_view note = faxutil::kHeldForUserNoteUtf8;
-    return message.size() >= note.size() &&
-           message.compare(message.size() - note.size(), note.size(), note) == 0;
+    return EndsWithHeldForUserNote(message);
 }
 
 void FaxWatchAgent::ReleaseHeldForUser()
@@ -144,6 +153,7 @@ void FaxWatchAgent::Decide(int job, bool launch)
         decided_.erase(decidedOrder_.front());
         launched_.erase(decidedOrder_.front());
         heldAgain_.erase(decidedOrder_.front());
+        heldForUser_.erase(decidedOrder_.front());
         decidedOrder_.pop_front();
     }
     if (launch)
@@ -165,12 +175,16 @@ bool FaxWatchAgent::Poll()
     for (const CupsEventWatch::Event& e : events) {
         // A launched job held since (its fax held for its user) is shown again once released.
         if (launched_.count(e.job)) {
-            if (e.state == IPP_JSTATE_HELD && !heldAgain_.count(e.job) && HeldForUser(e.job)) {
-                heldAgain_.insert(e.job);
+            if (e.state == IPP_JSTATE_HELD) {
+                if (heldForUser_.erase(e.job))
+                    heldAgain_.insert(e.job);
             } else if ((e.state == IPP_JSTATE_PENDING || e.state == IPP_JSTATE_PROCESSING) &&
                        heldAgain_.erase(e.job)) {
                 PlayJob(e.printer, e.job);
+            } else if (e.state > IPP_JSTATE_PROCESSING) {
+                heldForUser_.erase(e.job);
             }
+            NoteHeldForUser(e);
             continue;
         }
         if (e.job <= 0 || decided_.count(e.job))
@@ -188,6 +202,15 @@ bool FaxWatchAgent::Poll()
         }
         Decide(e.job, true);
         PlayJob(e.printer, e.job);
+        NoteHeldForUser(e);
     }
     return true;
+}
+
+// The port's message as the job runs says it holds the job for its user: the job's next hold is
+// that one, whatever the job's message reads by the time the agent sees the hold.
+void FaxWatchAgent::NoteHeldForUser(const CupsEventWatch::Event& e)
+{
+    if (e.state == IPP_JSTATE_PROCESSING && EndsWithHeldForUserNote(e.text))
+        heldForUser_.insert(e.job);
 }

@@ -42,6 +42,9 @@ private:
     void PlayJob(const std::string& printer, int job);
     // Whether the fax port held the job for its user (the end of its message says so).
     bool HeldForUser(int job);
+    // Remembers a running job whose event's message is the fax port's note that it holds the job
+    // for its user.
+    void NoteHeldForUser(const CupsEventWatch::Event& e);
     // Releases this user's fax jobs that the fax port held for them.
     void ReleaseHeldForUser();
 
@@ -56,6 +59,9 @@ private:
     std::set<int> decided_;
     std::deque<int> decidedOrder_;
     std::set<int> launched_;
+    // Launched jobs whose run the fax port ended with its note that it holds them for their user,
+    // until their hold is seen.
+    std::set<int> heldForUser_;
     // Launched jobs that were held since: played again once released.
     std::set<int> heldAgain_;
 };

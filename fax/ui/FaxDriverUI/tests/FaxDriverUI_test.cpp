@@ -1,6 +1,7 @@
 // The fax printer's driver side: a job's options in the device mode, the user's own device mode
 // with its sealed credentials, the fax monitor's start, and the per-user agent against a private
 // scheduler starting the fax monitor once for each new fax job.
+#include "FaxWatchAgent.h"
 #include "faxdriverui/FaxDevMode.h"
 #include "faxdriverui/JobOptions.h"
 #include "faxdriverui/LaunchFaxWatch.h"
@@ -142,6 +143,23 @@ bool completed(int job)
     return done;
 }
 
+// Waits (ten seconds at most) for the job to be held.
+bool heldJob(int job)
+{
+    for (int i = 0; i < 200; ++i) {
+        cups_job_t* jobs = nullptr;
+        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ACTIVE);
+        bool isHeld = false;
+        for (int j = 0; j < n; ++j)
+            isHeld = isHeld || (jobs[j].id == job && jobs[j].state == IPP_JSTATE_HELD);
+        cupsFreeJobs(n, jobs);
+        if (isHeld)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 // A one-page PDF.
 fs::path onePagePdf()
 {
@@ -226,20 +244,6 @@ TEST(FaxWatchAgent, ShowsAgainTheFaxJobsHeldForItsUser)
     fs::permissions(backend, fs::perms::owner_all);
     ASSERT_TRUE(lab.add("fax", "holdsfor://fax"));
     const fs::path text = onePagePdf();
-    const auto heldJob = [&](int job) {
-        for (int i = 0; i < 200; ++i) {
-            cups_job_t* jobs = nullptr;
-            const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ACTIVE);
-            bool isHeld = false;
-            for (int j = 0; j < n; ++j)
-                isHeld = isHeld || (jobs[j].id == job && jobs[j].state == IPP_JSTATE_HELD);
-            cupsFreeJobs(n, jobs);
-            if (isHeld)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    };
     // Held before the session: its job and one the user held themselves.
     const int before = lp(lab, {"-d", "fax"}, text);
     ASSERT_GT(before, 0);
@@ -259,20 +263,97 @@ TEST(FaxWatchAgent, ShowsAgainTheFaxJobsHeldForItsUser)
     EXPECT_TRUE(completed(before));
     EXPECT_TRUE(heldJob(own)) << "a job its user held was released";
 
-    // Held while the agent runs: shown when printed, and again once released.
+    // Held while the agent runs: shown when printed, and again once released, however soon.
     const int during = lp(lab, {"-d", "fax"}, text);
     ASSERT_GT(during, 0);
     std::snprintf(id, sizeof id, "%08X", during);
     EXPECT_EQ(waitForRecord(record), (std::vector<std::string>{id, "fax"}));
     fs::remove(record);
     ASSERT_TRUE(heldJob(during)) << lab.log();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // the agent saw it held
     ASSERT_TRUE(qvrtest::runChild("/usr/bin/lp",
                                   {"-h", lab.server(), "-i", std::to_string(during), "-H", "resume"}, {},
                                   20000)
                     .ok());
     EXPECT_EQ(waitForRecord(record), (std::vector<std::string>{id, "fax"}));
     agent.kill();
+}
+
+// The agent's decision to show a launched job again rests on what the scheduler said as the job was
+// held, not on its message when the agent comes to it: a release that came before the agent's poll
+// (the job's next run wrote its own message) still shows a fax held for its user, and a job held
+// otherwise (by its user, or while its fax's outcome is awaited) is still not shown again.
+TEST(FaxWatchAgent, ShowsAgainAFaxHeldForItsUserThatWasReleasedBeforeItsPoll)
+{
+    qvrtest::CupsLab::Options options;
+    options.defaultPpd = FAX_PPD;
+    options.faxFilter = FAX_FILTER;
+    qvrtest::CupsLab lab(options);
+    ASSERT_TRUE(lab.started()) << lab.log();
+    // A backend that, on a job's first run, waits for the test's word and holds the job as its title
+    // says (the port's words on each hold), and on its next run takes it with a message of its own.
+    const fs::path runs = plat::tempDir() / "runs";
+    fs::create_directories(runs);
+    const fs::path backend = lab.serverRoot() / "bin/backend/holds";
+    std::ofstream(backend)
+        << "#!/bin/sh\n[ $# -ge 5 ] || exit 0\ncd '" << runs.string()
+        << "' || exit 1\nif [ ! -e \"$1\" ] && [ \"$3\" != own ]; then touch \"$1\"\n"
+        << "  i=0; while [ ! -e \"$1.go\" ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\n"
+        << "  if [ \"$3\" = user ]; then echo \"ERROR: No one was there to confirm the fax."
+        << faxutil::kHeldForUserNoteUtf8 << "\" >&2\n  else echo \"WARNING: The fax device took the fax."
+        << faxutil::kAwaitedNoteUtf8 << "\" >&2; fi\n  exit 3\nfi\n"
+        << "cat >/dev/null\necho 'INFO: The fax was handed to the fax server.' >&2\nexit 0\n";
+    fs::permissions(backend, fs::perms::owner_all);
+    ASSERT_TRUE(lab.add("fax", "holds://fax"));
+    const fs::path folder = plat::tempDir() / "driver";
+    fs::create_directories(folder);
+    fs::copy_file(FAX_DRIVER, folder / "FaxDriverUI.so");
+    fs::copy_file(FAX_RECORDER, folder / "FaxWatch");
+    FaxWatchAgent agent(folder / "FaxDriverUI.so", cupsUser());
+    ASSERT_TRUE(agent.Start()) << agent.error() << cupsLastErrorString();
+    const fs::path text = onePagePdf();
+
+    struct Case {
+        const char* title; // the backend's hold: "user", "awaited", or none for "own" (its user's)
+        bool shownAgain;
+    } cases[] = {{"own", false}, {"awaited", false}, {"user", true}};
+    std::vector<fs::path> notShown;
+    for (const Case& c : cases) {
+        const fs::path record = plat::tempDir() / (std::string(c.title) + ".txt");
+        ::setenv("QVR_RECORD_ARGS", record.c_str(), 1);
+        std::vector<std::string> args = {"-d", "fax", "-t", c.title};
+        if (std::string_view(c.title) == "own")
+            args.insert(args.end(), {"-H", "indefinite"});
+        const int job = lp(lab, args, text);
+        ASSERT_GT(job, 0) << c.title;
+        char id[16];
+        std::snprintf(id, sizeof id, "%08X", job);
+        for (int i = 0; i < 200 && !agent.Launched().count(job); ++i) {
+            ASSERT_TRUE(agent.Poll());
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_TRUE(agent.Launched().count(job)) << c.title;
+        EXPECT_EQ(waitForRecord(record), (std::vector<std::string>{id, "fax"})) << c.title;
+        fs::remove(record);
+        // Held, released and taken before the agent's next poll.
+        std::ofstream(runs / (std::to_string(job) + ".go")).put('\n');
+        ASSERT_TRUE(heldJob(job)) << c.title << lab.log();
+        ASSERT_TRUE(qvrtest::runChild("/usr/bin/lp",
+                                      {"-h", lab.server(), "-i", std::to_string(job), "-H", "resume"}, {},
+                                      20000)
+                        .ok());
+        for (int i = 0; i < 200 && !completed(job); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(completed(job)) << c.title << lab.log();
+        ASSERT_TRUE(agent.Poll());
+        if (c.shownAgain)
+            EXPECT_EQ(waitForRecord(record), (std::vector<std::string>{id, "fax"})) << c.title;
+        else
+            notShown.push_back(record);
+    }
+    // By the time the last case's fax showed, one shown by a poll before it would have been.
+    for (const fs::path& record : notShown)
+        EXPECT_FALSE(fs::exists(record)) << record;
+    ::unsetenv("QVR_RECORD_ARGS");
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // A pull subscription to the local scheduler's events (CUPS_SERVER names it): the events named at
 // construction, of every queue, read with Get-Notifications without waiting; each event with its
-// job or printer, its state and, for a job, the job's owner and document format. A subscription left
-// behind by a crash ends with its lease; one that ended under a live watch is reported lost.
+// job or printer, its state, its text and, for a job, the job's owner and document format. A
+// subscription left behind by a crash ends with its lease; one that ended under a live watch is
+// reported lost.
 //
 //   CupsEventWatch watch(CupsEventWatch::PrinterEvents());
 //   if (watch.Subscribe()) ...
@@ -26,6 +27,9 @@ public:
         std::string printer; // printer-name, when the event names a queue
         int job = 0;         // notify-job-id of a job event
         int state = 0;       // job-state of a job event, printer-state of a printer event
+        // notify-text: the scheduler's words on the event; a job's progress event carries the
+        // message its filters or backend gave then.
+        std::string text;
         // A job event's job as the scheduler shows it to this user: its owner (empty when it is not
         // shown) and the format its document came in (empty until its document came).
         std::string user;
