@@ -204,9 +204,10 @@ TEST(PrinterPortSpooler, QueueStatusAndJobCountFromCups)
     EXPECT_EQ(TablePort(L"missing").GetSpoolerStatus(), 0);
 }
 
-// A question sent ahead answers as the queue read does, on the thread's kept connection: after an
-// answer left unread, beside another question still out, after the scheduler was replaced, and
-// anew when the same queue is asked again after it changed.
+// A question sent ahead answers the queue's name, state and job count as the queue read does (its
+// URI and driver, which a poll does not read, are not asked), on the thread's kept connection and
+// through the library's: after an answer left unread, beside another question still out, after the
+// scheduler was replaced, and anew when the same queue is asked again after it changed.
 TEST(PrinterPortSpooler, QuestionSentAheadAnswersAsTheQueueRead)
 {
     for (int scheduler = 0; scheduler < 2; ++scheduler) {
@@ -227,13 +228,14 @@ TEST(PrinterPortSpooler, QuestionSentAheadAnswersAsTheQueueRead)
             Spooler::Printer queue;
             ASSERT_TRUE(q.Read(queue)) << "scheduler " << scheduler << ", round " << round;
             EXPECT_EQ(queue.name, L"q");
-            EXPECT_EQ(queue.deviceUri, L"socket://10.0.0.1");
+            EXPECT_TRUE(queue.deviceUri.empty() && queue.driverName.empty());
             EXPECT_TRUE(queue.jobsKnown);
             EXPECT_EQ(queue.jobs, 0u);
             EXPECT_EQ((queue.attributes & Spooler::kAttributeWorkOffline) != 0, round == 1)
                 << "scheduler " << scheduler << ", round " << round;
             ASSERT_TRUE(r.Read(queue));
-            EXPECT_EQ(queue.deviceUri, L"socket://10.0.0.2");
+            EXPECT_EQ(queue.name, L"r");
+            EXPECT_TRUE(queue.deviceUri.empty() && queue.jobsKnown);
             EXPECT_NE(queue.attributes & Spooler::kAttributeWorkOffline, 0u) << "a stopped queue";
             Spooler::PrinterQuery missing(L"missing"); // on the kept connection again
             EXPECT_FALSE(missing.Read(queue));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 #include <unordered_map>
 
 #include "plat/resolve.h"
@@ -177,49 +178,60 @@ std::wstring Spooler::DefaultPrinterName()
 
 namespace {
 
-// Get-Printer-Attributes of the queue, of the few attributes read (the list of every queue, or a
-// destination with all its options, costs a poll of many printers too much).
-ipp_t* printerRequest(const std::wstring& name)
+// The attributes GetPrinter reads, and the fewer a poll's question reads (the queue's name, state
+// and job count).
+constexpr const char* kPrinterAttributes[] = {"printer-name", "printer-state", "queued-job-count",
+                                              "device-uri", "printer-make-and-model"};
+constexpr int kAllPrinterAttributes = 5;
+constexpr int kPolledPrinterAttributes = 3;
+
+// Get-Printer-Attributes of the queue, of the first `count` of kPrinterAttributes (the list of every
+// queue, or a destination with all its options, costs a poll of many printers too much).
+ipp_t* printerRequest(const std::wstring& name, int count)
 {
     char uri[1024];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
                      "/printers/%s", plat::toUtf8(name).c_str());
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    static const char* const wanted[] = {"printer-name", "device-uri", "printer-make-and-model",
-                                         "printer-state", "queued-job-count"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 5, nullptr, wanted);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", count, nullptr,
+                  kPrinterAttributes);
     return request;
 }
 
-// The queue from the scheduler's answer (freed); false when the answer is not the queue's.
+// The queue from the scheduler's answer (freed), read in one pass over its attributes; false when
+// the answer is not the queue's.
 bool printerFromResponse(const std::wstring& name, ipp_t* response, Spooler::Printer& printer)
 {
+    Spooler::Printer p;
     const char* found = nullptr;
-    if (response && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE) {
-        if (ipp_attribute_t* a = ippFindAttribute(response, "printer-name", IPP_TAG_NAME))
-            found = ippGetString(a, 0, nullptr);
+    const bool answered = response && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    for (ipp_attribute_t* a = answered ? ippFirstAttribute(response) : nullptr; a;
+         a = ippNextAttribute(response)) {
+        const char* attribute = ippGetName(a);
+        if (!attribute)
+            continue;
+        const ipp_tag_t tag = ippGetValueTag(a);
+        const std::string_view n = attribute;
+        if (n == "printer-name" && (tag == IPP_TAG_NAME || tag == IPP_TAG_NAMELANG)) {
+            if (!found)
+                found = ippGetString(a, 0, nullptr);
+        } else if (n == "printer-state" && tag == IPP_TAG_ENUM) {
+            if (ippGetInteger(a, 0) == IPP_PSTATE_STOPPED) {
+                p.attributes |= Spooler::kAttributeWorkOffline;
+                p.status |= Spooler::kPrinterPaused;
+            }
+        } else if (n == "queued-job-count" && tag == IPP_TAG_INTEGER) {
+            p.jobs = static_cast<DWORD>(std::max(ippGetInteger(a, 0), 0));
+            p.jobsKnown = true;
+        } else if (n == "device-uri" || n == "printer-make-and-model") {
+            const char* value = ippGetString(a, 0, nullptr);
+            (n == "device-uri" ? p.deviceUri : p.driverName) = plat::fromUtf8(value ? value : "");
+        }
     }
     const bool ok = found && plat::fromUtf8(found) == name;
     if (ok) {
-        Spooler::Printer p;
         p.name = name;
-        auto text = [&](const char* attribute) {
-            ipp_attribute_t* a = ippFindAttribute(response, attribute, IPP_TAG_ZERO);
-            const char* value = a ? ippGetString(a, 0, nullptr) : nullptr;
-            return plat::fromUtf8(value ? value : "");
-        };
-        p.deviceUri = text("device-uri");
-        p.driverName = text("printer-make-and-model");
-        if (ipp_attribute_t* state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
-            state && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) {
-            p.attributes |= Spooler::kAttributeWorkOffline;
-            p.status |= Spooler::kPrinterPaused;
-        }
-        if (ipp_attribute_t* count = ippFindAttribute(response, "queued-job-count", IPP_TAG_INTEGER)) {
-            p.jobs = static_cast<DWORD>(std::max(ippGetInteger(count, 0), 0));
-            p.jobsKnown = true;
-        }
         printer = p;
     }
     ippDelete(response);
@@ -302,7 +314,7 @@ public:
         if (it == questions_.end()) {
             if (questions_.size() >= kKept)
                 clear();
-            it = questions_.emplace(name, Kept{printerRequest(name), port}).first;
+            it = questions_.emplace(name, Kept{printerRequest(name, kPolledPrinterAttributes), port}).first;
         }
         requestId_ = requestId_ % 0x7FFFFFFF + 1; // IPP's ids are positive
         ippSetRequestId(it->second.request, requestId_);
@@ -362,17 +374,24 @@ ipp_t* answerOf(http_t* http, bool& clean)
     return response;
 }
 
+// The queue's first `count` of kPrinterAttributes through the library's default connection.
+bool askPrinter(const std::wstring& name, int count, Spooler::Printer& printer)
+{
+    const Scheduler scheduler({});
+    return printerFromResponse(name, cupsDoRequest(scheduler.http(), printerRequest(name, count), "/"),
+                               printer);
+}
+
 } // namespace
 
 bool Spooler::GetPrinter(const std::wstring& name, Printer& printer)
 {
     if (name.empty())
         return false;
-    const Scheduler scheduler({});
-    return printerFromResponse(name, cupsDoRequest(scheduler.http(), printerRequest(name), "/"), printer);
+    return askPrinter(name, kAllPrinterAttributes, printer);
 }
 
-// Sends GetPrinter's question on the thread's kept connection; none when there is no name, the
+// Sends the queue's question on the thread's kept connection; none when there is no name, the
 // connection is busy or the question cannot be sent.
 Spooler::PrinterQuery::PrinterQuery(const std::wstring& name) : name_(name)
 {
@@ -398,8 +417,8 @@ Spooler::PrinterQuery::~PrinterQuery()
     keptConnection().giveBack(clean);
 }
 
-// The answer to the question sent; GetPrinter's exchange when none was sent or it was not answered
-// with OK (a scheduler that closed the kept connection, or one asking to authenticate).
+// The answer to the question sent; the library's exchange of it when none was sent or it was not
+// answered with OK (a scheduler that closed the kept connection, or one asking to authenticate).
 bool Spooler::PrinterQuery::Read(Printer& printer)
 {
     if (http_) {
@@ -410,7 +429,7 @@ bool Spooler::PrinterQuery::Read(Printer& printer)
         if (clean)
             return printerFromResponse(name_, response, printer);
     }
-    return GetPrinter(name_, printer);
+    return !name_.empty() && askPrinter(name_, kPolledPrinterAttributes, printer);
 }
 
 // Get-Jobs of the queue's unfinished jobs with their states and reasons.

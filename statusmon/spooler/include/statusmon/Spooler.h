@@ -70,17 +70,18 @@ public:
     // One queue by name (without its port name), with its count of unfinished jobs; false when it is
     // not there or the scheduler cannot be asked.
     static bool GetPrinter(const std::wstring& name, Printer& printer);
-    // GetPrinter's question sent when made and its answer read when asked for, so that the caller
-    // can do other work while the scheduler answers. It goes whole (without waiting for "100
-    // Continue") on a connection of the thread's own, kept between questions; Read falls back to
-    // GetPrinter when it could not be sent or was not answered with OK.
+    // A poll's question of one queue: GetPrinter's name check, state and job count, without its URI
+    // and driver (left empty). Sent when made and its answer read when asked for, so that the
+    // caller can do other work while the scheduler answers. It goes whole (without waiting for "100
+    // Continue") on a connection of the thread's own, kept between questions; Read asks through the
+    // library's connection when it could not be sent or was not answered with OK.
     class PrinterQuery {
     public:
         explicit PrinterQuery(const std::wstring& name);
         ~PrinterQuery();
         PrinterQuery(const PrinterQuery&) = delete;
         PrinterQuery& operator=(const PrinterQuery&) = delete;
-        // GetPrinter's result; once.
+        // The queue as GetPrinter reads it, URI and driver aside; once.
         bool Read(Printer& printer);
 
     private:
