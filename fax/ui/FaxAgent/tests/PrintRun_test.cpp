@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -231,17 +232,21 @@ TEST(FaxAgentFaxId, RunningThenTheIdAndUnknownUntilItFails)
     auto agent = plat::com::makeObject<CFaxAgent>();
     ASSERT_EQ(agent->FinalConstruct(), S_OK);
     agent->SetEndMarkerJob(31);
-    const std::uint64_t start = clock->nowMs();
     {
-        // Running for a minute, then completed with the fax id.
+        // Running for twelve asks, then completed with the fax id: the agent asks again five seconds
+        // after each running answer. Told by the answers, not by the clock, which the exchanges'
+        // own waits on the test clock move too.
+        int answered = 0;
         LoopPeer port(plat::namedPipeSocket(L"\\\\.\\pipe\\CALDER PC Fax Port"), [&](const std::string&) {
-            const bool running = clock->nowMs() - start < 60000;
+            const bool running = ++answered <= 12;
             return std::pair{Block({{4, running ? 1u : 2u}, {16, running ? 0u : 4711u}}), S_OK};
         });
         EXPECT_EQ(agent->WaitForFaxId(), S_OK);
         EXPECT_EQ(agent->FaxId(), 4711u);
         const std::vector<std::string> requests = port.requests();
         EXPECT_EQ(requests.size(), 13u);
+        const std::vector<std::uint64_t> sleeps = clock->sleeps();
+        EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 5000u), 12);
         EXPECT_EQ(faxpipe::GetU32(requests.front(), 0), faxpipe::FAXWATCH_CMD_GET_JOB_INFO);
         EXPECT_EQ(faxpipe::GetU32(requests.front(), 4), 31u);
     }
