@@ -1,7 +1,6 @@
 // 200 synchronous steps (set up, perform, get the output) through each image-engine front end,
-// next to the same scripts written straight to one Pictor over a pipe and read to their marker.
-// Goal: each front end within 1.5x. The repetitions run interleaved by default, so a change of the
-// machine's load between the three falls on all of them alike.
+// next to the same scripts written straight to one Pictor over a pipe and read to their marker, in
+// turns in every iteration (each front end with a pipe of its own). Goal: each front end within 1.5x.
 // Measured (release, shared 15-core machine at load 16-18, medians of five, three runs): PictorBroker
 // 10.6, 8.44 and 14.2 ms against the pipe's 10.6, 7.90 and 28.1 ms (1.00x, 1.07x, 0.51x);
 // ZeloPic 11.3, 9.10 and 29.6 ms (1.07x, 1.15x, 1.05x). A step's script is written by the
@@ -17,10 +16,13 @@
 // room before the write nor at the output's count before its read). Pinned to four cores at load
 // 18-21, medians of five, four runs interleaved with a build without it: ZeloPic 1.06x-1.15x of
 // the pipe (1.05x-1.13x without), its caller's CPU 1.26x-1.38x of the pipe's (1.37x-1.53x).
+// Timed apart, PictorBroker read 1.20x and ZeloPic 1.47x in runs of the same day; side by side,
+// five runs at load 7-8: PictorBroker 1.00x-1.54x (one behind), ZeloPic 0.94x-1.36x.
 #include "PictorBroker/PictorBrokerLib.h"
 #include "ZeloPicEngine/ZeloPicEngineLib.h"
 #include "bench_home.h"
 #include "goal.h"
+#include "turns.h"
 
 #include "plat/library.h"
 #include "plat/process.h"
@@ -58,69 +60,121 @@ template <class I> ComPtr<I> create(const char* library, REFCLSID clsid)
     return object;
 }
 
-void BM_PictorBroker(benchmark::State& state)
+// The texts written straight to one engine over a pipe and its output read up to each step's marker.
+class DirectPipe {
+public:
+    DirectPipe()
+    {
+        plat::ProcessOptions options;
+        options.pipeStdin = options.pipeStdout = options.pipeStderr = true;
+        started_ = engine_.start(QVR_PICTOR, {}, options);
+    }
+    ~DirectPipe()
+    {
+        if (started_) {
+            engine_.stdinPipe().write("exit\n");
+            engine_.wait(5000);
+        }
+    }
+    bool started() const { return started_; }
+
+    // The 200 steps; false when the engine's output ended before a marker.
+    bool steps()
+    {
+        char buf[4096];
+        for (int i = 0; i < kSteps; ++i) {
+            const std::wstring wide = script(i);
+            engine_.stdinPipe().write(std::string(wide.begin(), wide.end()));
+            const std::string marker = "S" + std::to_string(i).append(":OK");
+            std::string out;
+            while (out.find(marker) == std::string::npos) {
+                engine_.stdoutPipe().waitReadable(5000);
+                ssize_t n = engine_.stdoutPipe().read(buf, sizeof buf);
+                if (n <= 0)
+                    return false;
+                out.append(buf, static_cast<std::size_t>(n));
+            }
+        }
+        return true;
+    }
+
+private:
+    plat::Process engine_;
+    bool started_ = false;
+};
+
+// The 200 steps through a front end and straight over the pipe in every iteration, in turns (each
+// first every other time): the time shown is the front end's, x_pipe the median of the pairs' ratios.
+template <class Steps> void besidePipe(benchmark::State& state, Steps&& frontEnd)
+{
+    DirectPipe pipe;
+    if (!pipe.started()) {
+        state.SkipWithError("Pictor does not start");
+        return;
+    }
+    const auto straight = [&](double&) { return pipe.steps(); };
+    // Both warmed alike: the front end starts its engine on its first step.
+    double unused = 0;
+    if (!frontEnd(unused) || !straight(unused)) {
+        state.SkipWithError("a step did not complete");
+        return;
+    }
+    qvrbench::inTurns(state, frontEnd, straight, "x_pipe", "a step did not complete");
+}
+
+void BM_PictorBrokerBesidePipe(benchmark::State& state)
 {
     qvrbench::useTemporaryHome();
     ComPtr<IImageProcessor> p = create<IImageProcessor>(QVR_PICTORBROKER, CLSID_CImageProcessor);
-    for (auto _ : state)
+    besidePipe(state, [&](double&) {
         for (int i = 0; i < kSteps; ++i) {
             p->SetUpProcessing(script(i), step(i));
             if (p->PerformProcessing(5000) != S_OK)
-                state.SkipWithError("a step did not complete");
+                return false;
             BSTR out;
             p->GetOutput(&out);
         }
+        return true;
+    });
 }
 
-void BM_ZeloPicEngine(benchmark::State& state)
+void BM_ZeloPicEngineBesidePipe(benchmark::State& state)
 {
     qvrbench::useTemporaryHome();
     ComPtr<IZeloImageProcessor_CALDER> p =
         create<IZeloImageProcessor_CALDER>(QVR_ZELOPICENGINE, CLSID_CZeloImageProcessor_CALDER);
-    for (auto _ : state)
+    besidePipe(state, [&](double&) {
         for (int i = 0; i < kSteps; ++i) {
             p->SetUpProcessing(script(i), step(i), i);
             if (p->PerformProcessing(5000) != S_OK)
-                state.SkipWithError("a step did not complete");
+                return false;
             BSTR out;
             p->GetOutput(&out);
         }
+        return true;
+    });
 }
 
-// The same texts written to one engine and its output read up to each step's marker.
+// The pipe's steps alone.
 void BM_DirectPipe(benchmark::State& state)
 {
     qvrbench::useTemporaryHome();
-    plat::ProcessOptions options;
-    options.pipeStdin = options.pipeStdout = options.pipeStderr = true;
-    plat::Process engine;
-    if (!engine.start(QVR_PICTOR, {}, options)) {
+    DirectPipe pipe;
+    if (!pipe.started()) {
         state.SkipWithError("Pictor does not start");
         return;
     }
-    char buf[4096];
     for (auto _ : state)
-        for (int i = 0; i < kSteps; ++i) {
-            const std::wstring wide = script(i);
-            engine.stdinPipe().write(std::string(wide.begin(), wide.end()));
-            std::string marker = "S" + std::to_string(i) + ":OK";
-            std::string out;
-            while (out.find(marker) == std::string::npos) {
-                engine.stdoutPipe().waitReadable(5000);
-                ssize_t n = engine.stdoutPipe().read(buf, sizeof buf);
-                if (n <= 0)
-                    break;
-                out.append(buf, static_cast<std::size_t>(n));
-            }
+        if (!pipe.steps()) {
+            state.SkipWithError("a step did not complete");
+            return;
         }
-    engine.stdinPipe().write("exit\n");
-    engine.wait(5000);
 }
 
 } // namespace
 
-BENCHMARK(BM_PictorBroker)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ZeloPicEngine)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PictorBrokerBesidePipe)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ZeloPicEngineBesidePipe)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_DirectPipe)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The repetitions of the three interleaved, so a change of the machine's load between them does
@@ -128,7 +182,8 @@ BENCHMARK(BM_DirectPipe)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv)
 {
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    return qvrbench::runWithGoals(argc, argv, {interleave},
-                                  {{"BM_PictorBroker", "BM_DirectPipe", qvrbench::Goal::TimeWithin, 1.5},
-                                   {"BM_ZeloPicEngine", "BM_DirectPipe", qvrbench::Goal::TimeWithin, 1.5}});
+    return qvrbench::runWithGoals(
+        argc, argv, {interleave},
+        {{"BM_PictorBrokerBesidePipe", "BM_DirectPipe", qvrbench::Goal::TimeWithin, 1.5, "x_pipe"},
+         {"BM_ZeloPicEngineBesidePipe", "BM_DirectPipe", qvrbench::Goal::TimeWithin, 1.5, "x_pipe"}});
 }

@@ -1,30 +1,31 @@
 // Ten A4 pages at 300 dpi into one text document: through the scan processor's DoOCR with the
-// Keshen wrapper, and straight through Tesseract on the same pages.
+// Keshen wrapper, and straight through Tesseract on the same pages, in turns in every iteration.
+// Measured (release, shared 15-core machine): timed apart 1.08-1.09x quiet and 1.39x at load 65-72;
+// side by side 1.14x, 1.17x and 1.17x at load 2-4 (the wrapper's object pauses 500 ms as it is made
+// and loads its language data, where the peer's is read once).
 #include "OcrPage.h"
 #include "ProcessorFixtures.h"
 #include "bench_home.h"
 #include "brief.h"
+#include "direct_tesseract.h"
 #include "goal.h"
+#include "turns.h"
 
-#include "ocrcore/OcrDocument.h"
 #include "plat/library.h"
 #include "plat/text.h"
 
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
-#include <leptonica/allheaders.h>
-#include <tesseract/baseapi.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <memory>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kPages = 10;
+// Ten pages; a brief run takes two.
+const int kPages = qvrbench::briefOr(2, 10);
 
 // The ten pages, drawn once in the benchmark's home, and their folder.
 const fs::path& folder()
@@ -42,6 +43,15 @@ const fs::path& folder()
     return path;
 }
 
+// The peer over the ten pages.
+qvrbench::DirectTesseract directTesseract(const fs::path& dir)
+{
+    std::vector<fs::path> pages;
+    for (int i = 0; i < kPages; ++i)
+        pages.push_back(dir / ("Scan_" + std::to_string(i) + ".png"));
+    return {pages, dir / "direct.txt"};
+}
+
 std::vector<std::wstring> pageNames()
 {
     std::vector<std::wstring> names;
@@ -50,7 +60,9 @@ std::vector<std::wstring> pageNames()
     return names;
 }
 
-void BM_DoOCR(benchmark::State& state)
+// DoOCR over the ten pages and Tesseract straight over them in every iteration, in turns (each
+// first every other time): the time shown is DoOCR's, x_tesseract the median of the pairs' ratios.
+void BM_DoOCRBesideTesseract(benchmark::State& state)
 {
     const fs::path dir = folder();
     static int argc = 1;
@@ -71,48 +83,46 @@ void BM_DoOCR(benchmark::State& state)
         state.SkipWithError("no processor");
         return;
     }
-    for (auto _ : state) {
+    qvrbench::DirectTesseract direct = directTesseract(dir);
+    if (!direct.ready()) {
+        state.SkipWithError("no language data");
+        return;
+    }
+    const auto doOCR = [&](double&) {
         *p->ResultFiles() = pageNames();
         std::vector<std::wstring> out;
         p->DoOCR(out);
-        if (out.size() != 1) {
-            state.SkipWithError("no document");
-            return;
-        }
-    }
+        return out.size() == 1;
+    };
+    const auto straight = [&](double&) {
+        direct.recognise();
+        return true;
+    };
+    qvrbench::inTurns(state, doOCR, straight, "x_tesseract", "no document");
 }
 
 void BM_DirectTesseract(benchmark::State& state)
 {
-    const fs::path dir = folder();
-    ocrcore::useOneRecognitionThread();
-    tesseract::TessBaseAPI api;
-    if (api.Init(ocrcore::systemTessdata().c_str(), "eng") != 0) {
+    qvrbench::DirectTesseract direct = directTesseract(folder());
+    if (!direct.ready()) {
         state.SkipWithError("no language data");
         return;
     }
-    for (auto _ : state) {
-        std::ofstream out(dir / "direct.txt");
-        for (int i = 0; i < kPages; ++i) {
-            Pix* pix = pixRead((dir / ("Scan_" + std::to_string(i) + ".png")).c_str());
-            api.SetImage(pix);
-            api.SetSourceResolution(300);
-            api.Recognize(nullptr);
-            std::unique_ptr<char[]> page(api.GetUTF8Text());
-            out << page.get();
-            api.Clear();
-            pixDestroy(&pix);
-        }
-    }
+    for (auto _ : state)
+        direct.recognise();
 }
 
 } // namespace
 
-BENCHMARK(BM_DoOCR)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(qvrbench::briefOr(1, 2));
+BENCHMARK(BM_DoOCRBesideTesseract)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(qvrbench::briefOr(1, 3));
 BENCHMARK(BM_DirectTesseract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(qvrbench::briefOr(1, 2));
 
 int main(int argc, char** argv)
 {
-    return qvrbench::runWithGoals(argc, argv, {},
-                                  {{"BM_DoOCR", "BM_DirectTesseract", qvrbench::Goal::TimeWithin, 1.2}});
+    return qvrbench::runWithGoals(
+        argc, argv, {},
+        {{"BM_DoOCRBesideTesseract", "BM_DirectTesseract", qvrbench::Goal::TimeWithin, 1.2, "x_tesseract"}});
 }

@@ -1,22 +1,22 @@
 // One A4 page at 300 dpi into a text document: through the Keshen wrapper's job and polling, and
-// straight through Tesseract on the same page.
+// straight through Tesseract on the same page, in turns in every iteration.
+// Measured (release, shared 15-core machine): timed apart 1.22x at load 65-72; side by side, five
+// runs at load 6-7: 0.92x-0.97x.
 #include "OcrPage.h"
 #include "bench_home.h"
+#include "brief.h"
+#include "direct_tesseract.h"
 #include "goal.h"
+#include "turns.h"
 
-#include "ocrcore/OcrDocument.h"
 #include "plat/library.h"
 #include "plat/text.h"
 #include "wrapKeshenOCR/wrapKeshenOCRLib.h"
 
 #include <benchmark/benchmark.h>
-#include <leptonica/allheaders.h>
-#include <tesseract/baseapi.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <memory>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -48,7 +48,9 @@ ComPtr<IKeshenOCRWrapper> createWrapper()
     return object;
 }
 
-void BM_KeshenWrapper(benchmark::State& state)
+// A wrapper job over the page and Tesseract straight over it in every iteration, in turns (each
+// first every other time): the time shown is the job's, x_tesseract the median of the pairs' ratios.
+void BM_KeshenWrapperBesideTesseract(benchmark::State& state)
 {
     const fs::path input = page();
     ComPtr<IKeshenOCRWrapper> w = createWrapper();
@@ -56,48 +58,52 @@ void BM_KeshenWrapper(benchmark::State& state)
         state.SkipWithError("no engine");
         return;
     }
+    qvrbench::DirectTesseract direct({input}, input.parent_path() / "direct.txt");
+    if (!direct.ready()) {
+        state.SkipWithError("no language data");
+        return;
+    }
     w->SetOutputFilename(BSTR(plat::fromUtf8((input.parent_path() / "wrapped.txt").string())));
     SAFEARRAY files(VT_BSTR, 0);
     files.append(VARIANT(plat::fromUtf8(input.string())));
     SAFEARRAY* p = &files;
-    for (auto _ : state) {
-        if (w->StartOCR(1, &p) != S_OK) {
-            state.SkipWithError("job refused");
-            return;
-        }
+    // A job polled as the scan program polls it.
+    const auto job = [&](double&) {
+        if (w->StartOCR(1, &p) != S_OK)
+            return false;
         LONG percent = 0;
         while (w->GetProgressPercent(&percent) == S_OK && percent < 100)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return true;
+    };
+    const auto straight = [&](double&) {
+        direct.recognise();
+        return true;
+    };
+    qvrbench::inTurns(state, job, straight, "x_tesseract", "job refused");
 }
 
 void BM_DirectTesseract(benchmark::State& state)
 {
-    const fs::path input = page();
-    ocrcore::useOneRecognitionThread();
-    tesseract::TessBaseAPI api;
-    if (api.Init(ocrcore::systemTessdata().c_str(), "eng") != 0) {
+    qvrbench::DirectTesseract direct({page()}, page().parent_path() / "direct.txt");
+    if (!direct.ready()) {
         state.SkipWithError("no language data");
         return;
     }
-    for (auto _ : state) {
-        Pix* pix = pixRead(input.c_str());
-        api.SetImage(pix);
-        api.SetSourceResolution(300);
-        api.Recognize(nullptr);
-        std::unique_ptr<char[]> text(api.GetUTF8Text());
-        std::ofstream(input.parent_path() / "direct.txt") << text.get();
-        api.Clear();
-        pixDestroy(&pix);
-    }
+    for (auto _ : state)
+        direct.recognise();
 }
 
 } // namespace
 
-BENCHMARK(BM_KeshenWrapper)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_KeshenWrapperBesideTesseract)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(qvrbench::briefOr(1, 5));
 BENCHMARK(BM_DirectTesseract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 int main(int argc, char** argv)
 {
-    return qvrbench::runWithGoals(
-        argc, argv, {}, {{"BM_KeshenWrapper", "BM_DirectTesseract", qvrbench::Goal::TimeWithin, 1.1}});
+    return qvrbench::runWithGoals(argc, argv, {},
+                                  {{"BM_KeshenWrapperBesideTesseract", "BM_DirectTesseract",
+                                    qvrbench::Goal::TimeWithin, 1.1, "x_tesseract"}});
 }

@@ -12,11 +12,15 @@
 // beside a CI run's disk work; a local file system takes a file's room as it is written, so the
 // engine now syncs only on others: medians of five 34 to 43 ms against 33 to 41 ms (0.8x to 1.1x,
 // load 7). scanimage's time runs to the close of its whole page: the test backend can hang a run as
-// it ends, after the page, and such a run is ended.
+// it ends, after the page, and such a run is ended. Both rows now run beside their peer, in turns
+// in every iteration: five runs at load 4-6, the page request 0.89x-1.00x of scanimage's time
+// (1.05x-1.16x timed apart), the page script 0.83x-0.87x of leptonica's.
 #include "PixopScripts.h"
 #include "ZeloPicEngine/ZeloPicEngineLib.h"
 #include "bench_home.h"
+#include "brief.h"
 #include "goal.h"
+#include "turns.h"
 
 #include "plat/library.h"
 #include "plat/process.h"
@@ -88,24 +92,6 @@ HRESULT run(IZeloImageProcessor_CALDER* p, const pixop::Script& s, LONG timeout 
     return hr;
 }
 
-// One 300 dpi A4 colour page by the first-page request.
-void BM_DoScanThroughTheFrontEnd(benchmark::State& state)
-{
-    const fs::path& dir = folder();
-    auto p = processor();
-    run(p.get(), pixop::OpenDSMScript(L"Software\\TavS2PC2\\0001"));
-    run(p.get(), pixop::OpenSourceScript(1));
-    run(p.get(), {L"dsm:SetColorMode('TWPT_RGB') dsm:SetResolution('300') dsm:SetPaperSource('Flat') "
-                  L"dsm:SetRectangle({0,0,8.27,11.69})\n",
-                  {L"SetColorMode", L"SetResolution", L"SetPaperSource", L"SetRectangle"},
-                  0});
-    // A page into a folder without one, as a session's first page and as scanimage's run goes.
-    fs::remove(dir / "S2PCRaw(page_0000).tiff");
-    for (auto _ : state)
-        if (run(p.get(), pixop::DoScanScript(-1, plat::fromUtf8(dir.string() + "/"), 0)) != S_OK)
-            state.SkipWithError("the page did not come");
-}
-
 // Whether a TIFF holds every byte of the page its header describes.
 bool wholePage(const fs::path& file)
 {
@@ -163,17 +149,46 @@ bool scanimage(std::vector<std::string> arguments, const fs::path& out, double& 
     return closed && wholePage(out);
 }
 
+// The scanimage run of the page request's page: its seconds to the close of the whole page.
+bool scanimagePage(double& seconds)
+{
+    return scanimage({"-d", "test", "--mode", "Color", "--resolution", "300", "-x", "210", "-y", "297"},
+                     folder() / "direct.tiff", seconds);
+}
+
 // The same page by scanimage.
 void BM_ScanimageDirect(benchmark::State& state)
 {
-    const fs::path& dir = folder();
     for (auto _ : state) {
         double seconds = 0;
-        if (!scanimage({"-d", "test", "--mode", "Color", "--resolution", "300", "-x", "210", "-y", "297"},
-                       dir / "direct.tiff", seconds))
+        if (!scanimagePage(seconds))
             state.SkipWithError("scanimage did not scan");
         state.SetIterationTime(seconds);
     }
+}
+
+// One 300 dpi A4 colour page by the first-page request and the same page by scanimage in every
+// iteration, in turns (each first every other time): the time shown is the request's, x_scanimage
+// the median of the pairs' ratios.
+void BM_DoScanBesideScanimage(benchmark::State& state)
+{
+    const fs::path& dir = folder();
+    auto p = processor();
+    run(p.get(), pixop::OpenDSMScript(L"Software\\TavS2PC2\\0001"));
+    run(p.get(), pixop::OpenSourceScript(1));
+    run(p.get(), {L"dsm:SetColorMode('TWPT_RGB') dsm:SetResolution('300') dsm:SetPaperSource('Flat') "
+                  L"dsm:SetRectangle({0,0,8.27,11.69})\n",
+                  {L"SetColorMode", L"SetResolution", L"SetPaperSource", L"SetRectangle"},
+                  0});
+    // A page into a folder without one, as a session's first page and as scanimage's run goes.
+    const auto request = [&](double& seconds) {
+        fs::remove(dir / "S2PCRaw(page_0000).tiff");
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = run(p.get(), pixop::DoScanScript(-1, plat::fromUtf8(dir.string() + "/"), 0)) == S_OK;
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return ok;
+    };
+    qvrbench::inTurns(state, request, scanimagePage, "x_scanimage", "the page did not come");
 }
 
 // A 600 dpi A4 colour page made once by scanimage.
@@ -188,8 +203,31 @@ const fs::path& page600()
     return file;
 }
 
-// The page script of a grey scan with deskew, background removal and auto exposure.
-void BM_PageScriptThroughTheFrontEnd(benchmark::State& state)
+// The page script's leptonica calls made here.
+void leptonicaPage()
+{
+    const std::string in = page600().string(), out = (folder() / "direct-enh.tiff").string();
+    setMsgSeverity(L_SEVERITY_NONE);
+    Pix* pix = pixReadTiff(in.c_str(), 0);
+    Pix* straight = pixDeskew(pix, 0);
+    Pix* gray = pixConvertTo8(straight, 0);
+    l_float32 level = 0, lo = 0, hi = 0;
+    pixGetRankValueMasked(gray, nullptr, 0, 0, 2, 0.9f, &level, nullptr);
+    Pix* normal = pixBackgroundNormSimple(straight, nullptr, nullptr);
+    Pix* gray2 = pixConvertTo8(normal, 0);
+    pixGetRankValueMasked(gray2, nullptr, 0, 0, 2, 0.01f, &lo, nullptr);
+    pixGetRankValueMasked(gray2, nullptr, 0, 0, 2, 0.99f, &hi, nullptr);
+    Pix* exposed = pixGammaTRC(nullptr, normal, 1.0f, static_cast<l_int32>(lo), static_cast<l_int32>(hi));
+    Pix* result = pixConvertTo8(exposed, 0);
+    pixWriteTiff(out.c_str(), result, IFF_TIFF_LZW, "w");
+    for (Pix** p : {&pix, &straight, &gray, &normal, &gray2, &exposed, &result})
+        pixDestroy(p);
+}
+
+// The page script of a grey scan with deskew, background removal and auto exposure, and the same
+// leptonica calls made here, in every iteration in turns (each first every other time): the time
+// shown is the script's, x_leptonica the median of the pairs' ratios.
+void BM_PageScriptBesideLeptonica(benchmark::State& state)
 {
     const std::wstring in = plat::fromUtf8(page600().string()),
                        out = plat::fromUtf8((folder() / "enh.tiff").string());
@@ -203,50 +241,42 @@ void BM_PageScriptThroughTheFrontEnd(benchmark::State& state)
         {L"FromTIFF", L"Deskew", L"GetBkgLevel", L"BackgroundRemoval", L"GetAutoExposure", L"SetExposure",
          L"ToGray", L"ToTIFF"},
         4535};
-    for (auto _ : state)
-        if (run(p.get(), s) != S_OK)
-            state.SkipWithError("the page script failed");
+    // The engine started before the first page, as the leptonica calls need none.
+    run(p.get(), {L"print('Started:OK')\n", {L"Started"}, 0});
+    const auto script = [&](double&) { return run(p.get(), s) == S_OK; };
+    const auto direct = [](double&) {
+        leptonicaPage();
+        return true;
+    };
+    qvrbench::inTurns(state, script, direct, "x_leptonica", "the page script failed");
 }
 
-// The same leptonica calls made here.
+// The same leptonica calls alone.
 void BM_PageLeptonicaDirect(benchmark::State& state)
 {
-    const std::string in = page600().string(), out = (folder() / "direct-enh.tiff").string();
-    setMsgSeverity(L_SEVERITY_NONE);
-    for (auto _ : state) {
-        Pix* pix = pixReadTiff(in.c_str(), 0);
-        Pix* straight = pixDeskew(pix, 0);
-        Pix* gray = pixConvertTo8(straight, 0);
-        l_float32 level = 0, lo = 0, hi = 0;
-        pixGetRankValueMasked(gray, nullptr, 0, 0, 2, 0.9f, &level, nullptr);
-        Pix* normal = pixBackgroundNormSimple(straight, nullptr, nullptr);
-        Pix* gray2 = pixConvertTo8(normal, 0);
-        pixGetRankValueMasked(gray2, nullptr, 0, 0, 2, 0.01f, &lo, nullptr);
-        pixGetRankValueMasked(gray2, nullptr, 0, 0, 2, 0.99f, &hi, nullptr);
-        Pix* exposed = pixGammaTRC(nullptr, normal, 1.0f, static_cast<l_int32>(lo), static_cast<l_int32>(hi));
-        Pix* result = pixConvertTo8(exposed, 0);
-        pixWriteTiff(out.c_str(), result, IFF_TIFF_LZW, "w");
-        for (Pix** p : {&pix, &straight, &gray, &normal, &gray2, &exposed, &result})
-            pixDestroy(p);
-    }
+    for (auto _ : state)
+        leptonicaPage();
 }
 
 } // namespace
 
 // A page takes tens of milliseconds, which a loaded machine's scheduling and disk sway run by run:
-// five of each, whose medians the goal compares.
-BENCHMARK(BM_DoScanThroughTheFrontEnd)
+// five pairs, whose ratios' median the goal reads.
+BENCHMARK(BM_DoScanBesideScanimage)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->UseRealTime();
+    ->Iterations(qvrbench::briefOr(1, 5))
+    ->UseManualTime();
 BENCHMARK(BM_ScanimageDirect)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseManualTime();
-BENCHMARK(BM_PageScriptThroughTheFrontEnd)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PageScriptBesideLeptonica)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(qvrbench::briefOr(1, 3))
+    ->UseManualTime();
 BENCHMARK(BM_PageLeptonicaDirect)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 int main(int argc, char** argv)
 {
     return qvrbench::runWithGoals(
         argc, argv, {},
-        {{"BM_DoScanThroughTheFrontEnd", "BM_ScanimageDirect", qvrbench::Goal::TimeWithin, 1.3},
-         {"BM_PageScriptThroughTheFrontEnd", "BM_PageLeptonicaDirect", qvrbench::Goal::TimeWithin, 1.2}});
+        {{"BM_DoScanBesideScanimage", "BM_ScanimageDirect", qvrbench::Goal::TimeWithin, 1.3, "x_scanimage"},
+         {"BM_PageScriptBesideLeptonica", "BM_PageLeptonicaDirect", qvrbench::Goal::TimeWithin, 1.2,
+          "x_leptonica"}});
 }
