@@ -22,7 +22,8 @@ std::wstring dataFolder()
 
 } // namespace
 
-// Initialises the engine context and reports it on standard output.
+// Initialises the engine context and reports it on standard output. No pause follows: the context
+// is whole when its initialisation returns, and the scan program makes this object on its UI thread.
 KeshenOcrEngine::KeshenOcrEngine()
 {
     const std::wstring data = dataFolder();
@@ -31,7 +32,6 @@ KeshenOcrEngine::KeshenOcrEngine()
         m_hEngine = 0;
     std::fputs(m_lastResult == 0 ? "Success" : "Fail", stdout);
     std::fflush(stdout);
-    plat::sleepMs(500);
 }
 
 // A running job is asked to stop and joined before the context closes.

@@ -31,7 +31,7 @@ public:
     // The JPEG quality of a new output format.
     static constexpr std::int32_t kDefaultJpegQuality = 75;
 
-    // Opens an engine context on the "DB_Lib" folder beside this library, then pauses 500 ms.
+    // Opens an engine context on the "DB_Lib" folder beside this library.
     KeshenOcrEngine();
     // Stops a running job and waits for it, then closes the context.
     virtual ~KeshenOcrEngine();
