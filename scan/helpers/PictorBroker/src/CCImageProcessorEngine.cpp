@@ -133,14 +133,18 @@ void CCImageProcessor::takeOutput(scanframe::EngineLink& link, const std::wstrin
         ++handlingOutput_;
     }
     ProcessOutputLines(stop);
+    bool announce = false;
     {
         std::lock_guard g(m_cs);
         --handlingOutput_;
+        announce = endToAnnounce();
     }
     // Pollers look, and the writer tells of a run's end, once the lines of this chunk have been
-    // handled.
+    // handled; the writer is woken only for an end to tell (a run's end is flagged only while its
+    // lines are handled), not at every reply of a run without events.
     changed_.notify_all();
-    inputReady_.notify_all();
+    if (announce)
+        inputReady_.notify_all();
 }
 
 // Reads the output here while waiting, else waits for the pipe threads' changes.
