@@ -35,11 +35,22 @@
 // size share one content stream and the library writes the images from the pages' own buffers:
 // 34.3 M instructions a fax to 29.3 M (callgrind, first fax of a run); 1.13x-1.23x tiff2pdf's time
 // in four runs at load 46, where it was 1.38x-1.46x at load 27.
+// Timed apart the two rows read 0.74-0.97x on a quiet machine and 1.07-1.81x while other builds
+// wrote to the disk: about half the step is the document's fsync (2 ms idle, 5-40 ms then) and the
+// pages' unlinks, which tiff2pdf does not do. So the goal reads BM_OnFaxReceivedBesideTiff2Pdf,
+// the two one after the other on the same fax in every iteration, the order turned. Starting the
+// document's write-back as it is written (sync_file_range in 200 KB pieces beside the writer's
+// work) and fdatasync in place of fsync changed nothing measurable (1.8-2.0 ms idle, 17-18 ms
+// medians under a writer with fsync, 60 interleaved rounds each): what the flush waits for is the
+// journal's commit, not the document's own bytes. Side by side, 40 pairs a run: 0.87x-1.13x in
+// four runs at load 4-5, 0.95x-1.22x in five at load 6-8 (the step 13.6-16.1 ms, tiff2pdf
+// 12.8-13.9 ms; of the step at load 8, the fsync's median 2.8 ms, the unlinks' 1.9 ms).
 #include "FaxPageFile.h"
 #include "FaxProcessor.h"
 #include "JobFile.h"
 #include "ProgramFolder.h"
 #include "bench_home.h"
+#include "brief.h"
 #include "goal.h"
 
 #include <plat/folders.h>
@@ -47,9 +58,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -91,35 +105,67 @@ Pages& pages()
     return p;
 }
 
+// The processor's received-fax step on a fresh copy of the pages: ready() sets up what the device's
+// job would have left (not timed), run() sends the message, stored() says whether the document came.
+class Step {
+public:
+    explicit Step(Pages& p)
+        : p_(p), save_(p.root / "Faxes"),
+          settings_("<pcfaxsettings><saveto>" + save_.string() +
+                    "</saveto><format><type>FORMAT_PDF</type><prefix>Fax</prefix><decoration>0"
+                    "</decoration></format><actionaftersaving><notify>0</notify></actionaftersaving>"
+                    "</pcfaxsettings>")
+    {
+        s2pc::SetProgramFolder(FAX2PC_LIBRARIES);
+        FaxActions() = FaxJobActions{};
+    }
+    // Empty, or why the processor cannot take the fax.
+    std::string ready()
+    {
+        fs::remove_all(save_);
+        processor_ = plat::com::makeObject<CF2RADorProcessor>();
+        if (!processor_->create())
+            return "the processor's window is not made";
+        tagS2PC_ConnectionInfo record{};
+        processor_->SetScanProfile(settings_, &record);
+        const fs::path work = processor_->WorkingFolder();
+        fs::remove_all(work / "fax2pc");
+        fs::copy(p_.kept, work / "fax2pc");
+        fs::copy_file(p_.root / "fax2pc.dat.kept", work / "fax2pc.dat", fs::copy_options::overwrite_existing);
+        faxdesk::fillRecord(p_.job, FaxJobInfo);
+        return {};
+    }
+    void run() { plat::sendMessage(processor_->handle(), CF2RADorProcessor::WM_FAX2PC_RECEIVED, 0, 0); }
+    bool stored() const { return fs::exists(save_ / "Fax_2013Y-04M-05D_06h_07m_08s.pdf"); }
+
+private:
+    Pages& p_;
+    const fs::path save_;
+    const std::string settings_;
+    plat::com::ComPtr<CF2RADorProcessor> processor_;
+};
+
+// tiff2pdf of the pages as one multi-page TIFF; false when it fails.
+bool tiff2pdf(const Pages& p)
+{
+    plat::Process run;
+    return run.start("tiff2pdf", {"-o", (p.root / "tiff2pdf.pdf").string(), p.multi.string()}) &&
+           run.wait() == plat::Process::WaitResult::Exited && run.exitCode() == 0;
+}
+
 void BM_OnFaxReceived(benchmark::State& state)
 {
-    Pages& p = pages();
-    s2pc::SetProgramFolder(FAX2PC_LIBRARIES);
-    FaxActions() = FaxJobActions{};
-    const fs::path save = p.root / "Faxes";
-    const std::string settings = "<pcfaxsettings><saveto>" + save.string() +
-                                 "</saveto><format><type>FORMAT_PDF</type><prefix>Fax</prefix><decoration>0"
-                                 "</decoration></format><actionaftersaving><notify>0</notify></actionaftersaving>"
-                                 "</pcfaxsettings>";
+    Step step(pages());
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove_all(save);
-        auto processor = plat::com::makeObject<CF2RADorProcessor>();
-        if (!processor->create()) {
-            state.SkipWithError("the processor's window is not made");
+        if (const std::string why = step.ready(); !why.empty()) {
+            state.SkipWithError(why.c_str());
             break;
         }
-        tagS2PC_ConnectionInfo record{};
-        processor->SetScanProfile(settings, &record);
-        const fs::path work = processor->WorkingFolder();
-        fs::remove_all(work / "fax2pc");
-        fs::copy(p.kept, work / "fax2pc");
-        fs::copy_file(p.root / "fax2pc.dat.kept", work / "fax2pc.dat", fs::copy_options::overwrite_existing);
-        faxdesk::fillRecord(p.job, FaxJobInfo);
         state.ResumeTiming();
-        plat::sendMessage(processor->handle(), CF2RADorProcessor::WM_FAX2PC_RECEIVED, 0, 0);
+        step.run();
         state.PauseTiming();
-        if (!fs::exists(save / "Fax_2013Y-04M-05D_06h_07m_08s.pdf"))
+        if (!step.stored())
             state.SkipWithError("no document");
         state.ResumeTiming();
     }
@@ -128,12 +174,55 @@ void BM_OnFaxReceived(benchmark::State& state)
 void BM_Tiff2Pdf(benchmark::State& state)
 {
     Pages& p = pages();
-    const fs::path out = p.root / "tiff2pdf.pdf";
-    for (auto _ : state) {
-        plat::Process tiff2pdf;
-        if (!tiff2pdf.start("tiff2pdf", {"-o", out.string(), p.multi.string()}) ||
-            tiff2pdf.wait() != plat::Process::WaitResult::Exited || tiff2pdf.exitCode() != 0)
+    for (auto _ : state)
+        if (!tiff2pdf(p))
             state.SkipWithError("tiff2pdf failed");
+}
+
+// The step and tiff2pdf of the same fax one after the other in every iteration, the order turned
+// each time, each side's wall time taken alone: both meet the same moment of a shared machine (its
+// disk above all, which the step's flush waits on). The time shown is the step's; ratio is the
+// median of the iterations' step time over tiff2pdf's, step_ms and tiff2pdf_ms each side's median.
+void BM_OnFaxReceivedBesideTiff2Pdf(benchmark::State& state)
+{
+    Pages& p = pages();
+    Step step(p);
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ratios, ours, theirs;
+    bool stepFirst = true;
+    for (auto _ : state) {
+        if (const std::string why = step.ready(); !why.empty()) {
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        Clock::duration spent[2] = {}; // the step, tiff2pdf
+        bool ok = true;
+        for (const bool ourSide : {stepFirst, !stepFirst}) {
+            const Clock::time_point start = Clock::now();
+            if (ourSide)
+                step.run();
+            else
+                ok = tiff2pdf(p);
+            spent[ourSide ? 0 : 1] = Clock::now() - start;
+        }
+        stepFirst = !stepFirst;
+        if (!ok || !step.stored()) {
+            state.SkipWithError(ok ? "no document" : "tiff2pdf failed");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(spent[0]).count());
+        ours.push_back(std::chrono::duration<double, std::milli>(spent[0]).count());
+        theirs.push_back(std::chrono::duration<double, std::milli>(spent[1]).count());
+        ratios.push_back(ours.back() / theirs.back());
+    }
+    const auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    if (!ratios.empty()) {
+        state.counters["ratio"] = median(ratios);
+        state.counters["step_ms"] = median(ours);
+        state.counters["tiff2pdf_ms"] = median(theirs);
     }
 }
 
@@ -141,11 +230,17 @@ void BM_Tiff2Pdf(benchmark::State& state)
 
 BENCHMARK(BM_OnFaxReceived)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Tiff2Pdf)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Enough pairs for a steady median; a few in a brief run.
+BENCHMARK(BM_OnFaxReceivedBesideTiff2Pdf)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(qvrbench::briefOr(4, 40));
 // The repetitions of the two interleaved, so a change of the machine's load between them does not
 // pass for a difference; the command line may say otherwise.
 int main(int argc, char** argv)
 {
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    return qvrbench::runWithGoals(argc, argv, {interleave},
-                                  {{"BM_OnFaxReceived", "BM_Tiff2Pdf", qvrbench::Goal::TimeWithin, 1.2}});
+    return qvrbench::runWithGoals(
+        argc, argv, {interleave},
+        {{"BM_OnFaxReceivedBesideTiff2Pdf", "tiff2pdf", qvrbench::Goal::TimeWithin, 1.2, "ratio"}});
 }

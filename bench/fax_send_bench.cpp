@@ -51,6 +51,15 @@
 // pieces the session must hand its port (64 KiB at most a call). Six runs on a machine at load 2-4:
 // the session 1.10-1.30x of the whole copy and 0.88-0.96x of the copy in pieces: what it costs beyond
 // the whole copy is the sends the pieces take, not its own code.
+// The encrypted session against the copy plus the crypto calls, timed apart, read 1.30x once under
+// load; it is now timed beside them too (BM_SendDocumentEncryptedBeside, a page of each in turn):
+// 1.03x-1.05x in twelve runs at load 4-9, the three rows apart 1.23x in one of them. The plain
+// session beside the copy reads 1.05x-1.23x at load 4-6 and 1.20x-1.27x at load 8-9 (five runs),
+// and 0.88x-0.95x of the copy in pieces throughout: what it pays beyond the whole copy is the
+// pieces, each transfer at most the device's largest (64 KiB). The page header sent in the
+// transfer of the page's first chunk (four sends a page in place of five) measured the same
+// (1.16x-1.22x against 1.16x-1.23x, six alternating runs), and so did the copy's pieces sent with
+// MSG_MORE: neither is kept.
 #include "bench_home.h"
 #include "goal.h"
 #include "loopback_device.h"
@@ -80,6 +89,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace VeltorFramework;
 
@@ -248,34 +258,57 @@ void BM_SendDocumentEncrypted(benchmark::State& state)
     sendDocument(state, encryptingDevice());
 }
 
+// A key agreed between two key pairs of one session, as the session's is.
+class SharedKey {
+public:
+    SharedKey()
+    {
+        SCrALKey a, b, peer;
+        std::uint8_t blob[240];
+        std::uint32_t length = sizeof blob;
+        ok_ = s_.open() == SCrALRes::SUCCESS && s_.generateKeyPair(a) == SCrALRes::SUCCESS &&
+              s_.generateKeyPair(b) == SCrALRes::SUCCESS && b.wrap(blob, length) == SCrALRes::SUCCESS &&
+              s_.unwrapKey(blob, length, peer) == SCrALRes::SUCCESS &&
+              s_.deriveKey(a, peer, 1, shared_) == SCrALRes::SUCCESS;
+    }
+    bool ok() const { return ok_; }
+    // The page's 1023-byte blocks through the crypto calls the session makes; false when one fails.
+    bool encryptPage()
+    {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(page().data());
+        for (std::size_t at = 0; at < kPage; at += 1023) {
+            std::uint32_t n = static_cast<std::uint32_t>(std::min<std::size_t>(1023, kPage - at));
+            std::uint32_t produced = sizeof out_;
+            if (shared_.symmetricEncrypt(bytes + at, n, out_, produced) != SCrALRes::SUCCESS)
+                return false;
+        }
+        benchmark::DoNotOptimize(out_);
+        return true;
+    }
+
+private:
+    SCrALSession s_;
+    SCrALKey shared_;
+    std::uint8_t out_[1024];
+    bool ok_ = false;
+};
+
 // The page's 1023-byte blocks through the crypto calls the session makes, under a key agreed
 // between two key pairs of one session.
 void BM_EncryptBlocksAlone(benchmark::State& state)
 {
-    SCrALSession s;
-    SCrALKey a, b, peer, shared;
-    std::uint8_t blob[240];
-    std::uint32_t length = sizeof blob;
-    if (s.open() != SCrALRes::SUCCESS || s.generateKeyPair(a) != SCrALRes::SUCCESS ||
-        s.generateKeyPair(b) != SCrALRes::SUCCESS || b.wrap(blob, length) != SCrALRes::SUCCESS ||
-        s.unwrapKey(blob, length, peer) != SCrALRes::SUCCESS || s.deriveKey(a, peer, 1, shared) != SCrALRes::SUCCESS) {
+    SharedKey key;
+    if (!key.ok()) {
         state.SkipWithError("no shared key");
         return;
     }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(page().data());
-    std::uint8_t out[1024];
     RunQueueWait waited;
     waited.resume();
     for (auto _ : state) {
-        for (std::size_t at = 0; at < kPage; at += 1023) {
-            std::uint32_t n = static_cast<std::uint32_t>(std::min<std::size_t>(1023, kPage - at));
-            std::uint32_t produced = sizeof out;
-            if (shared.symmetricEncrypt(bytes + at, n, out, produced) != SCrALRes::SUCCESS) {
-                state.SkipWithError("encryption failed");
-                return;
-            }
+        if (!key.encryptPage()) {
+            state.SkipWithError("encryption failed");
+            return;
         }
-        benchmark::DoNotOptimize(out);
     }
     waited.pause();
     waited.report(state);
@@ -362,6 +395,54 @@ void BM_PlainSocketCopy(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPage));
 }
 
+using Clock = std::chrono::steady_clock;
+
+// A page of each of three sides in every iteration, in an order that turns, each timed alone; side
+// 0 is the session. Between jobs of kPagesPerJob pages (not timed) the session ends its job,
+// `drain` waits for the units, and the next job is checked. Each side's time over the run in
+// `total`, and each page's times handed to `page`; a side that fails ends the row with an error.
+template <class Side, class Drain, class Page>
+void inTurns(benchmark::State& state, JobSession& session, Side side, Drain drain, Page page,
+             Clock::duration (&total)[3])
+{
+    std::uint16_t sent = 0;
+    std::uint64_t turn = 0;
+    for (auto _ : state) {
+        if (sent == kPagesPerJob) {
+            state.PauseTiming();
+            session.endJob();
+            drain(sent);
+            session.nextJob();
+            sent = 0;
+            state.ResumeTiming();
+        }
+        Clock::duration spent[3]{};
+        bool failed = false;
+        for (std::uint64_t k = 0; k < 3 && !failed; ++k) {
+            const std::size_t which = (turn + k) % 3;
+            const Clock::time_point start = Clock::now();
+            failed = !side(which);
+            spent[which] = Clock::now() - start;
+            total[which] += spent[which];
+        }
+        ++turn;
+        if (failed) {
+            state.SkipWithError("a page was not sent");
+            break;
+        }
+        ++sent;
+        page(spent);
+    }
+    session.endJob();
+    drain(sent);
+}
+
+// Microseconds a page of a side's total over the run.
+double usPerPage(const benchmark::State& state, Clock::duration t)
+{
+    return std::chrono::duration<double, std::micro>(t).count() / static_cast<double>(state.iterations());
+}
+
 // A plain sendDocument, a copy of the page in one send and a copy in the session's own pieces (the
 // device's largest transfer, 64 KiB) one after the other, in an order that turns, each timed alone
 // on its connection to the one unit: all meet the same machine, the same reader in the unit and the
@@ -377,47 +458,61 @@ void BM_SendDocumentBesideCopy(benchmark::State& state)
         state.SkipWithError("cannot open the device");
         return;
     }
-    using Clock = std::chrono::steady_clock;
-    Clock::duration spent[3]{}; // the session, the whole copy, the copy in pieces
-    std::uint16_t sent = 0;
-    std::uint64_t turn = 0;
-    bool failed = false;
-    for (auto _ : state) {
-        if (sent == kPagesPerJob) {
-            state.PauseTiming();
-            session.endJob();
-            drain(d, 3u * sent);
-            session.nextJob();
-            sent = 0;
-            state.ResumeTiming();
-        }
-        for (std::uint64_t k = 0; k < 3 && !failed; ++k) {
-            const std::size_t side = (turn + k) % 3;
-            const Clock::time_point start = Clock::now();
-            if (side == 0)
-                failed = !session.sendPage();
-            else
-                failed = !copy.sendPage(side == 1 ? kPage : 65536);
-            spent[side] += Clock::now() - start;
-        }
-        ++turn;
-        if (failed) {
-            state.SkipWithError("a page was not sent");
-            break;
-        }
-        ++sent;
+    Clock::duration total[3]{}; // the session, the whole copy, the copy in pieces
+    inTurns(
+        state, session,
+        [&](std::size_t side) {
+            return side == 0 ? session.sendPage() : copy.sendPage(side == 1 ? kPage : 65536);
+        },
+        [&](std::size_t sent) { drain(d, 3u * sent); }, [](const Clock::duration(&)[3]) {}, total);
+    const double us[3] = {usPerPage(state, total[0]), usPerPage(state, total[1]), usPerPage(state, total[2])};
+    state.counters["session_us"] = us[0];
+    state.counters["copy_us"] = us[1];
+    state.counters["copy_pieces_us"] = us[2];
+    state.counters["ratio"] = us[1] > 0 ? us[0] / us[1] : 0;
+    state.counters["ratio_pieces"] = us[2] > 0 ? us[0] / us[2] : 0;
+}
+
+// An encrypted sendDocument to the encrypting unit, the plain copy of the page in one send to the
+// plain unit and the page's blocks through the crypto calls alone, one after the other in an order
+// that turns, each timed alone: the session against the copy plus the crypto at the same moment of
+// the machine. ratio is the median of the pages' session time over the other two's sum.
+void BM_SendDocumentEncryptedBeside(benchmark::State& state)
+{
+    devsim::Device& plain = device();
+    devsim::Device& encrypting = encryptingDevice();
+    qvrtest::ScopedFakeClock clock;
+    JobSession session(encrypting);
+    PlainCopy copy(plain);
+    SharedKey key;
+    if (!session.opened() || !copy.connected() || !key.ok()) {
+        state.SkipWithError("cannot open the devices or agree a key");
+        return;
     }
-    session.endJob();
-    drain(d, 3u * sent);
-    const double pages = static_cast<double>(state.iterations());
-    const auto us = [pages](Clock::duration t) {
-        return std::chrono::duration<double, std::micro>(t).count() / pages;
-    };
-    state.counters["session_us"] = us(spent[0]);
-    state.counters["copy_us"] = us(spent[1]);
-    state.counters["copy_pieces_us"] = us(spent[2]);
-    state.counters["ratio"] = spent[1].count() ? us(spent[0]) / us(spent[1]) : 0;
-    state.counters["ratio_pieces"] = spent[2].count() ? us(spent[0]) / us(spent[2]) : 0;
+    Clock::duration total[3]{}; // the session, the copy, the crypto calls
+    std::vector<double> ratios;
+    inTurns(
+        state, session,
+        [&](std::size_t side) {
+            return side == 0 ? session.sendPage() : side == 1 ? copy.sendPage() : key.encryptPage();
+        },
+        [&](std::size_t sent) {
+            drain(encrypting, sent);
+            drain(plain, sent);
+        },
+        [&](const Clock::duration(&spent)[3]) {
+            if ((spent[1] + spent[2]).count() > 0)
+                ratios.push_back(std::chrono::duration<double>(spent[0]) / (spent[1] + spent[2]));
+        },
+        total);
+    state.counters["session_us"] = usPerPage(state, total[0]);
+    state.counters["copy_us"] = usPerPage(state, total[1]);
+    state.counters["crypto_us"] = usPerPage(state, total[2]);
+    if (!ratios.empty()) {
+        std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2),
+                         ratios.end());
+        state.counters["ratio"] = ratios[ratios.size() / 2];
+    }
 }
 
 } // namespace
@@ -427,19 +522,15 @@ BENCHMARK(BM_SendDocumentEncrypted)->UseRealTime();
 BENCHMARK(BM_EncryptBlocksAlone)->UseRealTime();
 BENCHMARK(BM_PlainSocketCopy)->UseRealTime();
 BENCHMARK(BM_SendDocumentBesideCopy)->UseRealTime();
+BENCHMARK(BM_SendDocumentEncryptedBeside)->UseRealTime();
 int main(int argc, char** argv)
 {
     qvrbench::keepFreedMemory();
     using qvrbench::Goal;
-    // The plain session against the copy it is timed beside (the ratio counter), the encrypted one
-    // against the copy plus the crypto calls alone.
+    // Each session against what it is timed beside (the ratio counters): the plain one against the
+    // copy, the encrypted one against the copy plus the crypto calls.
     return qvrbench::runWithGoals(
         argc, argv, {},
         {{"BM_SendDocumentBesideCopy", "BM_PlainSocketCopy", Goal::TimeWithin, 1.2, "ratio"},
-         {"BM_SendDocumentEncrypted",
-          "BM_PlainSocketCopy",
-          Goal::TimeWithin,
-          1.2,
-          {},
-          "BM_EncryptBlocksAlone"}});
+         {"BM_SendDocumentEncryptedBeside", "copy+crypto", Goal::TimeWithin, 1.2, "ratio"}});
 }
