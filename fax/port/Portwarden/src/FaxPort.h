@@ -76,6 +76,8 @@ struct PortJobRecord {
     std::vector<plat::FollowedProcess> watchers;
     // Why the job failed, in the words the scheduler shows with the held job.
     std::wstring holdReason;
+    // Its user chose not to send its fax: the job ends cancelled.
+    bool declined = false;
     // The device has its fax (or it waits in Fax Options) and the port let go of it: its outcome is
     // followed in the journal, the job held in the scheduler meanwhile with this text.
     bool following = false;
@@ -176,6 +178,8 @@ public:
     HRESULT HoldForUser(std::uint32_t faxId, std::uint32_t printJobId = 0);
     // Why the job failed, for the scheduler; empty when it did not or has no record.
     std::wstring HoldReason(std::uint32_t printJobId);
+    // Whether the job ended as its user's choice not to send its fax.
+    bool DeclinedByUser(std::uint32_t printJobId);
     // Removes the hand-off of a job whose end the spooler has.
     void DropHandoff(std::uint32_t printJobId);
     // The scheduler's text of a job the port let go of while its outcome is awaited; empty for none.

@@ -660,10 +660,14 @@ bool FaxPort::RecoverEarlier(HandOff& h, JobEnd& end)
     const std::optional<std::uint32_t> earlier = earlierHandoff(h.kept, h.user, h.document, h.uuid);
     if (!earlier)
         return false;
-    std::vector<faxpipe::FaxJournalEntry> journal;
     bool sent = false, listed = false;
     std::vector<std::uint32_t> jobs;
-    if (readJournal(journal))
+    const auto listJobs = [&] {
+        std::vector<faxpipe::FaxJournalEntry> journal;
+        if (!readJournal(journal))
+            return false;
+        sent = listed = false;
+        jobs.clear();
         for (const faxpipe::FaxJournalEntry& e : journal)
             if (e.RefFaxID == *earlier) {
                 listed = true;
@@ -673,6 +677,25 @@ bool FaxPort::RecoverEarlier(HandOff& h, JobEnd& end)
                 if (!h.resumed || !send)
                     jobs.push_back(e.JobID);
             }
+        return true;
+    };
+    // Shown in Fax Options by a faxportd killed before it held the fax for its user in the journal, as
+    // one that stops does on its way out: it is held now, the choice in the Fax Options still open
+    // awaited again; a fax its user deleted there meanwhile ends the job as their choice not to send it.
+    if (listJobs() && !listed && h.resumed) {
+        const HRESULT held = HoldForUser(*earlier);
+        plat::tracef(
+            "%s(): print job %u was shown in Fax Options as fax %u, not held for its user; held now. "
+            "hr=%.8Xh\n",
+            "FaxPort::ProcessFaxData", h.jobId, *earlier, static_cast<unsigned>(held));
+        if (held == E_FE_RECORD_NOT_FOUND) {
+            Declined(end);
+            return true;
+        }
+        // Held all the same when the journal cannot be read again: its holding jobs are not known then.
+        if (SUCCEEDED(held) && !listJobs())
+            listed = true;
+    }
     if (listed && (!sent || h.resumed)) {
         h.waiting = *earlier;
         h.waitingJobs = std::move(jobs);
@@ -831,6 +854,7 @@ HRESULT FaxPort::FinishJob(const HandOff& h, JobEnd& end, bool followEnded)
     // print finds it.
     record.handoff =
         !end.HoldsForUser() && !end.Followed() && !followEnded ? h.kept : std::filesystem::path();
+    record.declined = end.state == JobEnd::State::Declined;
     if (end.Followed()) {
         // The port lets go of the job; its follow ends it. A fax handed to its user is the fax
         // monitor's to show now. The scheduler holds the job meanwhile: what is awaited is kept, so
@@ -1117,6 +1141,15 @@ HRESULT FaxPort::AwaitUsersSend(std::uint32_t printJobId, const std::vector<std:
         }
         WaitStep(kUsersSendStepMs, printJobId);
     }
+}
+
+bool FaxPort::DeclinedByUser(std::uint32_t printJobId)
+{
+    std::lock_guard<std::mutex> l(PortLock());
+    for (const PortJobRecord& r : jobs_)
+        if (r.printJobId == printJobId)
+            return r.declined;
+    return false;
 }
 
 std::wstring FaxPort::AwaitedReason(std::uint32_t printJobId)

@@ -163,7 +163,7 @@ BOOL EndDocPort(HANDLE port)
         JOB_INFO_1W info{};
         info.pStatus = awaited.data();
         SetJobW(printer, jobId, 1, reinterpret_cast<LPBYTE>(&info), JOB_CONTROL_RETAIN);
-    } else if (TellJobEnd(*faxPort, printer, jobId, result))
+    } else if (TellJobEnd(*faxPort, printer, jobId, result, faxPort->DeclinedByUser(jobId)))
         faxPort->DropHandoff(jobId);
     ClosePrinter(printer);
     return result;

@@ -685,31 +685,66 @@ TEST_F(FaxQueue, ACancelAfterTheDeviceTookTheFaxSaysTheDeviceMaySendItStill)
         fs::exists(plat::userDataDir() / "CALDER PC Fax Port" / "outcomes" / ("fax-" + std::to_string(job))));
 }
 
-// faxportd stopped while its user's Fax Options shows a fax: the job stays held while its user
-// chooses; the next faxportd follows it again, and the send made from the Fax Options still open
-// ends the job as sent, no second copy stored or sent.
-TEST_F(FaxQueue, ASendFromFaxOptionsOpenOverFaxportdsRestartEndsTheJobSent)
+// faxportd stopped (SIGTERM) or killed outright (SIGKILL) while its user's Fax Options shows a fresh
+// fax: the job stays held while its user chooses; the next faxportd follows it again, and the choice
+// made in the Fax Options still open, also while faxportd was away, ends the job: a send as sent, a
+// delete (closed without sending) as cancelled; no second copy stored or sent.
+TEST_F(FaxQueue, TheChoiceInFaxOptionsOpenOverFaxportdsStopOrKillEndsTheJobOnce)
 {
-    const int job = lp(lab_, "fax", {"FaxNumber1=Custom.0123"}, barsPdf(1, "restarted.pdf"));
-    ASSERT_GT(job, 0) << lab_.log();
-    std::uint32_t fax = 0;
-    {
-        MonitorStandIn monitor(job);
-        fax = monitor.shown();
+    struct Case {
+        int signal;
+        bool sends;
+        bool whileAway;
+    };
+    for (const Case c : {Case{SIGTERM, true, false}, Case{SIGKILL, true, false}, Case{SIGKILL, false, false},
+                         Case{SIGTERM, false, true}}) {
+        SCOPED_TRACE(std::string(c.signal == SIGKILL ? "killed, " : "stopped, ") +
+                     (c.sends ? "sent" : "deleted") + (c.whileAway ? " while it was away" : ""));
+        const std::vector<std::wstring> before = documents();
+        const int job = lp(lab_, "fax", {"FaxNumber1=Custom.0123"}, barsPdf(1, "restarted.pdf"));
+        ASSERT_GT(job, 0) << lab_.log();
+        std::uint32_t fax = 0;
+        {
+            MonitorStandIn monitor(job);
+            fax = monitor.shown();
+        }
+        ASSERT_NE(fax, 0u) << "Fax Options was not handed the fax";
+        EXPECT_TRUE(heldAwaiting(job, "waits in Fax Options")) << jobMessage(job);
+        // Its user chooses in the Fax Options still open.
+        const auto choose = [&] {
+            if (c.sends) {
+                faxrelaytest::addJob(fax, JS_SENT, L"0123");
+                return;
+            }
+            std::string del(faxpipe::kRequestSize, '\0'), answer(faxpipe::kRequestSize, '\0');
+            PutU32(del, 0, faxpipe::FAXWATCH_CMD_DELETE_FAX);
+            PutU32(del, 4, fax);
+            EXPECT_EQ(faxpipe::SendFaxRelayRequest(nullptr, del.data(), answer.data(), 5000), S_OK);
+        };
+        ::kill(faxportd_.pid(), c.signal);
+        const qvrtest::ChildResult stopped = faxportd_.finish(60000);
+        EXPECT_TRUE(c.signal == SIGKILL ? stopped.signaled : stopped.ok()) << stopped.describe();
+        if (c.whileAway)
+            choose();
+        ASSERT_TRUE(faxportd_.start(FAXPORTD_PROGRAM, {}));
+        qvrtest::waitForPipe(L"\\\\.\\pipe\\CALDER PC Fax Spooler", faxportd_.pid());
+        if (!c.whileAway) {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            choose();
+        }
+        EXPECT_EQ(settledState(job), c.sends ? IPP_JSTATE_COMPLETED : IPP_JSTATE_CANCELED)
+            << jobMessage(job) << lab_.log();
+        std::vector<std::wstring> after = before;
+        if (c.sends)
+            after.push_back(L"restarted.pdf");
+        EXPECT_EQ(documents(), after) << "a second copy stored";
+        EXPECT_TRUE(faxrelaytest::callsStartingWith(L"StartSending").empty()) << "sent by the port";
+        std::vector<faxpipe::FaxJournalEntry> entries;
+        ASSERT_TRUE(SUCCEEDED(relay_.BuildJournal(entries)));
+        EXPECT_TRUE(std::none_of(entries.begin(), entries.end(), [&](const faxpipe::FaxJournalEntry& e) {
+            return e.RefFaxID == fax && e.JobState == JS_READY;
+        })) << "held for its user after its choice";
     }
-    ASSERT_NE(fax, 0u) << "Fax Options was not handed the fax";
-    EXPECT_TRUE(heldAwaiting(job, "waits in Fax Options")) << jobMessage(job);
-    ::kill(faxportd_.pid(), SIGTERM);
-    const qvrtest::ChildResult stopped = faxportd_.finish(60000);
-    EXPECT_TRUE(stopped.ok()) << stopped.describe();
-    ASSERT_TRUE(faxportd_.start(FAXPORTD_PROGRAM, {}));
-    qvrtest::waitForPipe(L"\\\\.\\pipe\\CALDER PC Fax Spooler", faxportd_.pid());
-    // Its user sends it from the Fax Options still open.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    faxrelaytest::addJob(fax, JS_SENT, L"0123");
-    EXPECT_EQ(settledState(job), IPP_JSTATE_COMPLETED) << jobMessage(job) << lab_.log();
-    EXPECT_EQ(documents(), std::vector<std::wstring>{L"restarted.pdf"}) << "a second copy stored";
-    EXPECT_TRUE(faxrelaytest::callsStartingWith(L"StartSending").empty()) << "sent by the port";
 }
 
 // A held job's hand-off is the job's, known by the uuid the scheduler gave it: an option of the job's
