@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <random>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +66,28 @@ bool writeAll(int fd, std::string_view bytes)
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+bool isReplacementFile(const std::filesystem::path& file)
+{
+    // The target's name, then the suffix: ".tmp" and three numbers with a dash between each two.
+    const std::string name = file.filename().string();
+    const std::size_t at = name.rfind(".tmp");
+    if (at == std::string::npos || at == 0)
+        return false;
+    int numbers = 0;
+    bool digit = false;
+    for (const char c : name.substr(at + 4)) {
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == '-' && digit) {
+            ++numbers;
+            digit = false;
+        } else {
+            return false;
+        }
+    }
+    return digit && numbers == 2;
 }
 
 // Creates the file beside the target under a fresh name, exclusively.

@@ -142,6 +142,10 @@ TEST(ReplaceFile, AnotherWriterMayFillTheFileByName)
     fs::create_directories(file.parent_path());
     plat::ReplacementFile r(file, 0644);
     ASSERT_TRUE(r.isOpen());
+    // A folder's reader tells it from its target and from names like it.
+    EXPECT_TRUE(plat::isReplacementFile(r.path()));
+    for (const char* name : {"pic.png", "fax-12", "a.tmp-3", "a.tmp1-2", "a.tmp1-2-x", ".tmp1-2-3"})
+        EXPECT_FALSE(plat::isReplacementFile(file.parent_path() / name)) << name;
     std::ofstream(r.path(), std::ios::binary | std::ios::trunc) << "written by name";
     ASSERT_TRUE(r.commit());
     EXPECT_EQ(readFile(file), "written by name");

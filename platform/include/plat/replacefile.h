@@ -56,6 +56,10 @@ private:
 bool replaceFile(const std::filesystem::path& target, std::string_view bytes, int mode = kKeepFileMode,
                  int* error = nullptr, Flush flush = Flush::ToDisk);
 
+// Whether the file is by its name one a replacement writes beside its target (left by a process
+// that ended before it committed): a folder's reader passes it over.
+bool isReplacementFile(const std::filesystem::path& file);
+
 // Writes all the bytes to a descriptor, again after interruptions; false on the first failure.
 bool writeAll(int fd, std::string_view bytes);
 

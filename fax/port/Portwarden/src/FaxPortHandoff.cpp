@@ -16,6 +16,7 @@
 #include <plat/clock.h>
 #include <plat/folders.h>
 #include <plat/hex.h>
+#include <plat/replacefile.h>
 #include <plat/secret.h>
 #include <plat/text.h>
 #include <plat/trace.h>
@@ -256,23 +257,20 @@ std::int64_t wallSeconds()
 }
 
 // A hand-off of fax 0 is pending: written before the fax server was asked to take the job, with the
-// time it was asked.
+// time it was asked. Written whole or not at all; the next faxportd's print of the job reads it.
 void keepHandoff(const std::filesystem::path& file, std::uint32_t faxId, const std::wstring& user,
                  const std::wstring& document, const std::wstring& uuid)
 {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    const std::filesystem::path part = file.string() + ".part";
-    {
-        std::ofstream out(part, std::ios::trunc);
-        out << faxId << '\n' << plat::toUtf8(user) << '\n' << plat::toUtf8(document) << '\n' << plat::toUtf8(uuid)
-            << '\n';
-        if (faxId == 0)
-            out << wallSeconds() << '\n';
-        if (!out.flush())
-            return;
-    }
-    std::filesystem::rename(part, file, ec);
+    std::string text = std::to_string(faxId) + '\n' + plat::toUtf8(user) + '\n' + plat::toUtf8(document) +
+                       '\n' + plat::toUtf8(uuid) + '\n';
+    if (faxId == 0)
+        text += std::to_string(wallSeconds()) + '\n';
+    int error = 0;
+    if (ec || !plat::replaceFile(file, text, plat::kKeepFileMode, &error))
+        plat::tracef("%s(): the hand-off %s could not be kept (error %d).\n", "FaxPort::ProcessFaxData",
+                     file.filename().c_str(), ec ? ec.value() : error);
 }
 
 // The fax id of the job's earlier hand-off, when one is kept for the same job: user, document and

@@ -1545,6 +1545,10 @@ TEST(PortGoneJobs, AJobGoneFromTheSchedulerLeavesNothingBehind)
     ASSERT_GT(held, 0) << scheduler.log();
     keep(cancelled, 91);
     keep(held, 92);
+    // Left beside the held job's hand-off by a faxportd killed as it kept it: no job's, whatever
+    // number its name ends in.
+    std::ofstream(root / "handoffs" / ("fax-" + std::to_string(held) + ".tmp4321-17-900"))
+        << 92 << "\nroot\njob.pdf\n";
     {
         std::lock_guard<std::mutex> l(peer.lock);
         peer.journal = {{5, 91, JS_READY, L"0123"}, {6, 92, JS_READY, L"0123"}};

@@ -38,7 +38,8 @@ std::filesystem::path KeptFile(Kept kind, const std::wstring& printer, std::uint
 
 std::uint32_t KeptJobId(const std::filesystem::path& file)
 {
-    if (file.extension() == ".part")
+    // A file being written, or left so by a process that ended, is no job's.
+    if (file.extension() == ".part" || plat::isReplacementFile(file))
         return 0;
     const std::string name = file.filename().string();
     const std::size_t dash = name.rfind('-');

@@ -18,7 +18,8 @@ enum class Kept { Handoff, Runs, Outcome, Awaited };
 std::filesystem::path KeptFolder(Kept kind);
 // The file of that kind for the printer's job.
 std::filesystem::path KeptFile(Kept kind, const std::wstring& printer, std::uint32_t jobId);
-// The job a kept file is of, by its name; 0 for a name of no job (a file being written).
+// The job a kept file is of, by its name; 0 for a name of no job (a file being written, or left
+// unfinished by a process that ended).
 std::uint32_t KeptJobId(const std::filesystem::path& file);
 // The fax a hand-off names (its first line); 0 for none (a hand-off pending, a file not read).
 std::uint32_t HandoffFax(const std::filesystem::path& file);
