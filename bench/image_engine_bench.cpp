@@ -17,7 +17,10 @@
 // 18-21, medians of five, four runs interleaved with a build without it: ZeloPic 1.06x-1.15x of
 // the pipe (1.05x-1.13x without), its caller's CPU 1.26x-1.38x of the pipe's (1.37x-1.53x).
 // Timed apart, PictorBroker read 1.20x and ZeloPic 1.47x in runs of the same day; side by side,
-// five runs at load 7-8: PictorBroker 1.00x-1.54x (one behind), ZeloPic 0.94x-1.36x.
+// five runs at load 7-8: PictorBroker 1.00x-1.54x (one behind), ZeloPic 0.94x-1.36x. PictorBroker
+// woke its writer thread at every reply, there to find nothing to tell in a run without events (6
+// of a step's 9 futex calls in the whole trace; ZeloPic and the pipe 3, the engine's own); woken
+// only for a run's end to tell, five runs at load 9-10: PictorBroker 1.01x-1.15x, ZeloPic 1.08x-1.24x.
 #include "PictorBroker/PictorBrokerLib.h"
 #include "ZeloPicEngine/ZeloPicEngineLib.h"
 #include "bench_home.h"

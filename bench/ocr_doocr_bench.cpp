@@ -1,8 +1,9 @@
 // Ten A4 pages at 300 dpi into one text document: through the scan processor's DoOCR with the
 // Keshen wrapper, and straight through Tesseract on the same pages, in turns in every iteration.
 // Measured (release, shared 15-core machine): timed apart 1.08-1.09x quiet and 1.39x at load 65-72;
-// side by side 1.14x, 1.17x and 1.17x at load 2-4 (the wrapper's object pauses 500 ms as it is made
-// and loads its language data, where the peer's is read once).
+// side by side 1.14x, 1.17x and 1.17x at load 2-4 while the wrapper's engine paused 500 ms as it
+// was made (of about 600 ms more than the peer's; the rest its language data, read once by the
+// peer); without the pause 1.02x-1.06x at load 8-9 (five runs).
 #include "OcrPage.h"
 #include "ProcessorFixtures.h"
 #include "bench_home.h"

@@ -1,7 +1,7 @@
 // One A4 page at 300 dpi into a text document: through the Keshen wrapper's job and polling, and
 // straight through Tesseract on the same page, in turns in every iteration.
 // Measured (release, shared 15-core machine): timed apart 1.22x at load 65-72; side by side, five
-// runs at load 6-7: 0.92x-0.97x.
+// runs at load 6-7: 0.92x-0.97x, and 0.93x-0.97x at load 9-10.
 #include "OcrPage.h"
 #include "bench_home.h"
 #include "brief.h"

@@ -14,7 +14,8 @@
 // load 7). scanimage's time runs to the close of its whole page: the test backend can hang a run as
 // it ends, after the page, and such a run is ended. Both rows now run beside their peer, in turns
 // in every iteration: five runs at load 4-6, the page request 0.89x-1.00x of scanimage's time
-// (1.05x-1.16x timed apart), the page script 0.83x-0.87x of leptonica's.
+// (1.05x-1.16x timed apart), the page script 0.83x-0.87x of leptonica's; at load 8-9, 0.81x-1.11x
+// and 0.82x-0.92x.
 #include "PixopScripts.h"
 #include "ZeloPicEngine/ZeloPicEngineLib.h"
 #include "bench_home.h"
