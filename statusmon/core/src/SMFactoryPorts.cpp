@@ -1,5 +1,6 @@
 #include "SMFactory.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 
 #include "UserLog.h"
@@ -122,8 +123,19 @@ int SMFactory::GetIPAddressFromHostName(const std::wstring& name, std::wstring& 
 // IPv4 when the text resolves to one, else IPv6 when it resolves to that.
 int SMFactory::SelectIPAddress(const std::wstring& text)
 {
+    // A numeric address is its own family, with no look-up (a poll asks for it each time).
+    const std::string host = ansi(text);
+    unsigned char numeric[sizeof(in6_addr)];
+    if (inet_pton(AF_INET, host.c_str(), numeric) == 1) {
+        SMLOG(L"IPV4 has been connected");
+        return kIPv4;
+    }
+    if (inet_pton(AF_INET6, host.c_str(), numeric) == 1) {
+        SMLOG(L"IPV6 has been connected");
+        return kIPv6;
+    }
     std::vector<plat::ResolvedAddress> results;
-    if (plat::resolveHost(ansi(text), AF_UNSPEC, results) != 0) {
+    if (plat::resolveHost(host, AF_UNSPEC, results) != 0) {
         SMLOG(L"Glintpad::SelectIPAddress(), getaddrinfo() error");
         return 0;
     }

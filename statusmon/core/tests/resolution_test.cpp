@@ -67,6 +67,9 @@ TEST(PortResolution, IPv4IsChosenInEitherOrder)
     EXPECT_EQ(SMFactory::SelectIPAddress(L"both64"), SMFactory::kIPv4);
     EXPECT_EQ(SMFactory::SelectIPAddress(L"only6"), SMFactory::kIPv6);
     EXPECT_EQ(SMFactory::SelectIPAddress(L"none"), 0);
+    EXPECT_EQ(SMFactory::SelectIPAddress(L"10.0.0.5"), SMFactory::kIPv4);
+    EXPECT_EQ(SMFactory::SelectIPAddress(L"fd00::5"), SMFactory::kIPv6);
+    EXPECT_EQ(SMFactory::SelectIPAddress(L"fe80::1%lo"), SMFactory::kIPv6);
 }
 
 // The ports of cupsd's queues: a numeric host is the IP address, a name the host name; the community
