@@ -45,6 +45,10 @@
 // journal's commit, not the document's own bytes. Side by side, 40 pairs a run: 0.87x-1.13x in
 // four runs at load 4-5, 0.95x-1.22x in five at load 6-8 (the step 13.6-16.1 ms, tiff2pdf
 // 12.8-13.9 ms; of the step at load 8, the fsync's median 2.8 ms, the unlinks' 1.9 ms).
+// The save folder was removed before every fax, so each step made it again (its mkdir 0.48 ms,
+// and a new folder for the journal's commit): it now stays, as a user's does, and only the
+// document goes. 0.93x-1.01x in five runs at load 9-12 (the step 10.6-11.8 ms, tiff2pdf
+// 11.0-11.6 ms).
 #include "FaxPageFile.h"
 #include "FaxProcessor.h"
 #include "JobFile.h"
@@ -122,7 +126,8 @@ public:
     // Empty, or why the processor cannot take the fax.
     std::string ready()
     {
-        fs::remove_all(save_);
+        // The save folder stays from fax to fax, as a user's does: only the document goes.
+        fs::remove(save_ / kDocument);
         processor_ = plat::com::makeObject<CF2RADorProcessor>();
         if (!processor_->create())
             return "the processor's window is not made";
@@ -136,9 +141,10 @@ public:
         return {};
     }
     void run() { plat::sendMessage(processor_->handle(), CF2RADorProcessor::WM_FAX2PC_RECEIVED, 0, 0); }
-    bool stored() const { return fs::exists(save_ / "Fax_2013Y-04M-05D_06h_07m_08s.pdf"); }
+    bool stored() const { return fs::exists(save_ / kDocument); }
 
 private:
+    static constexpr const char* kDocument = "Fax_2013Y-04M-05D_06h_07m_08s.pdf";
     Pages& p_;
     const fs::path save_;
     const std::string settings_;
