@@ -54,6 +54,15 @@
 // also reach its scheduler on the local socket now, as an installed system's do (their default
 // server), where they reached it over TCP on the lab's address: with the poll first, 1.35-1.39x
 // against 1.43-1.45x over TCP. With both, seven runs: 1.19-1.27x side by side, 1.13-1.27x apart.
+// The poll's question now asks the queue's name, state and job count alone (GetPrinter's five
+// attributes before), its answer read in one pass, and a numeric address is no longer resolved each
+// poll: 90 K instructions a poll where it took 108 K (callgrind), the question 57 K (71 K). The
+// question alone costs its thread 54-58 us (64-71 us before; the same bytes written and read bare on
+// the socket, 14-17 us, as one write or two): it waits twice, for the scheduler's header and then
+// its body, about 225 us end to end, and libcups' layers take the rest (each answer header matched
+// against every field name, 11 K; the string pool). Five runs beside the build before (load 7-11):
+// 1.49-1.58x (median 1.56x) against 1.61-1.71x (1.67x). Within 1.30x the question and the engine's
+// own work would have about 35 us of the thread's CPU.
 #include "bench_cpu.h"
 
 #include "devsim/device.h"
