@@ -10,6 +10,8 @@
 // the engine's first device query takes 0.2 s when the fax server's worker is free (12.6 s a fax,
 // 1.03x); the rest is a send that waits behind the server's track-list query of the device it
 // tracks the earlier faxes on (5.4 s, one fax in three here).
+// Measured again (release, five runs at load 4-10 while other builds ran): 12.22-12.25 s against
+// the engine's 12.05 s, 1.01x-1.02x in every run; the fixed waits hold it, so it stays timed apart.
 #include "CFaxRelayModule.h"
 #include "FaxRelayPackage.h"
 #include "TestPdf.h"
