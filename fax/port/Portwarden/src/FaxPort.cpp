@@ -2,8 +2,11 @@
 #include "FaxPort.h"
 
 #include <faxcommon/PipeClient.h>
+#include <faxspool/KeptFiles.h>
 
 #include <plat/clock.h>
+#include <plat/hex.h>
+#include <plat/replacefile.h>
 #include <plat/secret.h>
 #include <plat/system.h>
 #include <plat/text.h>
@@ -11,8 +14,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <utility>
 
 namespace {
 
@@ -108,6 +114,7 @@ FaxPort::FaxPort(const PortSettings& settings) : settings_(settings)
         plat::tracef("FaxPort: no pipe for port \"%s\". hr=%.8Xh\n", settings_.portName.c_str(),
                      static_cast<unsigned>(hr));
     lastBusyMs_ = plat::tickMs();
+    FindLeftCompounds();
     runWatch_ = std::thread([this] { WatchRuns(); });
 }
 
@@ -251,7 +258,7 @@ bool FaxPort::NamedByRun(std::uint32_t jobId, std::uint32_t headerJob) const
     return false;
 }
 
-GivenUpCompound FaxPort::GiveUp(CompoundRun& run, const wchar_t* why)
+GivenUpCompound FaxPort::Describe(const CompoundRun& run, const wchar_t* why)
 {
     GivenUpCompound given;
     given.machine = run.machine;
@@ -264,6 +271,12 @@ GivenUpCompound FaxPort::GiveUp(CompoundRun& run, const wchar_t* why)
         if (r.printJobId == run.headerJob && r.devMode.size() >= kDevModeRecipientsAt + kRecipientsBytes)
             given.recipients.assign(reinterpret_cast<const char*>(r.devMode.data()) + kDevModeRecipientsAt,
                                     kRecipientsBytes);
+    return given;
+}
+
+GivenUpCompound FaxPort::GiveUp(CompoundRun& run, const wchar_t* why)
+{
+    GivenUpCompound given = Describe(run, why);
     plat::tracef("FaxPort: the compound fax \"%s\" (header job %u) is cancelled before its end marker: %s.\n",
                  plat::toUtf8(run.compoundName).c_str(), run.headerJob, plat::toUtf8(why).c_str());
     run.writer.Discard();
@@ -271,10 +284,13 @@ GivenUpCompound FaxPort::GiveUp(CompoundRun& run, const wchar_t* why)
     run.compoundName.clear();
     run.guid.clear();
     run.headerJob = 0;
+    std::error_code ec;
+    if (!run.kept.empty())
+        std::filesystem::remove(std::exchange(run.kept, {}), ec);
     return given;
 }
 
-void FaxPort::NoteGivenUp(const GivenUpCompound& given)
+bool FaxPort::NoteGivenUp(const GivenUpCompound& given)
 {
     std::string request(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
     faxpipe::PutU32(request, 0, faxpipe::FAXWATCH_CMD_ADD_CANCELLED_FAX);
@@ -289,6 +305,101 @@ void FaxPort::NoteGivenUp(const GivenUpCompound& given)
     plat::tracef(
         "FaxPort: the cancelled compound fax of header job %u is in the journal as job %u. hr=%.8Xh\n",
         given.headerJob, SUCCEEDED(hr) ? faxpipe::GetU32(reply, 4) : 0u, static_cast<unsigned>(hr));
+    return SUCCEEDED(hr);
+}
+
+namespace {
+
+// A kept compound's fields, one a line: texts as the hexadecimal digits of their UTF-8.
+std::string hexText(const std::wstring& text)
+{
+    const std::string utf8 = plat::toUtf8(text);
+    return plat::hexEncode(utf8.data(), utf8.size());
+}
+
+bool readHexLine(std::istream& in, std::string& bytes)
+{
+    std::string line;
+    bytes.clear();
+    return std::getline(in, line) && plat::hexDecode(line, bytes) == std::string::npos;
+}
+
+} // namespace
+
+void FaxPort::KeepCompound(CompoundRun& run)
+{
+    std::filesystem::path file;
+    GivenUpCompound given;
+    {
+        std::lock_guard<std::mutex> l(PortLock());
+        if (run.compoundActive && run.headerJob != 0) {
+            file = faxspool::KeptFile(faxspool::Kept::Compound, plat::fromCodePage(Name()), run.headerJob);
+            given = Describe(run, L"");
+            // Its last document's pages may still be on their way to the page file.
+            given.pages = std::max(given.pages, run.writer.PagesTaken());
+        }
+    }
+    std::error_code ec;
+    // A compound that ended, or gave way to another one, leaves nothing.
+    if (!run.kept.empty() && run.kept != file)
+        std::filesystem::remove(std::exchange(run.kept, {}), ec);
+    if (file.empty())
+        return;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    const std::string text = hexText(given.machine) + '\n' + hexText(given.account) + '\n' +
+                             hexText(given.document) + '\n' + std::to_string(given.pages) + '\n' +
+                             plat::hexEncode(given.recipients.data(), given.recipients.size()) + '\n';
+    int error = 0;
+    if (!ec && plat::replaceFile(file, text, plat::kKeepFileMode, &error))
+        run.kept = file;
+    else
+        plat::tracef("FaxPort: the compound fax of header job %u could not be kept (error %d).\n",
+                     run.headerJob, ec ? ec.value() : error);
+}
+
+void FaxPort::FindLeftCompounds()
+{
+    std::error_code ec;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(faxspool::KeptFolder(faxspool::Kept::Compound), ec)) {
+        const std::uint32_t headerJob = faxspool::KeptJobId(entry.path());
+        if (headerJob == 0 ||
+            entry.path().filename() !=
+                faxspool::KeptFile(faxspool::Kept::Compound, plat::fromCodePage(Name()), headerJob)
+                    .filename())
+            continue;
+        LeftCompound left;
+        left.file = entry.path();
+        left.given.headerJob = headerJob;
+        left.given.reason = L"The port service ended before its end";
+        std::ifstream in(entry.path());
+        std::string machine, account, document, pages, recipients;
+        if (readHexLine(in, machine) && readHexLine(in, account) && readHexLine(in, document) &&
+            std::getline(in, pages) && readHexLine(in, recipients)) {
+            left.given.machine = plat::fromUtf8(machine);
+            left.given.account = plat::fromUtf8(account);
+            left.given.document = plat::fromUtf8(document);
+            left.given.pages = static_cast<std::uint32_t>(std::strtoul(pages.c_str(), nullptr, 10));
+            left.given.recipients = recipients;
+        } else {
+            // Unreadable, it is cancelled all the same, under the name a compound without one has.
+            left.given.document = L"PC fax";
+        }
+        leftCompounds_.push_back(std::move(left));
+    }
+}
+
+void FaxPort::NoteLeftCompounds()
+{
+    for (auto it = leftCompounds_.begin(); it != leftCompounds_.end();) {
+        if (!NoteGivenUp(it->given)) {
+            ++it;
+            continue;
+        }
+        std::error_code ec;
+        std::filesystem::remove(it->file, ec);
+        it = leftCompounds_.erase(it);
+    }
 }
 
 bool FaxPort::FollowsUnderWay()
@@ -305,6 +416,8 @@ void FaxPort::WatchRuns()
     while (
         !watchWake_.wait_for(w, std::chrono::milliseconds(kRunWatchStepMs), [this] { return watchEnd_; })) {
         w.unlock();
+        if (!leftCompounds_.empty())
+            NoteLeftCompounds();
         const bool following = FollowsUnderWay();
         std::vector<GivenUpCompound> given;
         {
@@ -595,6 +708,8 @@ BOOL FaxPort::EndJob(bool* follows)
     }
     if (!run.compoundActive)
         run.compoundName.clear();
+    // While the job is the port's, so the watch of the runs leaves its run alone.
+    KeepCompound(run);
     {
         std::lock_guard<std::mutex> l(PortLock());
         current_.reset();

@@ -109,6 +109,8 @@ struct CompoundRun {
     std::wstring guid;
     std::uint32_t headerJob = 0; // the print job of its header marker
     std::wstring machine, account; // of its header's job
+    // The open compound as it is kept on disk until it ends; empty for none.
+    std::filesystem::path kept;
 };
 
 // A compound given up before its end (its print run ended, or no part came), as its journal
@@ -209,8 +211,20 @@ private:
     // Gives the run's open compound up (the port lock held, no job of its user printing): its pages
     // go; what its journal record names.
     GivenUpCompound GiveUp(CompoundRun& run, const wchar_t* why);
-    // Says in the fax server's journal that the compound was cancelled (no lock held).
-    void NoteGivenUp(const GivenUpCompound& given);
+    // What the journal record of the run's open compound names (the port lock held).
+    GivenUpCompound Describe(const CompoundRun& run, const wchar_t* why);
+    // Says in the fax server's journal that the compound was cancelled (no lock held): false when
+    // the fax server did not take it.
+    bool NoteGivenUp(const GivenUpCompound& given);
+    // Keeps the run's open compound on disk, whole, as it is after a job of its user (the job path,
+    // no lock held), or drops the file of one that ended: a faxportd that ends before the
+    // compound's end leaves it for the port's next start, which cancels it in the journal.
+    void KeepCompound(CompoundRun& run);
+    // Reads the compounds an ended faxportd left open on this port (the port's start).
+    void FindLeftCompounds();
+    // Cancels in the journal each compound an ended faxportd left open, its file going once the
+    // fax server took the note (the watch of the runs).
+    void NoteLeftCompounds();
     // The watch of the open compounds (a thread of its own): one whose run is gone is given up
     // without waiting for its user's next job.
     void WatchRuns();
@@ -311,6 +325,13 @@ private:
     // When the port last printed a job or followed one (the port lock held): the scheduler sends a
     // queue's next job only once its job before ended.
     std::uint64_t lastBusyMs_ = 0;
+    // The compounds an ended faxportd left open on this port, until the journal has them (the watch
+    // of the runs alone touches them once the port started).
+    struct LeftCompound {
+        GivenUpCompound given;
+        std::filesystem::path file;
+    };
+    std::vector<LeftCompound> leftCompounds_;
     std::mutex watchLock_;
     std::condition_variable watchWake_;
     bool watchEnd_ = false;

@@ -93,6 +93,7 @@ HRESULT PageWriter::Open()
     if (!plat::privateFolder(folder))
         return E_ACCESSDENIED;
     pageCount_ = 0;
+    pagesTaken_ = 0;
     status_ = S_OK;
     finishing_ = stopping_ = false;
     path_ = MakePageFileName(folder, L"CdrFax", L".tif");
@@ -172,6 +173,7 @@ void PageWriter::Scan()
             room_.wait(l, [this] { return queue_.size() < kMaxQueuedPages || stopping_ || finishing_; });
             queue_.push_back(std::move(page));
         }
+        ++pagesTaken_;
         wake_.notify_one();
     }
 }

@@ -59,6 +59,8 @@ public:
     // The parameter block captured from the stream's head; empty when none was.
     const std::string& Block() const { return block_; }
     std::uint32_t PageCount() const { return pageCount_.load(); }
+    // The pages the stream carried so far, written or still queued for the worker.
+    std::uint32_t PagesTaken() const { return pagesTaken_.load(); }
 
     // The page files' folder: "CALDER PC Fax Port" in this account's temporary folder (0700).
     static std::filesystem::path PageFolder();
@@ -85,6 +87,7 @@ private:
     std::string block_;
     std::atomic<HRESULT> status_{S_OK};
     std::atomic<std::uint32_t> pageCount_{0};
+    std::atomic<std::uint32_t> pagesTaken_{0};
     ColorPalette palette_;
 
     std::mutex queueLock_;

@@ -1597,3 +1597,50 @@ TEST(PortGoneJobs, AJobGoneFromTheSchedulerLeavesNothingBehind)
     EXPECT_FALSE(left(later));
     EXPECT_EQ(deleted().count(93), 1u);
 }
+
+// A compound fax open when faxportd ends (its header and a document printed, its end marker not
+// yet): the port's next start says in the journal that it was cancelled, under its first document's
+// name, its account and pages, and keeps nothing of it once the journal has it; an end marker that
+// comes after ends nothing, and the next job is a fax of its own.
+TEST(PortRestart, ACompoundOpenWhenFaxportdEndsIsCancelledInTheJournalAtItsNextStart)
+{
+    ::setenv("CUPS_SERVER", (plat::tempDir() / "no-scheduler").c_str(), 1);
+    RelayPeer peer;
+    faxpipe::CPipeServerT<RelayPeer> relay{peer};
+    ASSERT_EQ(relay.Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)), S_OK);
+    const auto notes = [&] {
+        const std::vector<std::uint32_t> c = peer.commands();
+        return std::count(c.begin(), c.end(), faxpipe::FAXWATCH_CMD_ADD_CANCELLED_FAX);
+    };
+    {
+        SpoolerLab ended;
+        ASSERT_TRUE(ended.started());
+        ASSERT_EQ(ended.print(80, kHeader, std::string(), kDialogSends).outcome, faxspool::kJobSent);
+        ASSERT_EQ(ended.print(81, L"first part.pdf", oneJob(2), kDialogSends).outcome, faxspool::kJobSent);
+    }
+    EXPECT_EQ(notes(), 0);
+    SpoolerLab lab;
+    ASSERT_TRUE(lab.started());
+    lab.faxOptions = [&peer](std::uint32_t fax) { peer.sendFromFaxOptions(fax); };
+    for (int i = 0; i < 400 && notes() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(notes(), 1) << "the compound open when faxportd ended is not in the journal";
+    const std::string note = peer.last(faxpipe::FAXWATCH_CMD_ADD_CANCELLED_FAX);
+    EXPECT_EQ(dataText(note, 2100), L"first part.pdf");
+    EXPECT_EQ(dataText(note, 1060), plat::fromUtf8(plat::computerName()) + L"\\root");
+    EXPECT_EQ(GetU32(note, faxpipe::kCancelledPagesAt), 2u);
+    EXPECT_EQ(dataText(note, faxpipe::kCancelledReasonAt), L"The port service ended before its end");
+    const std::filesystem::path kept = plat::userDataDir() / "CALDER PC Fax Port" / "compounds";
+    for (int i = 0; i < 100 && !std::filesystem::is_empty(kept); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(std::filesystem::is_empty(kept)) << "kept after the journal has it";
+
+    ASSERT_EQ(lab.print(82, kTrailer, std::string(), kDialogSends).outcome, faxspool::kJobSent);
+    EXPECT_TRUE(peer.last(faxpipe::FAXWATCH_CMD_PROCESS_JOB_2).empty()) << "a cancelled compound handed on";
+    const auto o = lab.print(83, L"plain.pdf", oneJob(), kDialogSends);
+    EXPECT_EQ(o.outcome, faxspool::kJobSent) << plat::toUtf8(o.why);
+    EXPECT_EQ(dataText(peer.last(faxpipe::FAXWATCH_CMD_PROCESS_JOB_2), 2100), L"plain.pdf");
+    ASSERT_EQ(peer.copies.size(), 1u);
+    EXPECT_EQ(tiffPages(peer.copies.back()), 1u);
+    EXPECT_EQ(notes(), 1);
+}

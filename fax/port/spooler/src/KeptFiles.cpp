@@ -26,7 +26,8 @@ std::filesystem::path KeptFolder(Kept kind)
     const char* folder = kind == Kept::Handoff   ? "handoffs"
                          : kind == Kept::Runs    ? "runs"
                          : kind == Kept::Outcome ? "outcomes"
-                                                 : "awaited";
+                         : kind == Kept::Awaited ? "awaited"
+                                                 : "compounds";
     return plat::userDataDir() / "CALDER PC Fax Port" / folder;
 }
 

@@ -3,7 +3,9 @@
 // monitor keeps the job's hand-off (the fax the fax server stored for it) and, while the job is held
 // awaiting its fax's outcome, what it awaits; faxportd its run count and the end kept for the
 // scheduler's next print of it. faxportd's sweep releases a held job whose end is kept or whose
-// outcome is awaited, and drops every file of jobs gone from the scheduler.
+// outcome is awaited, and drops every file of jobs gone from the scheduler. A port keeps each open
+// compound fax too, named after the port and its header's job, until the compound ends: the port's
+// next start finds one its ended faxportd left open.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +14,7 @@
 
 namespace faxspool {
 
-enum class Kept { Handoff, Runs, Outcome, Awaited };
+enum class Kept { Handoff, Runs, Outcome, Awaited, Compound };
 
 // The folder of a kind of file.
 std::filesystem::path KeptFolder(Kept kind);
