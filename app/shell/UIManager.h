@@ -137,6 +137,7 @@ public:
     // Views and page objects.
     Dispatch* GetDispatch() override;
     long RegisterHtmlView(IHtmlView* view) override;
+    void ForgetHtmlView(IHtmlView* view) override;
     IHtmlView* GetHtmlView() override;
     void RepaintHtmlView();
     void RegisterPopup(const std::wstring& screenId, IPopupView* popup);

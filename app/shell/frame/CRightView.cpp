@@ -30,12 +30,11 @@ CRightView::CRightView(QWidget* parent) : CWebPane(QStringLiteral("main"), mainH
     Register();
 }
 
-// The UI manager forgets the view when it is still this one.
+// The UI manager forgets the view, in whichever mode it was kept.
 CRightView::~CRightView()
 {
-    UIManager* ui = UIManager::Instance();
-    if (View() != nullptr && ui->GetHtmlView() == View())
-        ui->RegisterHtmlView(nullptr);
+    if (View() != nullptr)
+        UIManager::Instance()->ForgetHtmlView(View());
 }
 
 // The UI manager's current page view becomes this pane's.

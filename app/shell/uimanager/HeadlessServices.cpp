@@ -377,6 +377,9 @@ long HeadlessServices::RegisterHtmlView(IHtmlView*)
     return E_FAIL;
 }
 
+// No view was kept.
+void HeadlessServices::ForgetHtmlView(IHtmlView*) {}
+
 // There is no home view.
 IHtmlView* HeadlessServices::GetHtmlView()
 {

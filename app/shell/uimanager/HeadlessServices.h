@@ -82,6 +82,7 @@ public:
     int OpenHelpFile() override;
     std::wstring LocalizedString(const std::wstring& text) override;
     long RegisterHtmlView(IHtmlView* view) override;
+    void ForgetHtmlView(IHtmlView* view) override;
     IHtmlView* GetHtmlView() override;
     Dispatch* GetDispatch() override;
     int AllowNavigation(int allow) override;

@@ -79,6 +79,8 @@ public:
     // The home view's page: its registration in the current mode, the view and page object of the
     // current mode, and the one-shot navigation permission.
     virtual long RegisterHtmlView(IHtmlView* view) = 0;
+    // A view that ends: no mode keeps it as its view.
+    virtual void ForgetHtmlView(IHtmlView* view) = 0;
     virtual IHtmlView* GetHtmlView() = 0;
     virtual Dispatch* GetDispatch() = 0;
     virtual int AllowNavigation(int allow) = 0;

@@ -360,7 +360,15 @@ long UIManager::RegisterHtmlView(IHtmlView* view)
     return 0;
 }
 
-// The view of the current mode (the advanced one while switching).
+// Whichever mode's view it was, none is kept; the views of a mode it was not stay.
+void UIManager::ForgetHtmlView(IHtmlView* view)
+{
+    for (IHtmlView** kept : {&m_htmlView, &m_homeHtmlView})
+        if (view != nullptr && *kept == view)
+            *kept = nullptr;
+}
+
+// The view of the current mode (the advanced one while switching); null without one.
 IHtmlView* UIManager::GetHtmlView()
 {
     return m_uiMode == 2 ? m_homeHtmlView : m_htmlView;

@@ -226,7 +226,7 @@ int main(int argc, char** argv)
     });
     QTimer::singleShot(qvrtest::browserTestMs(120000), &app, &QCoreApplication::quit);
     int rc = app.exec();
-    ui->RegisterHtmlView(nullptr);
+    ui->ForgetHtmlView(&view);
     ui->SetPopupFactory({});
     ui->UnRegisterLogicClass(L"qvrfilebrowser");
     mgr.unInitLogicClass();

@@ -38,9 +38,8 @@ CHomeView::~CHomeView()
     m_code->unInitLogicClass();
     CFunctionPane::Instance()->unInitLogicClass();
     CFunctionPane::DeleteInstance();
-    IUIManagerServices* ui = IUIManagerServices::Instance();
-    if (View() != nullptr && ui->GetHtmlView() == View())
-        ui->RegisterHtmlView(nullptr);
+    if (View() != nullptr)
+        IUIManagerServices::Instance()->ForgetHtmlView(View());
 }
 
 // wexhomeui.htm of the user's page folder.

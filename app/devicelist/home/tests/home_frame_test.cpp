@@ -15,6 +15,7 @@
 
 #include "FreshList.h"
 #include "UIManager.h"
+#include "ViewHost.h"
 #include "devicelist/DeviceList.h"
 #include "home/CDeviceListHomeView.h"
 #include "plat/text.h"
@@ -165,6 +166,28 @@ TEST(HomeFrame, ReloadAndRefreshPushTheListIntoThePage)
     EXPECT_EQ(view.calls.size(), 2u);
     UIManager::Instance()->SetMessageBoxTestHook({});
     CDeviceListHomeView::Instance()->unInitLogicClass();
+}
+
+// The home view that ends takes itself out of the UI manager, though the mode had left home
+// first: a script call of the home mode afterwards finds no view.
+TEST(HomeFrame, AnEndedHomeViewIsNoLongerReached)
+{
+    qvrtest::qtApp();
+    FreshList fresh;
+    ASSERT_TRUE(ViewHost::Instance()->Start(std::filesystem::temp_directory_path(), {}));
+    UIManager* ui = UIManager::Instance();
+    {
+        CHomeMainFrm frame;
+        ASSERT_NE(ui->GetHtmlView(), nullptr) << "the home view is the home mode's";
+        ui->LeaveUIMode(2);
+        ui->EnterUIMode(1);
+    }
+    ui->EnterUIMode(2);
+    EXPECT_EQ(ui->GetHtmlView(), nullptr);
+    VARIANT result;
+    EXPECT_EQ(ui->callJavaScript(L"refreshDeviceList", nullptr, &result, L"main"), FALSE);
+    ui->EnterUIMode(1);
+    ViewHost::DestroyInstance();
 }
 
 TEST(HomeFrame, TakesTheQvrSkinOfTheConfiguredSkinFolder)

@@ -131,7 +131,7 @@ int main(int argc, char** argv)
     JobAccountingLogic::Instance()->unInitLogicClass();
     LinkToProgramLogic::Instance()->unInitLogicClass();
     ErrorScreenLogic::Instance()->unInitLogicClass();
-    manager->RegisterHtmlView(nullptr);
+    manager->ForgetHtmlView(&view);
     JobAccountingLogic::DestroyInstance();
     LinkToProgramLogic::DestroyInstance();
     ErrorScreenLogic::DestroyInstance();

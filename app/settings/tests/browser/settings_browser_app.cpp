@@ -206,7 +206,7 @@ int main(int argc, char** argv)
     auto input = qvrtest::onStdinLines(app, [&loading](const std::string& line) { loading.Handle(line); });
     QTimer::singleShot(qvrtest::browserTestMs(120000), &app, &QCoreApplication::quit);
     int rc = app.exec();
-    ui->RegisterHtmlView(nullptr);
+    ui->ForgetHtmlView(&view);
     ui->SetPopupFactory({});
     solutions->unInitLogicClass();
     QVR::SolSett::SolutionSettingsMgr::DestroyInstance();

@@ -132,7 +132,7 @@ int main(int argc, char** argv)
     auto input = qvrtest::onStdinLines(app, [](const std::string&) {});
     QTimer::singleShot(qvrtest::browserTestMs(120000), &app, &QApplication::quit);
     int rc = app.exec();
-    manager->RegisterHtmlView(nullptr);
+    manager->ForgetHtmlView(&view);
     manager->UnRegisterLogicClass(L"testscreen");
     manager->UnRegisterLogicClass(L"testpopup");
     ViewHost::DestroyInstance();

@@ -1,6 +1,7 @@
 // The main frame's rows and its window placement in UIData.xml.
 #include "CMainFrame.h"
 #include "CRightView.h"
+#include "UIManager.h"
 #include "ViewHost.h"
 #include "controls/DialogHook.h"
 #include "controls/QVRMessageBox.h"
@@ -17,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <tuple>
 
@@ -369,6 +371,36 @@ TEST(RightView, ThePageTakesThePanesWidth)
         EXPECT_EQ(view->Content()->width(), width);
         EXPECT_EQ(view->Content()->mapTo(view, QPoint(0, 0)), QPoint(0, 0));
     }
+}
+
+// The screen pane that ends takes its view out of the UI manager, in whichever mode it was kept:
+// script calls, navigation and the size asked for afterwards find no view.
+TEST(RightView, AnEndedPaneIsNoLongerReached)
+{
+    ensureQt();
+    ViewHost* host = ViewHost::Instance();
+    ASSERT_TRUE(host->Start(std::filesystem::temp_directory_path(), {}));
+    UIManager* ui = UIManager::Instance();
+    for (bool switched : {false, true}) {
+        SCOPED_TRACE(switched ? "ended in the home mode" : "ended in its own mode");
+        ui->EnterUIMode(1);
+        auto view = std::make_unique<CRightView>();
+        ASSERT_NE(view->View(), nullptr);
+        ASSERT_EQ(ui->GetHtmlView(), view->View());
+        if (switched) {
+            ui->LeaveUIMode(1);
+            ui->EnterUIMode(2);
+        }
+        view.reset();
+        ui->EnterUIMode(1);
+        EXPECT_EQ(ui->GetHtmlView(), nullptr);
+        VARIANT result;
+        EXPECT_EQ(ui->callJavaScript(L"refresh", nullptr, &result, L"main"), FALSE);
+        EXPECT_EQ(ui->NaviageToUrl(L"about:blank"), 0);
+        EXPECT_EQ(ui->GetWindowSize(), L"0,0");
+        ui->RepaintHtmlView();
+    }
+    ViewHost::DestroyInstance();
 }
 
 // The program's web views go only to their own view's bridge addresses.

@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     auto input = qvrtest::onStdinLines(app, [](const std::string&) {});
     QTimer::singleShot(qvrtest::browserTestMs(120000), &app, &QCoreApplication::quit);
     int rc = app.exec();
-    manager->RegisterHtmlView(nullptr);
+    manager->ForgetHtmlView(&view);
     log->unInitLogicClass();
     QVR::ScriptError::LogScriptError::DestroyInstance();
     manager->SetMessageBoxTestHook(nullptr);
