@@ -330,6 +330,7 @@ void FaxPort::KeepCompound(CompoundRun& run)
 {
     std::filesystem::path file;
     GivenUpCompound given;
+    std::string printRun; // the process that printed it, as it named its header: "pid uid"
     {
         std::lock_guard<std::mutex> l(PortLock());
         if (run.compoundActive && run.headerJob != 0) {
@@ -337,6 +338,9 @@ void FaxPort::KeepCompound(CompoundRun& run)
             given = Describe(run, L"");
             // Its last document's pages may still be on their way to the page file.
             given.pages = std::max(given.pages, run.writer.PagesTaken());
+            for (const EarlyWatcher& w : headerRuns_)
+                if (w.reportId == run.headerJob && w.process.running())
+                    printRun = std::to_string(w.process.pid()) + ' ' + std::to_string(w.uid);
         }
     }
     std::error_code ec;
@@ -348,7 +352,8 @@ void FaxPort::KeepCompound(CompoundRun& run)
     std::filesystem::create_directories(file.parent_path(), ec);
     const std::string text = hexText(given.machine) + '\n' + hexText(given.account) + '\n' +
                              hexText(given.document) + '\n' + std::to_string(given.pages) + '\n' +
-                             plat::hexEncode(given.recipients.data(), given.recipients.size()) + '\n';
+                             plat::hexEncode(given.recipients.data(), given.recipients.size()) + '\n' +
+                             hexText(run.guid) + '\n' + printRun + '\n';
     int error = 0;
     if (!ec && plat::replaceFile(file, text, plat::kKeepFileMode, &error))
         run.kept = file;
@@ -373,7 +378,7 @@ void FaxPort::FindLeftCompounds()
         left.given.headerJob = headerJob;
         left.given.reason = L"The port service ended before its end";
         std::ifstream in(entry.path());
-        std::string machine, account, document, pages, recipients;
+        std::string machine, account, document, pages, recipients, guid;
         if (readHexLine(in, machine) && readHexLine(in, account) && readHexLine(in, document) &&
             std::getline(in, pages) && readHexLine(in, recipients)) {
             left.given.machine = plat::fromUtf8(machine);
@@ -381,12 +386,36 @@ void FaxPort::FindLeftCompounds()
             left.given.document = plat::fromUtf8(document);
             left.given.pages = static_cast<std::uint32_t>(std::strtoul(pages.c_str(), nullptr, 10));
             left.given.recipients = recipients;
+            // Its print run may go on: what it prints from now on is a part of the cancelled compound.
+            CancelledRun cancelled;
+            std::uint32_t uid = 0;
+            if (readHexLine(in, guid) && in >> cancelled.pid >> uid && cancelled.pid > 0) {
+                cancelled.uid = uid;
+                cancelled.guid = plat::fromUtf8(guid);
+                std::lock_guard<std::mutex> l(PortLock());
+                cancelledRuns_.push_back(std::move(cancelled));
+            }
         } else {
             // Unreadable, it is cancelled all the same, under the name a compound without one has.
             left.given.document = L"PC fax";
         }
         leftCompounds_.push_back(std::move(left));
     }
+}
+
+bool FaxPort::PartOfCancelled(std::uint32_t jobId, const std::wstring& document)
+{
+    for (auto it = cancelledRuns_.begin(); it != cancelledRuns_.end(); ++it) {
+        // Its end marker ends it.
+        if (isEndOf(document, it->guid)) {
+            cancelledRuns_.erase(it);
+            return true;
+        }
+        for (const EarlyWatcher& w : headerRuns_)
+            if (w.reportId == jobId && w.uid == it->uid && w.process.pid() == it->pid)
+                return true;
+    }
+    return false;
 }
 
 void FaxPort::NoteLeftCompounds()
@@ -631,9 +660,21 @@ BOOL FaxPort::EndJob(bool* follows)
     }
     const bool marker = isMarker(document);
     const bool handOff = !((marker || run.compoundActive) && (!run.compoundActive || !run.trailerSeen));
-    const bool closeFile = handOff || run.abort;
+    // A part of a compound an ended faxportd left open, which the port's start cancelled: it goes
+    // with it.
+    bool dropped = false;
+    {
+        std::lock_guard<std::mutex> l(PortLock());
+        dropped = !run.compoundActive && PartOfCancelled(jobId, document);
+        if (dropped && !marker)
+            FindOrAddJob(jobId).partOfCompound = true;
+    }
+    if (dropped)
+        plat::tracef("FaxPort: print job %u is a part of a cancelled compound fax; it goes with it.\n",
+                     jobId);
+    const bool closeFile = handOff || run.abort || dropped;
     BOOL result = TRUE;
-    if (!cancel && !run.abort) {
+    if (!cancel && !run.abort && !dropped) {
         if (handOff) {
             run.writer.Finish();
             HRESULT status = run.writer.Status();

@@ -222,6 +222,9 @@ private:
     void KeepCompound(CompoundRun& run);
     // Reads the compounds an ended faxportd left open on this port (the port's start).
     void FindLeftCompounds();
+    // Whether the job is a part of a compound an ended faxportd left open (the port lock held): one
+    // its run named, or its end marker, which ends the run's watch.
+    bool PartOfCancelled(std::uint32_t jobId, const std::wstring& document);
     // Cancels in the journal each compound an ended faxportd left open, its file going once the
     // fax server took the note (the watch of the runs).
     void NoteLeftCompounds();
@@ -332,6 +335,15 @@ private:
         std::filesystem::path file;
     };
     std::vector<LeftCompound> leftCompounds_;
+    // The print runs of those compounds, by the process that named their header (the port lock
+    // held): a job such a run names from now on, and its end marker, are parts of the cancelled
+    // compound and go with it.
+    struct CancelledRun {
+        pid_t pid = 0;
+        std::uint32_t uid = 0;
+        std::wstring guid;
+    };
+    std::list<CancelledRun> cancelledRuns_;
     std::mutex watchLock_;
     std::condition_variable watchWake_;
     bool watchEnd_ = false;

@@ -1600,8 +1600,9 @@ TEST(PortGoneJobs, AJobGoneFromTheSchedulerLeavesNothingBehind)
 
 // A compound fax open when faxportd ends (its header and a document printed, its end marker not
 // yet): the port's next start says in the journal that it was cancelled, under its first document's
-// name, its account and pages, and keeps nothing of it once the journal has it; an end marker that
-// comes after ends nothing, and the next job is a fax of its own.
+// name, its account and pages, and keeps nothing of it once the journal has it. What its print run,
+// still running, prints after that goes with it (the documents it names and its end marker), no
+// fax of its own; the next job is one.
 TEST(PortRestart, ACompoundOpenWhenFaxportdEndsIsCancelledInTheJournalAtItsNextStart)
 {
     ::setenv("CUPS_SERVER", (plat::tempDir() / "no-scheduler").c_str(), 1);
@@ -1612,10 +1613,18 @@ TEST(PortRestart, ACompoundOpenWhenFaxportdEndsIsCancelledInTheJournalAtItsNextS
         const std::vector<std::uint32_t> c = peer.commands();
         return std::count(c.begin(), c.end(), faxpipe::FAXWATCH_CMD_ADD_CANCELLED_FAX);
     };
+    // This process as the print run: it names its header and each document as it prints them.
+    const auto nameAsRun = [](std::uint32_t job) {
+        std::string r = request(faxpipe::FAXWATCH_CMD_GET_JOB_INFO, job);
+        PutU32(r, 8, faxpipe::kAskedByItsRun);
+        return portCall(r);
+    };
     {
         SpoolerLab ended;
         ASSERT_TRUE(ended.started());
+        ASSERT_EQ(nameAsRun(80), S_OK);
         ASSERT_EQ(ended.print(80, kHeader, std::string(), kDialogSends).outcome, faxspool::kJobSent);
+        ASSERT_EQ(nameAsRun(81), S_OK);
         ASSERT_EQ(ended.print(81, L"first part.pdf", oneJob(2), kDialogSends).outcome, faxspool::kJobSent);
     }
     EXPECT_EQ(notes(), 0);
@@ -1635,9 +1644,15 @@ TEST(PortRestart, ACompoundOpenWhenFaxportdEndsIsCancelledInTheJournalAtItsNextS
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(std::filesystem::is_empty(kept)) << "kept after the journal has it";
 
-    ASSERT_EQ(lab.print(82, kTrailer, std::string(), kDialogSends).outcome, faxspool::kJobSent);
+    ASSERT_EQ(nameAsRun(84), S_OK);
+    ASSERT_EQ(lab.print(84, L"second part.pdf", oneJob(), kDialogSends).outcome, faxspool::kJobSent);
+    EXPECT_TRUE(recordOf(lab.port(), 84).partOfCompound)
+        << "the run's next document taken for a fax of its own";
+    ASSERT_EQ(
+        lab.print(85, kTrailer + kHeader.substr(kHeader.find(L'{')), std::string(), kDialogSends).outcome,
+        faxspool::kJobSent);
     EXPECT_TRUE(peer.last(faxpipe::FAXWATCH_CMD_PROCESS_JOB_2).empty()) << "a cancelled compound handed on";
-    const auto o = lab.print(83, L"plain.pdf", oneJob(), kDialogSends);
+    const auto o = lab.print(86, L"plain.pdf", oneJob(), kDialogSends);
     EXPECT_EQ(o.outcome, faxspool::kJobSent) << plat::toUtf8(o.why);
     EXPECT_EQ(dataText(peer.last(faxpipe::FAXWATCH_CMD_PROCESS_JOB_2), 2100), L"plain.pdf");
     ASSERT_EQ(peer.copies.size(), 1u);
