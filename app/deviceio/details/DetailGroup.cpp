@@ -1,5 +1,6 @@
 #include "DetailGroup.h"
 
+#include "DeviceIO/DeviceFetch.h"
 #include "common/FileUtil.h"
 #include "localization/ILocalize.h"
 #include "plat/text.h"
@@ -38,17 +39,25 @@ int DetailGroup::SetDevice(const DeviceData& device, DetailedInfo_NWCom* network
     return 1;
 }
 
-// Routes by the device's USB flag.
+// Routes by the device's USB flag; a worker told to stop sends nothing more and ends its load as
+// on a silent device.
 bool DetailGroup::ExecuteCmd(const std::wstring& command, DetailResults& results, int* flag)
 {
+    if (QVR::DeviceIO::FetchStop::Requested()) {
+        if (flag)
+            *flag = 1;
+        return false;
+    }
     if (m_device.isusb == 0)
         return m_network && m_network->ExecuteCmd(command, &results, flag);
     return m_usb && m_usb->ExecuteCmd(command, &results);
 }
 
-// The reader of the source that serves the device.
+// The reader of the source that serves the device; none for a worker told to stop.
 QVR::DeviceIO::StatusMonitorInfoReader* DetailGroup::SourceReader(const DeviceData& device)
 {
+    if (QVR::DeviceIO::FetchStop::Requested())
+        return nullptr;
     if (device.isusb)
         return m_usb ? &m_usb->StatusReader() : nullptr;
     return m_network ? &m_network->StatusReader() : nullptr;

@@ -20,9 +20,10 @@ public:
     int InitGroupAs(ISubgrpMgr* manager, const std::wstring& name);
     // Copies the device and keeps both sources; 1.
     int SetDevice(const DeviceData& device, DetailedInfo_NWCom* network, DetailedInfo_USBCom* usb);
-    // The network source for a network device, the USB source otherwise.
+    // The network source for a network device, the USB source otherwise. A worker whose device
+    // exchanges were told to stop (DeviceIO's FetchStop) sends none: no answer, the flag set.
     bool ExecuteCmd(const std::wstring& command, DetailResults& results, int* noAnswer);
-    // The status-monitor reader of the device's source; null without one.
+    // The status-monitor reader of the device's source; null without one or once told to stop.
     QVR::DeviceIO::StatusMonitorInfoReader* SourceReader(const DeviceData& device);
 
     // Set by the network source when the device does not answer; a group that stops on it leaves it

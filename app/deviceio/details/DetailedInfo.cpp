@@ -1,7 +1,9 @@
 #include "DetailedInfo.h"
 
 #include "DetailGroup.h"
+#include "DeviceIO/DeviceFetch.h"
 #include "GuidepostLauncher.h"
+#include "WorkerPark.h"
 #include "common/FileUtil.h"
 #include "plat/com.h"
 #include "plat/text.h"
@@ -40,12 +42,19 @@ DetailedInfo* DetailedInfo::Instance()
     return g_instance;
 }
 
-// Destroyed under the same lock.
+// Taken under the same lock; it goes on the worker park, as its workers may still read the device.
 void DetailedInfo::DestroyInstance()
 {
-    std::lock_guard<std::mutex> l(g_instanceLock);
-    delete g_instance;
-    g_instance = nullptr;
+    DetailedInfo* gone = nullptr;
+    {
+        std::lock_guard<std::mutex> l(g_instanceLock);
+        gone = g_instance;
+        g_instance = nullptr;
+    }
+    if (gone) {
+        gone->m_ending = true;
+        WorkerPark::Leave([gone] { delete gone; });
+    }
 }
 
 // The document and page in the data folder's UIScripts.
@@ -55,9 +64,10 @@ DetailedInfo::DetailedInfo()
 {
 }
 
-// A loader that still runs is waited for: it uses the groups and the sources.
+// The reads that still run are stopped and waited for: they use the groups and the sources.
 DetailedInfo::~DetailedInfo()
 {
+    m_ending = true;
     m_visits.Join();
     m_pageRefresh.Join();
     m_statusRefresh.Join();
@@ -89,6 +99,7 @@ int DetailedInfo::initialize(const wchar_t* szScreenId, wchar_t* page)
 int DetailedInfo::initLogicClass(IUIManager* ui)
 {
     m_ui = ui;
+    m_ending = false;
     if (ui)
         ui->RegisterLogicClass(L"DetailedInfo", this);
     m_supplies.InitGroup(this);
@@ -96,16 +107,14 @@ int DetailedInfo::initLogicClass(IUIManager* ui)
     return m_trayOrder.InitGroup(this);
 }
 
-// Waits for a loader, then unregisters.
+// Stops the reads without waiting on the device, then unregisters. The UI manager is kept for a
+// read still ending; the object's end waits for them.
 int DetailedInfo::unInitLogicClass()
 {
-    m_visits.Join();
-    m_pageRefresh.Join();
-    m_statusRefresh.Join();
-    if (m_ui) {
+    m_ending = true;
+    m_visits.Stop();
+    if (m_ui)
         m_ui->UnRegisterLogicClass(L"DetailedInfo");
-        m_ui = nullptr;
-    }
     return 1;
 }
 
@@ -193,6 +202,7 @@ int DetailedInfo::RefreshGroups(const wchar_t* event, wchar_t* result)
     if (!m_loadDone)
         return 1;
     const std::wstring answer = m_pageRefresh.Ask([this, event = std::wstring(event)] {
+        const QVR::DeviceIO::FetchStop exchanges(m_ending);
         ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         wchar_t local[kPageChars] = {};
         int answered = 0;
@@ -211,6 +221,7 @@ int DetailedInfo::RefreshGroups(const wchar_t* event, wchar_t* result)
 void DetailedInfo::RefreshStatus(wchar_t* result)
 {
     const std::wstring answer = m_statusRefresh.Ask([this] {
+        const QVR::DeviceIO::FetchStop exchanges(m_ending);
         if (!m_loadDone)
             return false;
         ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);

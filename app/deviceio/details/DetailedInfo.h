@@ -27,11 +27,12 @@ public:
 
     // The process-wide screen logic, created on the first call.
     static DetailedInfo* Instance();
-    // Destroys it; nothing when there is none.
+    // Lets it go without waiting on the device: its reads are stopped and it is destroyed on the
+    // worker park once they ended; nothing when there is none.
     static void DestroyInstance();
 
     DetailedInfo();
-    // Waits for a loader that still runs.
+    // Stops the reads that still run and waits for them.
     ~DetailedInfo() override;
     DetailedInfo(const DetailedInfo&) = delete;
     DetailedInfo& operator=(const DetailedInfo&) = delete;
@@ -83,6 +84,7 @@ private:
     std::atomic<bool> m_loadDone{true};
     LoadingVisits m_visits{kProgressDialog}; // the loader of the screen's visits
     std::atomic<int> m_noInfo{0};
+    std::atomic<bool> m_ending{false}; // the reads' stop, set when the screen goes
     std::mutex m_groupLock; // one group event at a time
     StatusRefresh m_pageRefresh;   // the page refresh's read; joined before the groups go
     StatusRefresh m_statusRefresh; // joined before the groups go

@@ -189,7 +189,7 @@ int TableGroup::LoadTable()
         }
     }
 
-    if (!supplies && trays && reader) {
+    if (!supplies && trays && reader && SourceReader(m_device) != nullptr) {
         std::vector<TrayPaperRecord> translated;
         reader->BuildTrayPaperInfo(std::vector<TrayPaperRecord>(records.begin(), records.begin() + rowCount),
                                    translated);

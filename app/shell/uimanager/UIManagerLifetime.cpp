@@ -14,6 +14,7 @@
 #include "common/SingletonLogger.h"
 #include "details/DetailedInfo.h"
 #include "details/SummaryInfo.h"
+#include "details/WorkerPark.h"
 #include "deviceio/PwrnapLibrary.h"
 #include "devicelist/DeviceList.h"
 #include "devicelist/ErrorScreenLogic.h"
@@ -93,9 +94,11 @@ UIManager::UIManager()
     IUIManagerServices::Register(this);
 }
 
-// Stops the status workers, waits for the prefetch worker, frees what is still loaded and leaves COM.
+// Waits for the ends of screens that went, stops the status workers, waits for the prefetch
+// worker, frees what is still loaded and leaves COM.
 UIManager::~UIManager()
 {
+    QVR::DetailInfo::WorkerPark::JoinAll();
     IUIManagerServices::Unregister(this);
     {
         std::lock_guard<std::mutex> l(statusLock_);
@@ -246,6 +249,8 @@ int UIManager::UnInitialize(int unused)
     (void)unused;
     m_devices.clear();
     UnloadLogicClasses();
+    // The reads of screens that went end before the services they use.
+    QVR::DetailInfo::WorkerPark::JoinAll();
     DeviceList::DeleteInstance();
     CmdMgr::DeleteInstance();
     ReqCmdMgr::DeleteInstance();

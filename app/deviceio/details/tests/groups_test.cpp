@@ -2,12 +2,15 @@
 #include "details_fixture.h"
 
 #include "Guidepost/IGuidepost2_CALDER.h"
+#include "controls/CQVRLoadingDlg.h"
+#include "controls/DialogHook.h"
 #include "details/DetailedInfo.h"
 #include "details/DetailsPrinterInfo.h"
 #include "details/GuidepostLauncher.h"
 #include "details/InfoDocument.h"
 #include "details/SummaryInfo.h"
 #include "details/TableGroup.h"
+#include "details/WorkerPark.h"
 #include "devicelist/DeviceList.h"
 #include "devicelist/DeviceRecord.h"
 #include "qvrtest/fakeclock.h"
@@ -17,7 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTimer>
+
+#include <chrono>
 
 #include <condition_variable>
 #include <fstream>
@@ -543,4 +549,64 @@ TEST(DetailedInfoScreen, RefreshAndStopDuringALoad)
     EXPECT_EQ(group.calls.load(), 1); // the load only
     screen.unInitLogicClass();        // joins the loader
     UIManager::DestroyInstance();
+}
+
+// Detailed Information closed, as the UI manager's end closes it, while a device that drops every
+// request is read: by the load the user stopped in its loading dialog, or by a page refresh. The
+// window's thread is back well within one SNMP time-out; the read was stopped, and once the device
+// answers again it ends the command it is in and reads nothing more, on the worker park.
+TEST(DetailedInfoScreen, ClosingWhileASilentDeviceIsReadDoesNotWaitOnIt)
+{
+    app();
+    for (const bool refresh : {false, true}) {
+        SCOPED_TRACE(refresh ? "page refresh" : "stopped load");
+        NetworkDevice dev;
+        const fs::path scripts = fs::path(plat::toUtf8(FileUtil::GetAllUsersFolder())) / "UIScripts";
+        fs::copy_file(fs::path(detailstest::kPages) / "DetailedInfo.xml", scripts / "DetailedInfo.xml",
+                      fs::copy_options::overwrite_existing);
+        UIManager* ui = UIManager::Instance();
+        ui->SetSelectedDevice(dev.record());
+        DetailedInfo* screen = DetailedInfo::Instance();
+        screen->initLogicClass(ui);
+        wchar_t page[260] = {};
+        ASSERT_EQ(screen->initialize(L"DetailedInfo", page), 1);
+        dev.dev->snmpResponder()->dropNext(1000000);
+        const int before = dev.requests();
+        wchar_t result[10240] = L"";
+        if (refresh) {
+            EXPECT_EQ(screen->OnEvent(L"DetailedInfo.refresh", L"PAGE_REFRESH", L"", result), 1);
+            EXPECT_EQ(std::wstring(result), L"");
+            for (int i = 0; i < 1000 && dev.requests() == before; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } else {
+            // The user's Stop once the device was asked; the page then stops the load.
+            DialogHook<CQVRLoadingDlg>::Set([&](CQVRLoadingDlg& d) {
+                QTimer poll;
+                QObject::connect(&poll, &QTimer::timeout, &d, [&] {
+                    if (dev.requests() > before && d.StopButton() != nullptr)
+                        d.StopButton()->click();
+                });
+                poll.start(10);
+                return d.exec() == QDialog::Accepted ? 1 : 2;
+            });
+            EXPECT_EQ(screen->OnEvent(L"DetailedInfo.load", L"START", L"", result), 1);
+            DialogHook<CQVRLoadingDlg>::Set({});
+            EXPECT_EQ(screen->OnEvent(L"DetailedInfo.load", L"GET_STATUS", L"", result), 1);
+            EXPECT_EQ(std::wstring(result), L""); // still reading
+            EXPECT_EQ(screen->OnEvent(L"DetailedInfo.load", L"STOP", L"", result), 1);
+        }
+        EXPECT_GT(dev.requests(), before);
+        const auto closing = std::chrono::steady_clock::now();
+        screen->unInitLogicClass();
+        DetailedInfo::DestroyInstance();
+        const auto closed = std::chrono::steady_clock::now() - closing;
+        EXPECT_LT(closed, std::chrono::milliseconds(500)) // one SNMP time-out is 1000 ms
+            << std::chrono::duration_cast<std::chrono::milliseconds>(closed).count() << " ms";
+        const int atClose = dev.requests();
+        dev.dev->snmpResponder()->dropNext(0);
+        WorkerPark::JoinAll();
+        EXPECT_LT(dev.requests() - atClose, 8); // a whole load asks far more often
+        ui->ClearSelectedDevice();
+        UIManager::DestroyInstance();
+    }
 }
