@@ -4,21 +4,23 @@
 #include <mutex>
 #include <vector>
 
+#include "DeviceIO/DeviceFetch.h"
 #include "common/DeviceData.h"
 #include "common/FileUtil.h"
 #include "details/DetailGroup.h"
 #include "details/DetailedInfo.h"
 #include "details/GuidepostLauncher.h"
+#include "details/WorkerPark.h"
 #include "home/HomePage.h"
 #include "launch/OpenerWatch.h"
 #include "launch/ProgramLaunch.h"
 #include "plat/com.h"
+#include "plat/qtcallqueue.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "status/StatusMonitor.h"
 #include "uimanager/IUIManagerServices.h"
 #include "workflows/SuppliesProgram.h"
-#include "plat/qtcallqueue.h"
 
 #include <QPointer>
 
@@ -72,12 +74,30 @@ WexHomeCodeCntrl::WexHomeCodeCntrl()
 {
 }
 
-// Waits for the reads that still run; a refresh end still queued goes with the queue.
+// Stops the reads that still run and waits for them; a refresh end still queued goes with the
+// queue.
 WexHomeCodeCntrl::~WexHomeCodeCntrl()
 {
+    m_stop = true;
     StopPageRefresh();
     m_statusRefresh.Join();
+    std::lock_guard<std::mutex> l(m_callsLock);
     m_calls.reset();
+}
+
+// On the window's thread: the queue goes there, the reads are told to stop and the rest goes on
+// the worker park, which waits for them.
+void WexHomeCodeCntrl::Discard(std::unique_ptr<WexHomeCodeCntrl> code)
+{
+    if (!code)
+        return;
+    ++code->m_refreshSerial;
+    code->m_stop = true;
+    {
+        std::lock_guard<std::mutex> l(code->m_callsLock);
+        code->m_calls.reset();
+    }
+    QVR::DetailInfo::WorkerPark::Leave([gone = code.release()] { delete gone; });
 }
 
 // Nothing to prepare; 1.
@@ -90,6 +110,7 @@ int WexHomeCodeCntrl::initialize(const wchar_t*, wchar_t*)
 int WexHomeCodeCntrl::initLogicClass(IUIManager* manager)
 {
     m_ui = manager;
+    m_stop = false;
     if (m_ui != nullptr)
         m_ui->RegisterLogicClass(kScreenName, this);
     m_supplies.InitGroup(this);
@@ -97,11 +118,12 @@ int WexHomeCodeCntrl::initLogicClass(IUIManager* manager)
     return m_paper.InitGroup(this);
 }
 
-// Unregisters and forgets the UI manager.
+// Drops the refresh ends still to come and stops the reads without waiting on the device;
+// unregisters and forgets the UI manager.
 int WexHomeCodeCntrl::unInitLogicClass()
 {
-    StopPageRefresh();
-    m_statusRefresh.Join();
+    ++m_refreshSerial;
+    m_stop = true;
     if (m_ui != nullptr)
         m_ui->UnRegisterLogicClass(kScreenName);
     m_ui = nullptr;
@@ -201,13 +223,12 @@ int WexHomeCodeCntrl::OnPageRefresh(const wchar_t*, wchar_t* result)
     }
     const unsigned serial = ++m_refreshSerial;
     HomePage::CopyAnswer(result, L"reading");
-    plat::QtCallQueue* calls = m_calls.get();
-    m_refreshWorker = std::thread([this, device, serial, calls,
-                                   previous = std::move(m_refreshWorker)]() mutable {
+    m_refreshWorker = std::thread([this, device, serial, previous = std::move(m_refreshWorker)]() mutable {
         if (previous.joinable())
             previous.join();
         if (serial != m_refreshSerial)
             return;
+        const QVR::DeviceIO::FetchStop exchanges(m_stop);
         ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         {
             std::lock_guard<std::mutex> l(m_groupLock);
@@ -223,7 +244,11 @@ int WexHomeCodeCntrl::OnPageRefresh(const wchar_t*, wchar_t* result)
         const bool loaded = OnEvent(kScreenName, L"GROUP_LOAD", L"", scratch.data()) != 0;
         const bool guide = loaded && IsTroubleShootGuideAvailable(device.fullmodelname);
         ::CoUninitialize();
-        calls->Post([this, serial, id = device.uniqueid, loaded, guide] { PageRefreshed(serial, id, loaded, guide); });
+        std::lock_guard<std::mutex> l(m_callsLock);
+        if (m_calls)
+            m_calls->Post([this, serial, id = device.uniqueid, loaded, guide] {
+                PageRefreshed(serial, id, loaded, guide);
+            });
     });
     return 1;
 }
@@ -360,6 +385,7 @@ int WexHomeCodeCntrl::ShowPreferences()
 int WexHomeCodeCntrl::OnStatusUpdate(const wchar_t*, wchar_t* result)
 {
     const std::wstring answer = m_statusRefresh.Ask([this] {
+        const QVR::DeviceIO::FetchStop exchanges(m_stop);
         ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         std::vector<wchar_t> scratch(kScratchChars, 0);
         OnEvent(L"DetailedInfo.refresh", L"STATUS_UPDATE", L"", scratch.data());

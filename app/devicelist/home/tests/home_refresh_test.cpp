@@ -6,17 +6,22 @@
 
 #include <QTimer>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "UIManager.h"
+#include "ViewHost.h"
 #include "common/FileUtil.h"
+#include "details/WorkerPark.h"
 #include "devicelist/DeviceList.h"
 #include "devsim/description.h"
 #include "devsim/device.h"
 #include "devsim/snmp_agent.h"
+#include "home/CHomeMainFrm.h"
+#include "home/CHomeView.h"
 #include "plat/text.h"
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
@@ -152,12 +157,55 @@ TEST(HomeCodeControl, PageRefreshReadsOffTheWindowsThreadAndTellsThePageItsEnd)
     qvrtest::PumpUntil([] { return false; }, 0);
     EXPECT_EQ(view.calls, loaded);
 
-    // Leaving waits for the read and drops its end.
+    // Leaving drops the end of a read still running.
     view.calls.clear();
     EXPECT_EQ(send(code, L"PAGE_REFRESH"), L"reading");
     code.unInitLogicClass();
     qvrtest::PumpUntil([] { return false; }, 0);
     EXPECT_TRUE(view.calls.empty());
     ui->EnterUIMode(1);
+    DeviceList::DeleteInstance();
+}
+
+// The home frame closed while its page refresh waits on a device that drops every request: the
+// window's thread is back well within one SNMP time-out, the read stops and ends on the worker
+// park, and its end reaches no page.
+TEST(HomeCodeControl, ClosingTheHomeWhileASilentDeviceIsReadDoesNotWaitOnIt)
+{
+    qvrtest::qtApp();
+    DeviceList::DeleteInstance();
+    Device dev;
+    RecordingView page;
+    UIManager* ui = UIManager::Instance();
+    const fs::path scripts = fs::path(plat::toUtf8(FileUtil::GetAllUsersFolder())) / "UIScripts";
+    ASSERT_TRUE(ViewHost::Instance()->Start(scripts, {scripts}));
+    DeviceList::CreateInstance()->AssignSelectedPrinter(dev.entry());
+    auto frame = std::make_unique<CHomeMainFrm>();
+    auto* view = frame->findChild<CHomeView*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->CodeControl(), nullptr);
+    ui->RegisterHtmlView(&page);
+
+    dev.device->snmpResponder()->dropNext(1000000);
+    const int before = dev.device->snmpResponder()->requestCount();
+    EXPECT_EQ(send(*view->CodeControl(), L"PAGE_REFRESH"), L"reading");
+    EXPECT_TRUE(qvrtest::PumpUntil([&] { return dev.device->snmpResponder()->requestCount() > before; }, 20));
+    const auto closing = std::chrono::steady_clock::now();
+    EXPECT_TRUE(frame->close());
+    frame.reset();
+    const auto closed = std::chrono::steady_clock::now() - closing;
+    EXPECT_LT(closed, std::chrono::milliseconds(500)) // one SNMP time-out is 1000 ms
+        << std::chrono::duration_cast<std::chrono::milliseconds>(closed).count() << " ms";
+    // The read was told to stop: once the device answers again it ends the command it is in and
+    // reads nothing more (a whole load asks the device far more often).
+    const int atClose = dev.device->snmpResponder()->requestCount();
+    dev.device->snmpResponder()->dropNext(0);
+    QVR::DetailInfo::WorkerPark::JoinAll();
+    EXPECT_LT(dev.device->snmpResponder()->requestCount() - atClose, 8);
+    qvrtest::PumpUntil([] { return false; }, 0);
+    EXPECT_TRUE(page.calls.empty());
+    ui->RegisterHtmlView(nullptr);
+    ui->EnterUIMode(1);
+    ViewHost::DestroyInstance();
     DeviceList::DeleteInstance();
 }

@@ -34,9 +34,14 @@ public:
     static constexpr std::size_t kScratchChars = 260;
 
     WexHomeCodeCntrl();
+    // Stops the reads that still run and waits for them.
     ~WexHomeCodeCntrl() override;
     WexHomeCodeCntrl(const WexHomeCodeCntrl&) = delete;
     WexHomeCodeCntrl& operator=(const WexHomeCodeCntrl&) = delete;
+
+    // The end of the view's object without waiting on the device: no refresh end reaches the page
+    // any more, its reads are stopped and it is destroyed on the worker park once they ended.
+    static void Discard(std::unique_ptr<WexHomeCodeCntrl> code);
 
     int initialize(const wchar_t* szScreenId, wchar_t* page) override;
     int initLogicClass(IUIManager* manager) override;
@@ -99,6 +104,8 @@ private:
     QVR::DetailInfo::StatusRefresh m_statusRefresh; // joined before the groups go
     std::thread m_refreshWorker;                    // the latest page refresh; joins the one before
     std::atomic<unsigned> m_refreshSerial{0};       // the latest page refresh
+    std::atomic<bool> m_stop{false};                // the reads' stop, set when the view goes
+    std::mutex m_callsLock;                         // the queue against a refresh's end
     std::unique_ptr<plat::QtCallQueue> m_calls;     // the window thread's end of the refreshes
 };
 
