@@ -836,6 +836,22 @@ HRESULT FaxPort::FinishJob(const HandOff& h, JobEnd& end, bool followEnded)
     if (end.result == kWaitEnded)
         return end.result;
     const bool cancelled = JobCancelled(h.jobId);
+    // What the next faxportd needs to follow the job again is kept before the fax is handed on. A
+    // fax for Fax Options whose wait could not be kept is not shown: it waits in the journal for its
+    // user, the job held, so that no end of this faxportd loses it or has it stored again.
+    if (end.Followed()) {
+        const faxspool::Awaits awaits =
+            end.state != JobEnd::State::Following ? faxspool::Awaits::User : faxspool::Awaits::Device;
+        if (!faxspool::KeepAwaited(h.printer, h.jobId, h.uuid, awaits)) {
+            plat::tracef("%s(): what print job %u awaits could not be kept.\n", "FaxPort::FinishJob",
+                         h.jobId);
+            if (end.state == JobEnd::State::Shown && !cancelled)
+                end.result = HoldShown(
+                    h.jobId, end,
+                    L"The fax was not shown in Fax Options: the fax port could not keep what the job "
+                    L"awaits. It waits in the fax journal for its user.");
+        }
+    }
     if ((cancelled || end.state == JobEnd::State::Dropped) && end.StoredFax()) {
         deleteStoredFax(end.faxId);
         if (cancelled) {
@@ -855,14 +871,10 @@ HRESULT FaxPort::FinishJob(const HandOff& h, JobEnd& end, bool followEnded)
     record.declined = end.state == JobEnd::State::Declined;
     if (end.Followed()) {
         // The port lets go of the job; its follow ends it. A fax handed to its user is the fax
-        // monitor's to show now. The scheduler holds the job meanwhile: what is awaited is kept, so
+        // monitor's to show now. The scheduler holds the job meanwhile: what is awaited was kept, so
         // that the next faxportd releases it and follows it again should this one end first.
         record.following = true;
         const bool awaitUser = end.state != JobEnd::State::Following;
-        const faxspool::Awaits awaits = awaitUser ? faxspool::Awaits::User : faxspool::Awaits::Device;
-        if (!faxspool::KeepAwaited(h.printer, h.jobId, h.uuid, awaits))
-            plat::tracef("%s(): what print job %u awaits could not be kept.\n", "FaxPort::FinishJob",
-                         h.jobId);
         const std::wstring at = h.settings.network ? L" at " + plat::fromCodePage(h.settings.deviceName)
                                                    : std::wstring(L" on USB");
         record.awaitedReason =

@@ -747,6 +747,32 @@ TEST_F(FaxQueue, TheChoiceInFaxOptionsOpenOverFaxportdsStopOrKillEndsTheJobOnce)
     }
 }
 
+// A fax for Fax Options whose wait the port cannot keep (its folder is a file) is not shown there,
+// where no later faxportd could follow it: it waits in the journal for its user, the job held saying
+// why, one fax stored.
+TEST_F(FaxQueue, AFaxWhoseWaitCannotBeKeptWaitsInTheJournalNotInFaxOptions)
+{
+    const fs::path awaited = plat::userDataDir() / "CALDER PC Fax Port" / "awaited";
+    fs::create_directories(awaited.parent_path());
+    std::ofstream(awaited) << "in the way";
+    const int job = lp(lab_, "fax", {"FaxNumber1=Custom.0123"}, barsPdf(1, "unkept.pdf"));
+    ASSERT_GT(job, 0) << lab_.log();
+    {
+        MonitorStandIn monitor(job);
+        EXPECT_EQ(settledState(job), IPP_JSTATE_HELD) << jobMessage(job) << lab_.log();
+    }
+    EXPECT_NE(jobMessage(job).find("could not keep what the job awaits"), std::string::npos)
+        << jobMessage(job);
+    EXPECT_EQ(documents(), std::vector<std::wstring>{L"unkept.pdf"});
+    std::vector<faxpipe::FaxJournalEntry> entries;
+    ASSERT_TRUE(SUCCEEDED(relay_.BuildJournal(entries)));
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const faxpipe::FaxJournalEntry& e) { return e.JobState == JS_READY; }),
+              1)
+        << "not held for its user";
+    fs::remove(awaited);
+}
+
 // A held job's hand-off is the job's, known by the uuid the scheduler gave it: an option of the job's
 // user whose value or name reads as a uuid is not taken for it.
 TEST_F(FaxQueue, AJobIsKnownByItsSchedulersUuidNotItsUsersOptions)
