@@ -22,11 +22,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -36,8 +38,10 @@ using faxpipe::GetU32;
 using faxpipe::PutU32;
 namespace fs = std::filesystem;
 
-// The tests' bound on an exchange: ten minutes of a test clock pass in about a second.
-constexpr DWORD kTimeout = 600000;
+// An exchange's own bound, on the test clock: one it never reaches. The test's exchanges wait for
+// their reply in real time, which moves no time of the server (RealSleepsHere), and end within a
+// real bound (RealBound); the journal's reader, which takes no cancel, within the test's time-out.
+constexpr DWORD kTimeout = 0xFFFFFFFF;
 constexpr const wchar_t* kPort = L"CALDER PC Fax Port";
 constexpr std::uint32_t kPageMagic = 0x70616765;
 
@@ -115,6 +119,42 @@ std::string readFile(const fs::path& p)
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
+// The test's exchanges in its scope wait for their reply in real time, and those given its cancel
+// end once half a minute of it passed. Waiting on the test clock, an exchange moved it on as it went,
+// by minutes a second under load: a bound of minutes passed while a busy server (a page converted)
+// still worked, and the server's own times (a task's outcome kept) ran out meanwhile.
+class RealBound {
+public:
+    RealBound()
+        : watch_([this] {
+              std::unique_lock<std::mutex> l(lock_);
+              if (!ended_.wait_for(l, std::chrono::seconds(30), [this] { return done_; }))
+                  cancel_.Cancel();
+          })
+    {
+    }
+    ~RealBound()
+    {
+        {
+            std::lock_guard<std::mutex> l(lock_);
+            done_ = true;
+        }
+        ended_.notify_all();
+        watch_.join();
+    }
+    RealBound(const RealBound&) = delete;
+    RealBound& operator=(const RealBound&) = delete;
+    faxpipe::PipeCancel* cancel() { return &cancel_; }
+
+private:
+    qvrtest::RealSleepsHere here_;
+    faxpipe::PipeCancel cancel_;
+    std::mutex lock_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::thread watch_;
+};
+
 // The simulated fax device (FAX3, so on port 9402) with SNMP from devsim's responder; also on the
 // loopback USB backend when `usb`.
 struct Device {
@@ -171,7 +211,9 @@ protected:
     HRESULT call(std::string& r)
     {
         std::string reply(faxpipe::kRequestSize, '\0');
-        const HRESULT hr = faxpipe::SendFaxRelayRequest(nullptr, r.data(), reply.data(), kTimeout);
+        RealBound bound;
+        const HRESULT hr =
+            faxpipe::SendFaxRelayRequest(nullptr, r.data(), reply.data(), kTimeout, bound.cancel());
         r = reply;
         return hr;
     }
@@ -179,8 +221,15 @@ protected:
     std::string callLarge(const std::string& r)
     {
         std::string copy = r, reply;
-        EXPECT_EQ(faxpipe::SendFaxRelayRequestLarge(nullptr, copy.data(), &reply, kTimeout), S_OK);
+        RealBound bound;
+        EXPECT_EQ(faxpipe::SendFaxRelayRequestLarge(nullptr, copy.data(), &reply, kTimeout, bound.cancel()),
+                  S_OK);
         return reply;
+    }
+    bool readJournal(std::vector<faxpipe::FaxJournalEntry>& journal)
+    {
+        const qvrtest::RealSleepsHere here;
+        return faxpipe::ReadFaxJournal(journal, kTimeout);
     }
     // A new fax of the print job (16, converted by the package).
     std::uint32_t convertedFax(int pages)
@@ -439,7 +488,7 @@ TEST_F(FaxRelayEngine, AFaxGivenUpBeforeItWasStoredIsJournalledCancelled)
     const std::uint32_t first = GetU32(r, 4);
     ASSERT_NE(first, 0u);
     std::vector<faxpipe::FaxJournalEntry> journal;
-    ASSERT_TRUE(faxpipe::ReadFaxJournal(journal, kTimeout));
+    ASSERT_TRUE(readJournal(journal));
     ASSERT_EQ(journal.size(), 2u);
     for (const faxpipe::FaxJournalEntry& e : journal) {
         EXPECT_EQ(e.JobState, static_cast<std::uint32_t>(JS_CANCELED));
@@ -469,7 +518,7 @@ TEST_F(FaxRelayEngine, AFaxGivenUpBeforeItWasStoredIsJournalledCancelled)
     PutU32(d, 12, journal[0].JobID);
     PutU32(d, 16, journal[1].JobID);
     ASSERT_EQ(call(d), S_OK);
-    ASSERT_TRUE(faxpipe::ReadFaxJournal(journal, kTimeout));
+    ASSERT_TRUE(readJournal(journal));
     EXPECT_TRUE(journal.empty());
     ComScope com;
     RequestPackage p;
@@ -493,10 +542,12 @@ TEST_F(FaxRelayEngine, ADamagedStoresJournalIsTheServersFailure)
     PutU32(torn, 24, 4); // a first record of four bytes: no layout of the store
     std::ofstream(data / "JobRecs.bin", std::ios::binary) << torn;
     std::string j = request(faxpipe::FAXWATCH_CMD_GET_JOURNAL), reply = "old";
-    EXPECT_EQ(faxpipe::SendFaxRelayRequestLarge(nullptr, j.data(), &reply, kTimeout), E_FE_DATA_DAMAGED);
+    RealBound bound;
+    EXPECT_EQ(faxpipe::SendFaxRelayRequestLarge(nullptr, j.data(), &reply, kTimeout, bound.cancel()),
+              E_FE_DATA_DAMAGED);
     EXPECT_TRUE(reply.empty());
     std::vector<faxpipe::FaxJournalEntry> journal(1);
-    EXPECT_FALSE(faxpipe::ReadFaxJournal(journal, kTimeout));
+    EXPECT_FALSE(readJournal(journal));
     EXPECT_TRUE(journal.empty());
     EXPECT_EQ(readFile(data / "JobRecs.bin"), torn) << "the store is left as it was";
 }
@@ -741,8 +792,9 @@ TEST_F(FaxRelayEngine, ImagesAreReadAndReplacedWithTheirFlag)
         PutU32(header, 8, secure ? 0 : 1);
         set += header + bytes;
         std::string answer(faxpipe::kRequestSize, '\0');
+        RealBound bound;
         ASSERT_EQ(faxpipe::SendFaxRelayDataRequest(nullptr, set.data(), static_cast<DWORD>(set.size()),
-                                                   answer.data(), kTimeout),
+                                                   answer.data(), kTimeout, bound.cancel()),
                   S_OK);
         EXPECT_EQ(GetU32(answer, 8), 0u) << secure;
         EXPECT_EQ((faxRecord(fax).head.Flags & kFaxImageFlag) != 0, !secure) << secure;

@@ -8,9 +8,31 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace qvrtest {
+
+// Whether this thread's sleeps take their real time and leave a fake clock where it is (RealSleepsHere).
+inline bool& realSleepsHere()
+{
+    thread_local bool real = false;
+    return real;
+}
+
+// In its scope, this thread's sleeps under a fake clock take their real time and move no time: a
+// test's own wait for a peer in its process (an exchange's wait for its reply) then moves no time of
+// the code under test, which under load it would otherwise move on by minutes a second.
+class RealSleepsHere {
+public:
+    RealSleepsHere() : before_(std::exchange(realSleepsHere(), true)) {}
+    ~RealSleepsHere() { realSleepsHere() = before_; }
+    RealSleepsHere(const RealSleepsHere&) = delete;
+    RealSleepsHere& operator=(const RealSleepsHere&) = delete;
+
+private:
+    bool before_;
+};
 
 class FakeClock final : public plat::Clock {
 public:
@@ -18,9 +40,14 @@ public:
     std::uint64_t nowMs() override { return now_.load(); }
     std::int64_t wallMs() override { return wall_.load() + static_cast<std::int64_t>(now_.load()); }
     // A sleep moves the clock forward at once and is recorded; after realSleepsExcept, every sleep of
-    // another length takes its real time first.
+    // another length takes its real time first. A sleep of a thread in a RealSleepsHere scope takes
+    // its real time only.
     void sleepMs(std::uint64_t ms) override
     {
+        if (realSleepsHere()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            return;
+        }
         {
             std::lock_guard<std::mutex> l(lock_);
             sleeps_.push_back(ms);
