@@ -6,6 +6,7 @@
 // entries at once, which a busier machine's caches feel more); 7.1-7.3x before each document was
 // taken in once.
 #include "goal.h"
+#include "turns.h"
 #include <benchmark/benchmark.h>
 
 #include <libxml/parser.h>
@@ -49,41 +50,66 @@ const std::vector<std::wstring>& documents()
     return docs;
 }
 
-// The suite: each document formatted, its entries gathered into the page's history element.
+// The documents in UTF-8, as the peer takes them.
+const std::vector<std::string>& utf8Documents()
+{
+    static const std::vector<std::string> utf8 = [] {
+        std::vector<std::string> d;
+        for (const std::wstring& text : documents())
+            d.push_back(plat::toUtf8(text));
+        return d;
+    }();
+    return utf8;
+}
+
+// The peer's work: libxml2 parses and serialises each document.
+void libxml2ParseSerialize()
+{
+    for (const std::string& text : utf8Documents()) {
+        xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, 0);
+        xmlChar* out = nullptr;
+        int size = 0;
+        xmlDocDumpMemory(doc, &out, &size);
+        benchmark::DoNotOptimize(out);
+        xmlFree(out);
+        xmlFreeDoc(doc);
+    }
+}
+
+// The suite: each document formatted, its entries gathered into the page's history element; beside
+// the peer in turns, x_libxml2 the page's time over the peer's.
 void BM_AlertHistoryPage(benchmark::State& state)
 {
     qvrbench::useTemporaryHome();
     AlertSettingsRecord record;
-    for (auto _ : state) {
-        MsXmlWrapper page(L"<alertsettings><history logexist=\"1\"/></alertsettings>", false);
-        HistoryEntries entries(page);
-        for (const std::wstring& text : documents())
-            entries.Add(record, text);
-        xmlNode* history = AlertXml::Select(page, L"/alertsettings/history");
-        entries.Fill(history);
-        benchmark::DoNotOptimize(AlertXml::DocumentXml(page));
-    }
+    utf8Documents();
+    qvrbench::inTurns(
+        state,
+        [&](double&) {
+            MsXmlWrapper page(L"<alertsettings><history logexist=\"1\"/></alertsettings>", false);
+            HistoryEntries entries(page);
+            for (const std::wstring& text : documents())
+                entries.Add(record, text);
+            xmlNode* history = AlertXml::Select(page, L"/alertsettings/history");
+            entries.Fill(history);
+            benchmark::DoNotOptimize(AlertXml::DocumentXml(page));
+            return true;
+        },
+        [](double&) {
+            libxml2ParseSerialize();
+            return true;
+        },
+        "x_libxml2", "");
     state.SetItemsProcessed(state.iterations() * kDevices * kRows);
 }
-BENCHMARK(BM_AlertHistoryPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlertHistoryPage)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The peer: libxml2 parsing and serialising the same documents.
+// The peer alone: libxml2 parsing and serialising the same documents.
 void BM_Libxml2ParseSerialize(benchmark::State& state)
 {
-    std::vector<std::string> utf8;
-    for (const std::wstring& d : documents())
-        utf8.push_back(plat::toUtf8(d));
-    for (auto _ : state) {
-        for (const std::string& text : utf8) {
-            xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, 0);
-            xmlChar* out = nullptr;
-            int size = 0;
-            xmlDocDumpMemory(doc, &out, &size);
-            benchmark::DoNotOptimize(out);
-            xmlFree(out);
-            xmlFreeDoc(doc);
-        }
-    }
+    utf8Documents();
+    for (auto _ : state)
+        libxml2ParseSerialize();
     state.SetItemsProcessed(state.iterations() * kDevices * kRows);
 }
 BENCHMARK(BM_Libxml2ParseSerialize)->Unit(benchmark::kMillisecond);
@@ -93,5 +119,6 @@ BENCHMARK(BM_Libxml2ParseSerialize)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     return qvrbench::runWithGoals(
-        argc, argv, {}, {{"BM_AlertHistoryPage", "BM_Libxml2ParseSerialize", qvrbench::Goal::TimeWithin, 2}});
+        argc, argv, {},
+        {{"BM_AlertHistoryPage", "BM_Libxml2ParseSerialize", qvrbench::Goal::TimeWithin, 2, "x_libxml2"}});
 }

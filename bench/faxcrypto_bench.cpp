@@ -9,9 +9,15 @@
 // the two in turns and each first every other time: the row's time is the library's, libcrypto_ms
 // libcrypto's and speed_ratio the library's speed over libcrypto's, pair by pair; the SHA-1 and
 // SHA-256 rows with the processor's instructions (BM_Sha1Zantor, BM_Sha256Zantor) run beside
-// libcrypto's so too, in this program (BM_Sha1OpenSsl and BM_Sha256OpenSsl time libcrypto alone).
+// libcrypto's so too, in this program (BM_Sha1OpenSsl and BM_Sha256OpenSsl time libcrypto alone),
+// and so do AES-256-CBC both ways (speed_ratio), ECDH, the fax block and the key exchange
+// (x_libcrypto, the row's time over libcrypto's); the *OpenSsl rows time libcrypto alone.
+// Measured (release, five runs at load 54-58, side by side): AES-256-CBC 1.02x libcrypto's speed
+// encrypting and 0.96-0.97x decrypting (0.79x in a loaded run when timed apart), ECDH 0.99-1.17x,
+// the fax block 1.51-1.54x and the key exchange 0.99-1.02x of libcrypto's time.
 #include "bench_data.h"
 #include "goal.h"
+#include "turns.h"
 
 #include "cral/cral.h"
 #include "zantor/container.h"
@@ -44,17 +50,28 @@ const unsigned char kKey[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 1
                                 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 const unsigned char kIv[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
 
-void BM_Aes256CbcZantor(benchmark::State& state)
+// The library's AES-256-CBC with PKCS#7 padding over a whole buffer, either way (a decryption's
+// last block goes to the final call, which takes the padding off); the bytes written.
+std::size_t zantorAes256Cbc(bool encrypt, const std::vector<unsigned char>& in,
+                            std::vector<unsigned char>& out)
+{
+    ZantorContainer* c = create_ZantorContainer(ZT_ALG_AES256);
+    std::uint32_t a = 0, b = 0;
+    c->cipher_set_key(c, encrypt ? ZT_MODE_CBC_ENC : ZT_MODE_CBC_DEC, ZT_PAD_PKCS7, kKey, 32, kIv);
+    const std::uint32_t last = encrypt ? 0 : 16;
+    c->cipher_update(c, in.data(), std::uint32_t(in.size() - last), out.data(), &a);
+    c->cipher_final(c, last ? in.data() + in.size() - last : nullptr, last, out.data() + a, &b);
+    free_ZantorContainer(c);
+    return std::size_t(a) + b;
+}
+
+// The library's encryption timed alone (the portable row's).
+void aes256CbcZantorAlone(benchmark::State& state)
 {
     const auto& data = input();
     std::vector<unsigned char> out(data.size() + 16);
     for (auto _ : state) {
-        ZantorContainer* c = create_ZantorContainer(ZT_ALG_AES256);
-        std::uint32_t a = 0, b = 0;
-        c->cipher_set_key(c, ZT_MODE_CBC_ENC, ZT_PAD_PKCS7, kKey, 32, kIv);
-        c->cipher_update(c, data.data(), std::uint32_t(data.size()), out.data(), &a);
-        c->cipher_final(c, nullptr, 0, out.data() + a, &b);
-        free_ZantorContainer(c);
+        zantorAes256Cbc(true, data, out);
         benchmark::DoNotOptimize(out[0]);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
@@ -94,22 +111,31 @@ const std::vector<unsigned char>& cipherText()
     return text;
 }
 
-void BM_Aes256CbcDecryptZantor(benchmark::State& state)
+// The library's AES-256-CBC beside libcrypto's on the same input, either way, in turns and each
+// first every other time: the time shown is the library's, speed_ratio its speed over libcrypto's,
+// pair by pair. Both results are checked against the plain text or the other's.
+template <bool Encrypt> void aesBesideLibcrypto(benchmark::State& state)
 {
-    const auto& text = cipherText();
-    std::vector<unsigned char> out(text.size());
-    std::uint32_t a = 0, b = 0;
-    for (auto _ : state) {
-        ZantorContainer* c = create_ZantorContainer(ZT_ALG_AES256);
-        c->cipher_set_key(c, ZT_MODE_CBC_DEC, ZT_PAD_PKCS7, kKey, 32, kIv);
-        // The last block goes to the final call, which takes the padding off.
-        c->cipher_update(c, text.data(), std::uint32_t(text.size() - 16), out.data(), &a);
-        c->cipher_final(c, text.data() + text.size() - 16, 16, out.data() + a, &b);
-        free_ZantorContainer(c);
-        benchmark::DoNotOptimize(out[0]);
-    }
-    if (a + b != input().size() || std::memcmp(out.data(), input().data(), input().size()) != 0)
-        state.SkipWithError("the decryption differs from the plain text");
+    const auto& in = Encrypt ? input() : cipherText();
+    std::vector<unsigned char> ours(in.size() + 16), theirs(in.size() + 16);
+    std::size_t oursSize = 0, theirsSize = 0;
+    qvrbench::inTurns(
+        state,
+        [&](double&) {
+            oursSize = zantorAes256Cbc(Encrypt, in, ours);
+            benchmark::DoNotOptimize(ours[0]);
+            return true;
+        },
+        [&](double&) {
+            theirsSize = evpAes256Cbc(Encrypt, in, theirs);
+            benchmark::DoNotOptimize(theirs[0]);
+            return true;
+        },
+        "speed_ratio", "", qvrbench::Ratio::Speed);
+    const bool same = oursSize == theirsSize && std::memcmp(ours.data(), theirs.data(), oursSize) == 0;
+    if (!same ||
+        (!Encrypt && (oursSize != input().size() || std::memcmp(ours.data(), input().data(), oursSize) != 0)))
+        state.SkipWithError("the library's result differs from libcrypto's");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(input().size()));
 }
 
@@ -354,36 +380,58 @@ const Peer& peer()
     return p;
 }
 
+// libcrypto's side of a key exchange: a key pair generated and the shared secret derived.
+void evpEcdh(const Peer& other)
+{
+    unsigned char shared[20];
+    EVP_PKEY* mine = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "secp160r1");
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_pkey(nullptr, mine, nullptr);
+    std::size_t len = sizeof(shared);
+    EVP_PKEY_derive_init(ctx);
+    EVP_PKEY_derive_set_peer(ctx, other.key);
+    EVP_PKEY_derive(ctx, shared, &len);
+    EVP_PKEY_CTX_free(ctx);
+    EVP_PKEY_free(mine);
+    benchmark::DoNotOptimize(shared[0]);
+}
+
+// A row's work beside libcrypto's key exchange, in turns: x_libcrypto is its time over libcrypto's.
+template <class Ours> void besideEvpEcdh(benchmark::State& state, Ours&& ours)
+{
+    const Peer& other = peer();
+    qvrbench::inTurns(
+        state,
+        [&](double&) {
+            ours();
+            return true;
+        },
+        [&](double&) {
+            evpEcdh(other);
+            return true;
+        },
+        "x_libcrypto", "");
+}
+
 void BM_EcdhSecp160r1Zantor(benchmark::State& state)
 {
     const EcCurveRecord* curve = ec_curve_lookup(ZT_CURVE_SECP160R1);
     const Peer& other = peer();
     unsigned char priv[20], pub[40], shared[20];
-    for (auto _ : state) {
+    besideEvpEcdh(state, [&] {
         ZantorContainer* c = create_ZantorContainer(ZT_ALG_ECDH);
         c->ec_set_curve(c, 160, curve->p, 20, curve->a, 20, curve->b, 20, curve->gx, 20, curve->gy, 20, curve->n, 21);
         c->dh_generate_keypair(c, priv, pub);
         c->dh_compute_key(c, priv, other.xy, shared);
         free_ZantorContainer(c);
         benchmark::DoNotOptimize(shared[0]);
-    }
+    });
 }
 
 void BM_EcdhSecp160r1OpenSsl(benchmark::State& state)
 {
     const Peer& other = peer();
-    unsigned char shared[20];
-    for (auto _ : state) {
-        EVP_PKEY* mine = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "secp160r1");
-        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_pkey(nullptr, mine, nullptr);
-        std::size_t len = sizeof(shared);
-        EVP_PKEY_derive_init(ctx);
-        EVP_PKEY_derive_set_peer(ctx, other.key);
-        EVP_PKEY_derive(ctx, shared, &len);
-        EVP_PKEY_CTX_free(ctx);
-        EVP_PKEY_free(mine);
-        benchmark::DoNotOptimize(shared[0]);
-    }
+    for (auto _ : state)
+        evpEcdh(other);
 }
 
 // The crypto layer, initialised once, with a session under the fax session's mappings.
@@ -398,7 +446,20 @@ std::uint32_t faxSession()
     return session;
 }
 
-// A 1023-byte fax block as the fax session encrypts it: encrypt type, AES mapping, init, encrypt.
+// libcrypto's encryption of a 1023-byte fax block under the session's fixed IV.
+void evpFaxBlock(const std::vector<unsigned char>& data, unsigned char (&out)[1024])
+{
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    int a = 0, b = 0;
+    EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, kKey, CRAL_FIXED_IV);
+    EVP_EncryptUpdate(ctx, out, &a, data.data(), 1023);
+    EVP_EncryptFinal_ex(ctx, out + a, &b);
+    EVP_CIPHER_CTX_free(ctx);
+    benchmark::DoNotOptimize(out[0]);
+}
+
+// A 1023-byte fax block as the fax session encrypts it: encrypt type, AES mapping, init, encrypt;
+// beside libcrypto's, in turns (x_libcrypto its time over libcrypto's).
 void BM_FaxBlockCral(benchmark::State& state)
 {
     const std::uint32_t s = faxSession();
@@ -407,16 +468,27 @@ void BM_FaxBlockCral(benchmark::State& state)
     C_ChangeEncryptType(s, CRAL_ENCRYPT_SYMMETRIC);
     C_UnwrapKey(s, 0, kKey, 32, &key);
     const auto& data = input();
-    unsigned char out[1024];
-    for (auto _ : state) {
-        std::uint32_t n = sizeof(out);
-        C_ChangeEncryptType(s, CRAL_ENCRYPT_SYMMETRIC);
-        C_ChangeCryptoMapping(s, CRAL_USE_SYMMETRIC, CRAL_ALG_AES, CRAL_MODE_CBC, CRAL_PAD_PKCS7, CRAL_KEY_256, CRAL_ENGINE_ZANTOR);
-        C_EncryptInit(s, key);
-        C_Encrypt(s, data.data(), 1023, out, &n);
-        benchmark::DoNotOptimize(out[0]);
-    }
+    unsigned char out[1024], theirs[1024];
+    qvrbench::inTurns(
+        state,
+        [&](double&) {
+            std::uint32_t n = sizeof(out);
+            C_ChangeEncryptType(s, CRAL_ENCRYPT_SYMMETRIC);
+            C_ChangeCryptoMapping(s, CRAL_USE_SYMMETRIC, CRAL_ALG_AES, CRAL_MODE_CBC, CRAL_PAD_PKCS7,
+                                  CRAL_KEY_256, CRAL_ENGINE_ZANTOR);
+            C_EncryptInit(s, key);
+            C_Encrypt(s, data.data(), 1023, out, &n);
+            benchmark::DoNotOptimize(out[0]);
+            return true;
+        },
+        [&](double&) {
+            evpFaxBlock(data, theirs);
+            return true;
+        },
+        "x_libcrypto", "");
     C_DeleteKey(s, key);
+    if (std::memcmp(out, theirs, sizeof(out)) != 0)
+        state.SkipWithError("the fax block differs from libcrypto's");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 1023);
 }
 
@@ -424,19 +496,13 @@ void BM_FaxBlockOpenSsl(benchmark::State& state)
 {
     const auto& data = input();
     unsigned char out[1024];
-    for (auto _ : state) {
-        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-        int a = 0, b = 0;
-        EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, kKey, CRAL_FIXED_IV);
-        EVP_EncryptUpdate(ctx, out, &a, data.data(), 1023);
-        EVP_EncryptFinal_ex(ctx, out + a, &b);
-        EVP_CIPHER_CTX_free(ctx);
-        benchmark::DoNotOptimize(out[0]);
-    }
+    for (auto _ : state)
+        evpFaxBlock(data, out);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 1023);
 }
 
-// The key exchange of one side: the EC pair, its blob, the peer's blob imported and the shared key.
+// The key exchange of one side: the EC pair, its blob, the peer's blob imported and the shared key;
+// beside libcrypto's key generation with derive, in turns.
 void BM_KeyExchangeCral(benchmark::State& state)
 {
     const std::uint32_t s = faxSession();
@@ -447,7 +513,7 @@ void BM_KeyExchangeCral(benchmark::State& state)
     std::memcpy(peerBlob + 92, other.xy, 20);
     std::memcpy(peerBlob + 168, other.xy + 20, 20);
     unsigned char blob[240];
-    for (auto _ : state) {
+    besideEvpEcdh(state, [&] {
         std::uint32_t pair = 0, imported = 0, shared = 0, n = sizeof(blob);
         C_ChangeCryptoMapping(s, CRAL_USE_ASYMMETRIC, CRAL_ALG_EC, 0, 0, CRAL_KEY_160, CRAL_ENGINE_ZANTOR);
         C_GenerateKeyPair(s, &pair);
@@ -459,14 +525,20 @@ void BM_KeyExchangeCral(benchmark::State& state)
         C_DeleteKey(s, imported);
         C_DeleteKey(s, pair);
         benchmark::DoNotOptimize(blob[0]);
-    }
+    });
 }
 
 } // namespace
 
-BENCHMARK(BM_Aes256CbcZantor)->Unit(benchmark::kMillisecond);
+BENCHMARK(aesBesideLibcrypto<true>)
+    ->Name("BM_Aes256CbcZantor")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Aes256CbcOpenSsl)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Aes256CbcDecryptZantor)->Unit(benchmark::kMillisecond);
+BENCHMARK(aesBesideLibcrypto<false>)
+    ->Name("BM_Aes256CbcDecryptZantor")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Aes256CbcDecryptOpenSsl)->Unit(benchmark::kMillisecond);
 BENCHMARK(digestBesideLibcrypto<ZT_ALG_SHA1, EVP_sha1>)
     ->Name("BM_Sha1Zantor")
@@ -478,15 +550,15 @@ BENCHMARK(digestBesideLibcrypto<ZT_ALG_SHA256, EVP_sha256>)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sha256OpenSsl)->Unit(benchmark::kMillisecond);
-BENCHMARK(portable<BM_Aes256CbcZantor>)->Name("BM_Aes256CbcPortable")->Unit(benchmark::kMillisecond);
+BENCHMARK(portable<aes256CbcZantorAlone>)->Name("BM_Aes256CbcPortable")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Aes256CbcOpenSslSoftware)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(portableBesideSoftware<kSoftwareSha1>)->Name("BM_Sha1Portable")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(portableBesideSoftware<kSoftwareSha256>)->Name("BM_Sha256Portable")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EcdhSecp160r1Zantor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EcdhSecp160r1Zantor)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EcdhSecp160r1OpenSsl)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FaxBlockCral)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FaxBlockCral)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FaxBlockOpenSsl)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_KeyExchangeCral)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyExchangeCral)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The software peer's runs when this is the peer; else the benchmarks, their repetitions
 // interleaved, so a change of the machine's load between two rows does not pass for a difference
@@ -499,13 +571,13 @@ int main(int argc, char** argv)
     using qvrbench::Goal;
     return qvrbench::runWithGoals(
         argc, argv, {interleave},
-        {{"BM_Aes256CbcZantor", "BM_Aes256CbcOpenSsl", Goal::SpeedAtLeast, 0.8},
-         {"BM_Aes256CbcDecryptZantor", "BM_Aes256CbcDecryptOpenSsl", Goal::SpeedAtLeast, 0.8},
+        {{"BM_Aes256CbcZantor", "BM_Aes256CbcOpenSsl", Goal::SpeedAtLeast, 0.8, "speed_ratio"},
+         {"BM_Aes256CbcDecryptZantor", "BM_Aes256CbcDecryptOpenSsl", Goal::SpeedAtLeast, 0.8, "speed_ratio"},
          {"BM_Sha1Zantor", "libcrypto", Goal::SpeedAtLeast, 0.8, "speed_ratio"},
          {"BM_Sha256Zantor", "libcrypto", Goal::SpeedAtLeast, 0.8, "speed_ratio"},
          {"BM_Sha1Portable", "libcrypto in software", Goal::SpeedAtLeast, 0.8, "speed_ratio"},
          {"BM_Sha256Portable", "libcrypto in software", Goal::SpeedAtLeast, 0.8, "speed_ratio"},
-         {"BM_EcdhSecp160r1Zantor", "BM_EcdhSecp160r1OpenSsl", Goal::TimeWithin, 3},
-         {"BM_FaxBlockCral", "BM_FaxBlockOpenSsl", Goal::TimeWithin, 3},
-         {"BM_KeyExchangeCral", "BM_EcdhSecp160r1OpenSsl", Goal::TimeWithin, 3}});
+         {"BM_EcdhSecp160r1Zantor", "BM_EcdhSecp160r1OpenSsl", Goal::TimeWithin, 3, "x_libcrypto"},
+         {"BM_FaxBlockCral", "BM_FaxBlockOpenSsl", Goal::TimeWithin, 3, "x_libcrypto"},
+         {"BM_KeyExchangeCral", "BM_EcdhSecp160r1OpenSsl", Goal::TimeWithin, 3, "x_libcrypto"}});
 }

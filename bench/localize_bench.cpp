@@ -1,6 +1,6 @@
 // Localizing a device configuration document (the simulated device's QVR.XML) whose cache file is
 // present: parse the document, parse the cache file, copy the labels, write the document out. The
-// peer is libxml2 doing the same two parses, the copy and one save.
+// peer is libxml2 doing the same two parses, the copy and one save, beside it in every iteration.
 #include "common/FileUtil.h"
 #include "tests/MarkTranslator.h"
 
@@ -12,8 +12,8 @@
 #include <benchmark/benchmark.h>
 
 #include "goal.h"
+#include "turns.h"
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -53,74 +53,75 @@ Localize& frenchManager(fs::path& cacheFile)
     return *manager;
 }
 
-double& peerNanos()
+// The peer's work: libxml2 parses both documents, copies the labels by position and saves the
+// document; false when a document does not parse.
+bool libxml2TwoParsesOneSave(const std::string& text, const fs::path& cacheFile)
 {
-    static double n = 0;
-    return n;
+    plat::xml::ParseResult live = plat::xml::parseMemory(text);
+    plat::xml::ParseResult cached = plat::xml::parseFile(cacheFile);
+    if (!live || !cached)
+        return false;
+    std::vector<xmlNode*> a = plat::xml::selectAll(live.doc.get(), "//QVRInfo//*");
+    std::vector<xmlNode*> b = plat::xml::selectAll(cached.doc.get(), "//QVRInfo//*");
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        for (const char* name : {"STRING", "UNIT", "BUTTONLABEL"}) {
+            std::string v;
+            if (plat::xml::attribute(b[i], name, v) && !v.empty())
+                plat::xml::setAttribute(a[i], name, v);
+        }
+    std::string out = plat::xml::serializeNode(plat::xml::rootElement(live.doc.get()));
+    benchmark::DoNotOptimize(out);
+    return true;
 }
 
-// The peer: libxml2 parses both documents, copies the labels by position and saves the document.
+// The peer alone.
 void BM_Libxml2TwoParsesOneSave(benchmark::State& state)
 {
     fs::path cacheFile;
     frenchManager(cacheFile);
-    if (cacheFile.empty())
+    if (cacheFile.empty()) {
         state.SkipWithError("no cache file was written");
+        return;
+    }
     const std::string& text = deviceDocument();
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        plat::xml::ParseResult live = plat::xml::parseMemory(text);
-        plat::xml::ParseResult cached = plat::xml::parseFile(cacheFile);
-        if (!live || !cached) {
+    for (auto _ : state)
+        if (!libxml2TwoParsesOneSave(text, cacheFile)) {
             state.SkipWithError("a document did not parse");
             break;
         }
-        std::vector<xmlNode*> a = plat::xml::selectAll(live.doc.get(), "//QVRInfo//*");
-        std::vector<xmlNode*> b = plat::xml::selectAll(cached.doc.get(), "//QVRInfo//*");
-        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-            for (const char* name : {"STRING", "UNIT", "BUTTONLABEL"}) {
-                std::string v;
-                if (plat::xml::attribute(b[i], name, v) && !v.empty())
-                    plat::xml::setAttribute(a[i], name, v);
-            }
-        std::string out = plat::xml::serializeNode(plat::xml::rootElement(live.doc.get()));
-        benchmark::DoNotOptimize(out);
-    }
-    std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
-    peerNanos() =
-        spent.count() / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 BENCHMARK(BM_Libxml2TwoParsesOneSave)->Unit(benchmark::kMicrosecond);
 
-// The localization manager on the same document, its cache file present.
+// The localization manager on the same document, its cache file present; beside the peer in turns,
+// x_libxml2 its time over the peer's.
 void BM_LocalizeDeviceXmlCached(benchmark::State& state)
 {
     fs::path cacheFile;
     Localize& loc = frenchManager(cacheFile);
-    const std::wstring text = plat::fromUtf8(deviceDocument());
-    const std::vector<std::wstring> attributes{L"STRING", L"UNIT", L"BUTTONLABEL"};
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        std::wstring out = loc.LocalizeDeviceXml(text, attributes, L"QVRInfo");
-        if (out.find(L"~Copies") == std::wstring::npos) {
-            state.SkipWithError("the labels were not localized");
-            break;
-        }
-        benchmark::DoNotOptimize(out);
+    if (cacheFile.empty()) {
+        state.SkipWithError("no cache file was written");
+        return;
     }
-    std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
-    double ours =
-        spent.count() / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    if (peerNanos() > 0)
-        state.counters["ratio_to_libxml2"] = ours / peerNanos();
+    const std::string& utf8 = deviceDocument();
+    const std::wstring text = plat::fromUtf8(utf8);
+    const std::vector<std::wstring> attributes{L"STRING", L"UNIT", L"BUTTONLABEL"};
+    qvrbench::inTurns(
+        state,
+        [&](double&) {
+            std::wstring out = loc.LocalizeDeviceXml(text, attributes, L"QVRInfo");
+            benchmark::DoNotOptimize(out);
+            return out.find(L"~Copies") != std::wstring::npos;
+        },
+        [&](double&) { return libxml2TwoParsesOneSave(utf8, cacheFile); }, "x_libxml2",
+        "the labels were not localized or a document did not parse");
 }
-BENCHMARK(BM_LocalizeDeviceXmlCached)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LocalizeDeviceXmlCached)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return qvrbench::runWithGoals(
-        argc, argv, {},
-        {{"BM_LocalizeDeviceXmlCached", "BM_Libxml2TwoParsesOneSave", qvrbench::Goal::TimeWithin, 1.5}});
+    return qvrbench::runWithGoals(argc, argv, {},
+                                  {{"BM_LocalizeDeviceXmlCached", "BM_Libxml2TwoParsesOneSave",
+                                    qvrbench::Goal::TimeWithin, 1.5, "x_libxml2"}});
 }

@@ -13,6 +13,9 @@
 
 namespace qvrbench {
 
+// What a row's counter holds: our time over the peer's, or our speed over the peer's (its inverse).
+enum class Ratio { Time, Speed };
+
 class Turns {
 public:
     // Runs both sides, each `bool(double& seconds)`: its wall time unless the side sets `seconds`
@@ -40,13 +43,17 @@ public:
     }
 
     // The median of the pairs' ratios as the row's counter, once a pair ran.
-    void report(benchmark::State& state, const std::string& counter)
+    void report(benchmark::State& state, const std::string& counter, Ratio kind = Ratio::Time)
     {
         if (ratios_.empty())
             return;
-        std::sort(ratios_.begin(), ratios_.end());
-        const std::size_t n = ratios_.size();
-        state.counters[counter] = n % 2 ? ratios_[n / 2] : (ratios_[n / 2 - 1] + ratios_[n / 2]) / 2;
+        std::vector<double> r = ratios_;
+        if (kind == Ratio::Speed)
+            for (double& x : r)
+                x = 1 / x;
+        std::sort(r.begin(), r.end());
+        const std::size_t n = r.size();
+        state.counters[counter] = n % 2 ? r[n / 2] : (r[n / 2 - 1] + r[n / 2]) / 2;
     }
 
 private:
@@ -58,7 +65,7 @@ private:
 // counter the pairs' ratios' median. A side that fails ends the row with `failure`.
 template <class Ours, class Peer>
 void inTurns(benchmark::State& state, Ours&& ours, Peer&& peer, const std::string& counter,
-             const char* failure)
+             const char* failure, Ratio kind = Ratio::Time)
 {
     Turns turns;
     for (auto _ : state) {
@@ -69,7 +76,7 @@ void inTurns(benchmark::State& state, Ours&& ours, Peer&& peer, const std::strin
         }
         state.SetIterationTime(seconds);
     }
-    turns.report(state, counter);
+    turns.report(state, counter, kind);
 }
 
 } // namespace qvrbench
