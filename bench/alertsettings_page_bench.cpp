@@ -5,6 +5,8 @@
 // time at load 30-40 (1.35x in instructions); 2.1-2.3x at load 45 (the page holds every device's
 // entries at once, which a busier machine's caches feel more); 7.1-7.3x before each document was
 // taken in once.
+// Measured again side by side (release, five runs at load 30-32): 1.15-1.20x (5.04x in a run at
+// load 55-73 when the two were timed apart).
 #include "goal.h"
 #include "turns.h"
 #include <benchmark/benchmark.h>
