@@ -1,6 +1,8 @@
 // Localizing a device configuration document (the simulated device's QVR.XML) whose cache file is
 // present: parse the document, parse the cache file, copy the labels, write the document out. The
 // peer is libxml2 doing the same two parses, the copy and one save, beside it in every iteration.
+// Measured (release, five runs at load 28-30, side by side): 1.19-1.23x of libxml2's time (0.74x
+// to 1.24x timed apart).
 #include "common/FileUtil.h"
 #include "tests/MarkTranslator.h"
 
