@@ -1,5 +1,6 @@
 // 32 MB answered by the simulated scanner over loopback TCP: through IoHub's Execute on the network
 // port, and through a plain recv loop on one socket, the two in turns in every iteration.
+// Measured (release, five runs at load 25-27, side by side): 0.99-1.02x of the loop's time.
 #include "IoHub/IOManager.h"
 #include "bench_home.h"
 #include "goal.h"
