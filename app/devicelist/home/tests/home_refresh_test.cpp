@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,8 +113,9 @@ TEST(HomeCodeControl, PageRefreshReadsOffTheWindowsThreadAndTellsThePageItsEnd)
     UIManager* ui = UIManager::Instance();
     ui->EnterUIMode(2);
     ui->RegisterHtmlView(&view);
-    QVR::UI::HOME::WexHomeCodeCntrl code;
-    code.initLogicClass(ui);
+    std::optional<QVR::UI::HOME::WexHomeCodeCntrl> code;
+    code.emplace();
+    code->initLogicClass(ui);
     DeviceList::CreateInstance()->AssignSelectedPrinter(dev.entry());
 
     const auto ended = [&] {
@@ -125,13 +127,13 @@ TEST(HomeCodeControl, PageRefreshReadsOffTheWindowsThreadAndTellsThePageItsEnd)
         return dev.device->snmpResponder()->requestCount() > before;
     };
     dev.device->snmpResponder()->dropNext(1000000);
-    EXPECT_EQ(send(code, L"PAGE_REFRESH"), L"reading");
+    EXPECT_EQ(send(*code, L"PAGE_REFRESH"), L"reading");
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(10);
     EXPECT_TRUE(qvrtest::PumpUntil([&] { return ticks >= 30 && asked(); }, 20));
-    EXPECT_EQ(send(code, L"GET_STATUS"), L"<untouched>"); // no status monitor here
+    EXPECT_EQ(send(*code, L"GET_STATUS"), L"<untouched>"); // no status monitor here
     EXPECT_TRUE(view.calls.empty());                      // the device has not answered yet
     // The device answers again: the read ends and the page hears it.
     dev.device->snmpResponder()->dropNext(0);
@@ -140,7 +142,7 @@ TEST(HomeCodeControl, PageRefreshReadsOffTheWindowsThreadAndTellsThePageItsEnd)
     EXPECT_EQ(view.calls, loaded);
     // A device that answers at once.
     view.calls.clear();
-    EXPECT_EQ(send(code, L"PAGE_REFRESH"), L"reading");
+    EXPECT_EQ(send(*code, L"PAGE_REFRESH"), L"reading");
     EXPECT_TRUE(qvrtest::PumpUntil(ended, 25));
     EXPECT_EQ(view.calls, loaded);
 
@@ -148,21 +150,22 @@ TEST(HomeCodeControl, PageRefreshReadsOffTheWindowsThreadAndTellsThePageItsEnd)
     dev.device->snmpResponder()->dropNext(1000000);
     view.calls.clear();
     const int requests = dev.device->snmpResponder()->requestCount();
-    EXPECT_EQ(send(code, L"PAGE_REFRESH"), L"reading");
+    EXPECT_EQ(send(*code, L"PAGE_REFRESH"), L"reading");
     EXPECT_TRUE(
         qvrtest::PumpUntil([&] { return dev.device->snmpResponder()->requestCount() > requests; }, 20));
     dev.device->snmpResponder()->dropNext(0);
-    EXPECT_EQ(send(code, L"PAGE_REFRESH"), L"reading");
+    EXPECT_EQ(send(*code, L"PAGE_REFRESH"), L"reading");
     EXPECT_TRUE(qvrtest::PumpUntil(ended, 25));
     qvrtest::PumpUntil([] { return false; }, 0);
     EXPECT_EQ(view.calls, loaded);
 
     // Leaving drops the end of a read still running.
     view.calls.clear();
-    EXPECT_EQ(send(code, L"PAGE_REFRESH"), L"reading");
-    code.unInitLogicClass();
+    EXPECT_EQ(send(*code, L"PAGE_REFRESH"), L"reading");
+    code->unInitLogicClass();
     qvrtest::PumpUntil([] { return false; }, 0);
     EXPECT_TRUE(view.calls.empty());
+    code.reset(); // its read ends before the device list it reads goes
     ui->EnterUIMode(1);
     DeviceList::DeleteInstance();
 }
