@@ -5,11 +5,15 @@
 // Measured (the ci build, shared 15-core machine at load 35, means of four interleaved repetitions
 // of three runs): 1022 ms against 916 ms, 1.12x (1.38x in one run of three without interleaving);
 // before, each silent device held every other's HTTP request for its whole time-out.
+// Side by side (BM_FirstPictureBesideAnEmptyList: a start with the silent devices and one with the
+// empty list in each iteration, each first every other time; x_empty the median of the pairs'
+// ratios; release, six pairs a run, five runs at load 16-3): 1.02x, 1.01x, 1.05x, 1.05x, 1.01x.
 #include "qvrtest/child.h"
 #include "qvrtest/loopback.h"
 
 #include "brief.h"
 #include "goal.h"
+#include "turns.h"
 
 #include <benchmark/benchmark.h>
 
@@ -128,17 +132,23 @@ SilentDevices& silent()
 
 const int kRuns = qvrbench::briefOr(1, 3);
 
+// The silent devices' addresses; false when they could not be bound.
+bool silentAddresses(benchmark::State& state, std::vector<std::string>& ips)
+{
+    if (!silent().ok) {
+        state.SkipWithError("the silent devices' addresses could not be bound");
+        return false;
+    }
+    for (const auto& a : silent().addresses)
+        ips.push_back(a->ip());
+    return true;
+}
+
 void run(benchmark::State& state, bool withSilent)
 {
     std::vector<std::string> ips;
-    if (withSilent) {
-        if (!silent().ok) {
-            state.SkipWithError("the silent devices' addresses could not be bound");
-            return;
-        }
-        for (const auto& a : silent().addresses)
-            ips.push_back(a->ip());
-    }
+    if (withSilent && !silentAddresses(state, ips))
+        return;
     for (auto _ : state) {
         const double seconds = firstPicture(ips);
         if (seconds < 0) {
@@ -163,16 +173,31 @@ static void BM_FirstPictureWithAnEmptyList(benchmark::State& state)
 }
 BENCHMARK(BM_FirstPictureWithAnEmptyList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRuns);
 
-// The two sides interleaved and repeated (once in a brief run), so a change of the machine's load
-// does not pass for a difference between them.
+// A start with the silent devices and one with the empty list in every iteration, in turns: the
+// time shown is the first's, x_empty the median of the pairs' ratios.
+static void BM_FirstPictureBesideAnEmptyList(benchmark::State& state)
+{
+    std::vector<std::string> ips;
+    if (!silentAddresses(state, ips))
+        return;
+    const auto side = [](const std::vector<std::string>& list) {
+        return [&list](double& seconds) {
+            seconds = firstPicture(list);
+            return seconds >= 0;
+        };
+    };
+    const std::vector<std::string> none;
+    qvrbench::inTurns(state, side(ips), side(none), "x_empty",
+                      "the main program gave no picture of its window");
+}
+BENCHMARK(BM_FirstPictureBesideAnEmptyList)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(qvrbench::briefOr(1, 6));
+
 int main(int argc, char** argv)
 {
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    static char repeat[] = "--benchmark_repetitions=4";
-    static char once[] = "--benchmark_repetitions=1";
-    static char aggregates[] = "--benchmark_report_aggregates_only=true";
-    return qvrbench::runWithGoals(argc, argv,
-                                  {interleave, std::getenv("QVR_BENCH_BRIEF") ? once : repeat, aggregates},
-                                  {{"BM_FirstPictureWith50SilentDevices", "BM_FirstPictureWithAnEmptyList",
-                                    qvrbench::Goal::TimeWithin, 1.2}});
+    return qvrbench::runWithGoals(argc, argv, {},
+                                  {{"BM_FirstPictureBesideAnEmptyList", "BM_FirstPictureWithAnEmptyList",
+                                    qvrbench::Goal::TimeWithin, 1.2, "x_empty"}});
 }
