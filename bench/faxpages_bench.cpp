@@ -2,12 +2,14 @@
 // gradient band) as the engine prepares it: scaled to 1728 pixels, halftoned to 1 bit, and coded
 // as T.6; beside the coding, libtiff's G4 encoder on the same 1-bit page (min-is-white, the bits
 // inverted beforehand and not timed) into a TIFF in memory, one strip. Goal: the coding within 1.5x
-// of libtiff's.
+// of libtiff's, read from the two side by side (BM_EncodeBesideLibtiffG4).
 // Measured (release, a shared 15-core machine, three runs): coding 3.5-4.0 ms against libtiff's
-// 11.4-11.7 ms (0.3x); scaling 0.28-0.34 ms; halftoning 38-55 ms a page.
+// 11.4-11.7 ms (0.3x); scaling 0.28-0.34 ms; halftoning 38-55 ms a page. Side by side (five runs
+// at load 3.6-4.0): 0.33x in each, 3.2 ms against 9.6 ms.
 #include "FaxPage.h"
 #include "G4Coder.h"
 #include "goal.h"
+#include "turns.h"
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
@@ -105,16 +107,56 @@ void BM_ConvertToHalftone(benchmark::State& state)
 }
 BENCHMARK(BM_ConvertToHalftone)->Unit(benchmark::kMillisecond);
 
+// The T.6 code of the page; false when the coder failed.
+bool encode(const Bitmap& page, std::uint32_t& size)
+{
+    PageData data;
+    if (!EncodePageG4(page, data, size))
+        return false;
+    benchmark::DoNotOptimize(data.get());
+    return true;
+}
+
+// The 1-bit page's bits inverted, as libtiff's min-is-white page takes them.
+std::vector<std::uint8_t> inverted(const Bitmap& page)
+{
+    const std::uint32_t rowBytes = (page.Width() + 7) / 8;
+    std::vector<std::uint8_t> bits(std::size_t(rowBytes) * page.Height());
+    for (std::uint32_t y = 0; y < page.Height(); ++y)
+        for (std::uint32_t i = 0; i < rowBytes; ++i)
+            bits[y * rowBytes + i] = static_cast<std::uint8_t>(~page.Pixels()[y * page.Stride() + i]);
+    return bits;
+}
+
+// libtiff's G4 encoder on the inverted page into a TIFF in memory, one strip; the file's size.
+bool libtiffG4(const Bitmap& page, std::vector<std::uint8_t>& bits, std::size_t& size)
+{
+    MemoryFile file;
+    file.bytes.reserve(1 << 20);
+    TIFF* tif =
+        TIFFClientOpen("page", "w", &file, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap);
+    if (!tif)
+        return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, page.Width());
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, page.Height());
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, page.Height());
+    const bool ok = TIFFWriteEncodedStrip(tif, 0, bits.data(), static_cast<tmsize_t>(bits.size())) >= 0;
+    TIFFClose(tif);
+    size = file.bytes.size();
+    return ok;
+}
+
 void BM_EncodePageG4(benchmark::State& state)
 {
     const Bitmap& page = MonoPage();
     std::uint32_t size = 0;
-    for (auto _ : state) {
-        PageData data;
-        if (!EncodePageG4(page, data, size))
+    for (auto _ : state)
+        if (!encode(page, size))
             std::abort();
-        benchmark::DoNotOptimize(data.get());
-    }
     state.counters["bytes"] = size;
 }
 BENCHMARK(BM_EncodePageG4)->Unit(benchmark::kMillisecond);
@@ -122,38 +164,36 @@ BENCHMARK(BM_EncodePageG4)->Unit(benchmark::kMillisecond);
 void BM_LibtiffG4(benchmark::State& state)
 {
     const Bitmap& page = MonoPage();
-    const std::uint32_t rowBytes = (page.Width() + 7) / 8;
-    std::vector<std::uint8_t> inverted(std::size_t(rowBytes) * page.Height());
-    for (std::uint32_t y = 0; y < page.Height(); ++y)
-        for (std::uint32_t i = 0; i < rowBytes; ++i)
-            inverted[y * rowBytes + i] = static_cast<std::uint8_t>(~page.Pixels()[y * page.Stride() + i]);
+    std::vector<std::uint8_t> bits = inverted(page);
     TIFFSetWarningHandler(nullptr);
     std::size_t size = 0;
-    for (auto _ : state) {
-        MemoryFile file;
-        file.bytes.reserve(1 << 20);
-        TIFF* tif = TIFFClientOpen("page", "w", &file, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap,
-                                   MemUnmap);
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, page.Width());
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, page.Height());
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, page.Height());
-        if (TIFFWriteEncodedStrip(tif, 0, inverted.data(), static_cast<tmsize_t>(inverted.size())) < 0)
+    for (auto _ : state)
+        if (!libtiffG4(page, bits, size))
             std::abort();
-        TIFFClose(tif);
-        size = file.bytes.size();
-    }
     state.counters["bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_LibtiffG4)->Unit(benchmark::kMillisecond);
+
+// The coding and libtiff's encoder in every iteration, in turns: x_libtiff is the median of the
+// pairs' ratios.
+void BM_EncodeBesideLibtiffG4(benchmark::State& state)
+{
+    const Bitmap& page = MonoPage();
+    std::vector<std::uint8_t> bits = inverted(page);
+    TIFFSetWarningHandler(nullptr);
+    std::uint32_t ours = 0;
+    std::size_t theirs = 0;
+    qvrbench::inTurns(
+        state, [&](double&) { return encode(page, ours); },
+        [&](double&) { return libtiffG4(page, bits, theirs); }, "x_libtiff", "a page was not coded");
+}
+BENCHMARK(BM_EncodeBesideLibtiffG4)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return qvrbench::runWithGoals(argc, argv, {},
-                                  {{"BM_EncodePageG4", "BM_LibtiffG4", qvrbench::Goal::TimeWithin, 1.5}});
+    return qvrbench::runWithGoals(
+        argc, argv, {},
+        {{"BM_EncodeBesideLibtiffG4", "BM_LibtiffG4", qvrbench::Goal::TimeWithin, 1.5, "x_libtiff"}});
 }
