@@ -13,6 +13,9 @@
 // document's rules 5.1 M (was 7.1 M) beside the parse and free that both passes make. What is left
 // is mostly allocation: a wide name and an attribute list for each of 6,000 terms, a rule object
 // and a term list for each of 4,000 rules and 5,000 condition groups.
+// Both rows now in turns (each side first every other time, the median of the pairs' ratios; five
+// runs at load 3.7-4.0): the load 1.41x, 1.33x, 1.30x, 1.30x, 1.33x; the full resolution
+// (BM_ResolveBesidePlainPass) 1.67x, 1.70x, 1.69x, 1.73x, 1.70x.
 #include "settings/DependencyEngine.h"
 
 #include "plat/text.h"
@@ -20,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include "goal.h"
+#include "turns.h"
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 
@@ -173,52 +177,88 @@ void BM_LoadDependencies(benchmark::State& state)
 }
 BENCHMARK(BM_LoadDependencies)->Unit(benchmark::kMillisecond);
 
-// The load and the plain pass one after the other in every iteration, so both meet the same moment
-// of a shared machine; x_plain is the load's time over the pass's (the time shown is both).
+// The load and the plain pass in every iteration, in turns, so both meet the same moment of a shared
+// machine: the time shown is the load's, x_plain the median of the pairs' ratios.
 void BM_LoadBesidePlainPass(benchmark::State& state)
 {
     const std::string& utf8 = documentText();
     const std::wstring text = plat::fromUtf8(utf8);
     DependencyEngine engine;
-    std::chrono::duration<double> load{}, plain{};
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
-        engine.LoadDependencies(text, L"root/QVRInfo");
-        const auto middle = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(plainPass(utf8));
-        plain += std::chrono::steady_clock::now() - middle;
-        load += middle - begin;
-    }
-    if (plain.count() > 0)
-        state.counters["x_plain"] = load.count() / plain.count();
+    qvrbench::inTurns(
+        state,
+        [&](double&) {
+            engine.LoadDependencies(text, L"root/QVRInfo");
+            return true;
+        },
+        [&](double&) {
+            benchmark::DoNotOptimize(plainPass(utf8));
+            return true;
+        },
+        "x_plain", "no pass");
     if (!engine.HasRules(L"Setting999"))
         state.SkipWithError("rules not loaded");
 }
-BENCHMARK(BM_LoadBesidePlainPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBesidePlainPass)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The page's value for each entity, and the entities' names widened.
+struct Entities {
+    std::vector<std::wstring> names;
+    const std::vector<std::wstring>& pages = conditions();
+    Entities()
+    {
+        for (int i = 0; i < kEntities; ++i)
+            names.push_back(plat::fromUtf8(setting(i)));
+    }
+    // A Resolve of every entity with the page's values; the answers' length.
+    std::size_t resolve(DependencyEngine& engine) const
+    {
+        std::size_t answered = 0;
+        for (int i = 0; i < kEntities; ++i) {
+            std::wstring answer;
+            engine.Resolve(names[i], pages[i], answer);
+            answered += answer.size();
+        }
+        return answered;
+    }
+};
 
 // A Resolve of every entity with the page's values on a loaded engine.
 void BM_ResolveEveryEntity(benchmark::State& state)
 {
     DependencyEngine engine;
     engine.LoadDependencies(plat::fromUtf8(documentText()), L"root/QVRInfo");
-    std::vector<std::wstring> entities;
-    for (int i = 0; i < kEntities; ++i)
-        entities.push_back(plat::fromUtf8(setting(i)));
-    const std::vector<std::wstring>& pages = conditions();
+    const Entities entities;
     std::size_t answered = 0;
     auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        for (int i = 0; i < kEntities; ++i) {
-            std::wstring answer;
-            engine.Resolve(entities[i], pages[i], answer);
-            answered += answer.size();
-        }
-    }
+    for (auto _ : state)
+        answered += entities.resolve(engine);
     if (g_plainNs > 0)
         state.counters["x_plain"] = meanNs(state, start) / g_plainNs;
     benchmark::DoNotOptimize(answered);
 }
 BENCHMARK(BM_ResolveEveryEntity)->Unit(benchmark::kMillisecond);
+
+// The full resolution and the plain pass in every iteration, in turns: the time shown is the
+// resolution's, x_plain the median of the pairs' ratios.
+void BM_ResolveBesidePlainPass(benchmark::State& state)
+{
+    const std::string& utf8 = documentText();
+    DependencyEngine engine;
+    engine.LoadDependencies(plat::fromUtf8(utf8), L"root/QVRInfo");
+    const Entities entities;
+    qvrbench::inTurns(
+        state,
+        [&](double&) {
+            benchmark::DoNotOptimize(entities.resolve(engine));
+            return true;
+        },
+        [&](double&) {
+            benchmark::DoNotOptimize(plainPass(utf8));
+            return true;
+        },
+        "x_plain", "no pass");
+}
+BENCHMARK(BM_ResolveBesidePlainPass)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 
@@ -229,5 +269,5 @@ int main(int argc, char** argv)
     return qvrbench::runWithGoals(
         argc, argv, {},
         {{"BM_LoadBesidePlainPass", "BM_PlainLibxml2Pass", Goal::TimeWithin, 2, "x_plain"},
-         {"BM_ResolveEveryEntity", "BM_PlainLibxml2Pass", Goal::TimeWithin, 3}});
+         {"BM_ResolveBesidePlainPass", "BM_PlainLibxml2Pass", Goal::TimeWithin, 3, "x_plain"}});
 }
