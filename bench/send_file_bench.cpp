@@ -31,9 +31,13 @@
 // one and seen its connection end. Unpinned at load 21, six runs each (as scripts/bench runs it),
 // interleaved with a build without it: 1.72x-2.70x (0.98x-2.47x without); pinned to four cores at
 // load 20, medians of five: 1.65x and 1.93x (1.35x and 1.92x).
+// Side by side (BM_SendFileBesidePlainLoop: the dialog and the loop in every iteration, each first
+// every other time, the median of the pairs' ratios; ten pairs, five runs at load 3.0-3.2): 3.21x,
+// 2.75x, 2.44x, 2.68x, 2.52x.
 #include "bench_home.h"
 #include "goal.h"
 #include "loopback_device.h"
+#include "turns.h"
 
 #include "UIManager.h"
 #include "common/DeviceData.h"
@@ -132,20 +136,33 @@ bool sendThroughDialog(const DeviceData& d, const std::filesystem::path& file)
     return sent;
 }
 
+// The simulated device as the dialog is given it: a declared restart time, so no settle wait in the
+// measurement.
+DeviceData deviceData()
+{
+    DeviceData d;
+    d.ipaddress = plat::fromUtf8(device().ip());
+    d.devicecaps.rebootafterupdate = 0;
+    d.devicecaps.rebootmaxtimeout = 1;
+    return d;
+}
+
+// The process's first dialog loads the fonts and the style: not part of a transfer.
+bool warmDialog(const DeviceData& d)
+{
+    const std::filesystem::path empty = font().parent_path() / "empty.bin";
+    std::ofstream(empty, std::ios::binary).close();
+    const bool sent = sendThroughDialog(d, empty);
+    forget();
+    return sent;
+}
+
 void BM_SendFileDialog(benchmark::State& state)
 {
     app();
-    DeviceData d;
-    d.ipaddress = plat::fromUtf8(device().ip());
-    // A device with a declared restart time: no settle wait in the measurement.
-    d.devicecaps.rebootafterupdate = 0;
-    d.devicecaps.rebootmaxtimeout = 1;
-    // The process's first dialog loads the fonts and the style: not part of a transfer.
-    const std::filesystem::path empty = font().parent_path() / "empty.bin";
-    std::ofstream(empty, std::ios::binary).close();
-    if (!sendThroughDialog(d, empty))
+    const DeviceData d = deviceData();
+    if (!warmDialog(d))
         state.SkipWithError("no connection");
-    forget();
     for (auto _ : state) {
         if (!sendThroughDialog(d, font()))
             state.SkipWithError("send failed");
@@ -170,25 +187,42 @@ bool sendAll(int fd, const char* p, std::size_t n)
     return true;
 }
 
-void BM_PlainSendLoop(benchmark::State& state)
-{
-    std::ifstream in(font(), std::ios::binary);
-    std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(9100);
-    inet_pton(AF_INET, device().ip().c_str(), &to.sin_addr);
-    const std::string head = kUel + "@PJL\r\n" + kHeader;
-    for (auto _ : state) {
+// The plain loop's connection, the font's bytes and their header.
+class PlainLoop {
+public:
+    PlainLoop()
+    {
+        std::ifstream in(font(), std::ios::binary);
+        body_.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        to_.sin_family = AF_INET;
+        to_.sin_port = htons(9100);
+        inet_pton(AF_INET, device().ip().c_str(), &to_.sin_addr);
+    }
+    // The header, the font in 1460-byte sends and the trailer on a connection of its own.
+    bool send() const
+    {
         int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
-                  sendAll(fd, head.data(), head.size());
-        for (std::size_t at = 0; ok && at < body.size(); at += kChunk)
-            ok = sendAll(fd, body.data() + at, std::min(kChunk, body.size() - at));
+        bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&to_), sizeof to_) == 0 &&
+                  sendAll(fd, head_.data(), head_.size());
+        for (std::size_t at = 0; ok && at < body_.size(); at += kChunk)
+            ok = sendAll(fd, body_.data() + at, std::min(kChunk, body_.size() - at));
         ok = ok && sendAll(fd, kUel.data(), kUel.size());
         if (fd >= 0)
             ::close(fd);
-        if (!ok)
+        return ok;
+    }
+
+private:
+    std::string body_;
+    sockaddr_in to_{};
+    const std::string head_ = kUel + "@PJL\r\n" + kHeader;
+};
+
+void BM_PlainSendLoop(benchmark::State& state)
+{
+    const PlainLoop loop;
+    for (auto _ : state) {
+        if (!loop.send())
             state.SkipWithError("send failed");
         state.PauseTiming();
         forget();
@@ -198,6 +232,36 @@ void BM_PlainSendLoop(benchmark::State& state)
 }
 BENCHMARK(BM_PlainSendLoop)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The dialog and the plain loop in every iteration, in turns, each timed until its last send (the
+// wait for the device to read it is not): the time shown is the dialog's, speed_ratio the loop's
+// time over the dialog's (the inverse of x_loop, the median of the pairs' ratios).
+void BM_SendFileBesidePlainLoop(benchmark::State& state)
+{
+    app();
+    const DeviceData d = deviceData();
+    if (!warmDialog(d)) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    const PlainLoop loop;
+    using Clock = std::chrono::steady_clock;
+    const auto timed = [](auto send) {
+        return [send](double& seconds) {
+            const Clock::time_point start = Clock::now();
+            const bool ok = send();
+            seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            forget();
+            return ok;
+        };
+    };
+    qvrbench::inTurns(state, timed([&d] { return sendThroughDialog(d, font()); }),
+                      timed([&loop] { return loop.send(); }), "x_loop", "send failed");
+    if (const auto x = state.counters.find("x_loop"); x != state.counters.end() && x->second.value > 0)
+        state.counters["speed_ratio"] = 1 / x->second.value;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFontBytes));
+}
+BENCHMARK(BM_SendFileBesidePlainLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
 } // namespace
 
 // The repetitions of the two interleaved, so a change of the machine's load between them does not
@@ -206,7 +270,7 @@ int main(int argc, char** argv)
 {
     qvrbench::keepFreedMemory();
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    return qvrbench::runWithGoals(
-        argc, argv, {interleave},
-        {{"BM_SendFileDialog", "BM_PlainSendLoop", qvrbench::Goal::SpeedAtLeast, 0.8}});
+    return qvrbench::runWithGoals(argc, argv, {interleave},
+                                  {{"BM_SendFileBesidePlainLoop", "BM_PlainSendLoop",
+                                    qvrbench::Goal::SpeedAtLeast, 0.8, "speed_ratio"}});
 }
