@@ -233,8 +233,8 @@ void BM_PlainSendLoop(benchmark::State& state)
 BENCHMARK(BM_PlainSendLoop)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The dialog and the plain loop in every iteration, in turns, each timed until its last send (the
-// wait for the device to read it is not): the time shown is the dialog's, speed_ratio the loop's
-// time over the dialog's (the inverse of x_loop, the median of the pairs' ratios).
+// wait for the device to read it is not): the time shown is the dialog's, speed_ratio the median of
+// the pairs' speed ratios.
 void BM_SendFileBesidePlainLoop(benchmark::State& state)
 {
     app();
@@ -255,9 +255,8 @@ void BM_SendFileBesidePlainLoop(benchmark::State& state)
         };
     };
     qvrbench::inTurns(state, timed([&d] { return sendThroughDialog(d, font()); }),
-                      timed([&loop] { return loop.send(); }), "x_loop", "send failed");
-    if (const auto x = state.counters.find("x_loop"); x != state.counters.end() && x->second.value > 0)
-        state.counters["speed_ratio"] = 1 / x->second.value;
+                      timed([&loop] { return loop.send(); }), "speed_ratio", "send failed",
+                      qvrbench::Ratio::Speed);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFontBytes));
 }
 BENCHMARK(BM_SendFileBesidePlainLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
