@@ -32,8 +32,8 @@
 // interleaved with a build without it: 1.72x-2.70x (0.98x-2.47x without); pinned to four cores at
 // load 20, medians of five: 1.65x and 1.93x (1.35x and 1.92x).
 // Side by side (BM_SendFileBesidePlainLoop: the dialog and the loop in every iteration, each first
-// every other time, the median of the pairs' ratios; ten pairs, five runs at load 3.0-3.2): 3.21x,
-// 2.75x, 2.44x, 2.68x, 2.52x.
+// every other time, the median of the pairs' speed ratios; ten pairs, five runs at load 5.8): 2.45x,
+// 2.30x, 2.17x, 1.90x, 2.27x.
 #include "bench_home.h"
 #include "goal.h"
 #include "loopback_device.h"
