@@ -60,6 +60,13 @@
 // transfer of the page's first chunk (four sends a page in place of five) measured the same
 // (1.16x-1.22x against 1.16x-1.23x, six alternating runs), and so did the copy's pieces sent with
 // MSG_MORE: neither is kept.
+// Under contention: the encrypted session's own CPU is 1.00-1.07x that of the copy plus the crypto
+// calls (thread CPU per side, pinned to two cores beside four or eight busy loops, or beside four
+// copying ones: 0.95x-1.07x by the ratio). What its window has that theirs lack is the encrypting
+// unit's reader, which each 64 KiB send wakes and which decrypts some 125 us a page (the plain
+// unit's reader 6 us): on one core shared with it the session reads 1.12x. Five runs at load 5:
+// encrypted 1.03x, 1.03x, 1.03x, 1.03x, 1.04x; plain 1.22x, 1.20x, 1.20x, 1.21x, 1.20x (0.91x-0.93x
+// of the copy in pieces).
 #include "bench_home.h"
 #include "goal.h"
 #include "loopback_device.h"
