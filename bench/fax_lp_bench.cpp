@@ -11,13 +11,16 @@
 // 1.03x); the rest is a send that waits behind the server's track-list query of the device it
 // tracks the earlier faxes on (5.4 s, one fax in three here).
 // Measured again (release, five runs at load 4-10 while other builds ran): 12.22-12.25 s against
-// the engine's 12.05 s, 1.01x-1.02x in every run; the fixed waits hold it, so it stays timed apart.
+// the engine's 12.05 s, 1.01x-1.02x in every run, timed apart. Now the two in turns in each
+// iteration (x_engine; the engine's own row went, its faxes are the peer's side, so a run sends as
+// many faxes as before): five runs at load 3.5-8: 1.01x-1.02x (lp 12.20-12.55 s a fax).
 #include "CFaxRelayModule.h"
 #include "FaxRelayPackage.h"
 #include "TestPdf.h"
 #include "brief.h"
 #include "fax_agents.h"
 #include "goal.h"
+#include "turns.h"
 
 #include "devsim/device.h"
 #include "qvrtest/child.h"
@@ -146,39 +149,27 @@ Lab& lab()
 // One fax of each kind in a brief run.
 const int kFaxes = qvrbench::briefOr(1, 3);
 
-template <class Run> void timed(benchmark::State& state, Run run)
+} // namespace
+
+// Each iteration one lp fax and one sent by the engine alone, in turns and each first every other
+// time: the time shown is lp's, x_engine lp's time over the engine's.
+static void BM_LpToTheDevicesJobEnd(benchmark::State& state)
 {
     Lab& l = lab();
     if (!l.ok) {
         state.SkipWithError("the fax queue, its services or the device did not start");
         return;
     }
-    for (auto _ : state) {
-        double seconds = 0;
-        if (!run(l, &seconds)) {
-            state.SkipWithError("the fax did not reach the device's job end");
-            return;
-        }
-        state.SetIterationTime(seconds);
-    }
-}
-
-} // namespace
-
-static void BM_LpToTheDevicesJobEnd(benchmark::State& state)
-{
-    timed(state, [](Lab& l, double* seconds) { return l.printAndWait(seconds); });
+    qvrbench::inTurns(
+        state, [&l](double& seconds) { return l.printAndWait(&seconds); },
+        [&l](double& seconds) { return l.sendStraight(&seconds); }, "x_engine",
+        "the fax did not reach the device's job end");
 }
 BENCHMARK(BM_LpToTheDevicesJobEnd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kFaxes);
-
-static void BM_TheEngineAlone(benchmark::State& state)
-{
-    timed(state, [](Lab& l, double* seconds) { return l.sendStraight(seconds); });
-}
-BENCHMARK(BM_TheEngineAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kFaxes);
 
 int main(int argc, char** argv)
 {
     return qvrbench::runWithGoals(
-        argc, argv, {}, {{"BM_LpToTheDevicesJobEnd", "BM_TheEngineAlone", qvrbench::Goal::TimeWithin, 1.2}});
+        argc, argv, {},
+        {{"BM_LpToTheDevicesJobEnd", "the engine alone", qvrbench::Goal::TimeWithin, 1.2, "x_engine"}});
 }
