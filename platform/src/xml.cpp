@@ -482,7 +482,25 @@ std::string serializeDoc(const xmlDoc* d, const char* encoding, bool indent)
     return out;
 }
 
-// Writes a document to a file through a temporary file and a rename.
+namespace {
+
+// Whether the file already holds exactly these bytes.
+bool holds(const std::filesystem::path& file, const std::string& bytes)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec) || std::filesystem::file_size(file, ec) != bytes.size() ||
+        ec)
+        return false;
+    std::ifstream in(file, std::ios::binary);
+    std::string held(bytes.size(), '\0');
+    return in.read(held.data(), static_cast<std::streamsize>(held.size())) && in.peek() == EOF &&
+           held == bytes;
+}
+
+} // namespace
+
+// Writes a document to a file through a temporary file and a rename; a file that holds the document
+// already is left as it is.
 bool saveFile(const xmlDoc* d, const std::filesystem::path& file, const char* encoding, bool indent,
               std::string* why, Flush flush)
 {
@@ -498,6 +516,8 @@ bool saveFile(const xmlDoc* d, const std::filesystem::path& file, const char* en
     std::string bytes = serializeDoc(d, encoding, indent);
     if (bytes.empty())
         return fail("cannot serialise document");
+    if (holds(file, bytes))
+        return true;
     int error = 0;
     if (!plat::replaceFile(file, bytes, plat::kKeepFileMode, &error, flush))
         return fail("cannot replace " + file.string() + ": " + std::strerror(error));

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -199,6 +200,27 @@ TEST(Xml, SerialisesNodesAndDocuments)
     ASSERT_TRUE(again);
     EXPECT_EQ(textOf(selectSingle(again.doc.get(), "/root/c/@k")), "v&w");
     EXPECT_FALSE(saveFile(r.doc.get(), fs::temp_directory_path() / "no-such-dir" / "x.xml"));
+}
+
+// A file that holds the document already is not written again (no new file takes its place, nothing
+// is brought to disk); a file of other bytes, of the same length too, is replaced.
+TEST(Xml, SavingWhatTheFileHoldsWritesNothing)
+{
+    const fs::path out = fs::temp_directory_path() / "same.xml";
+    ParseResult a = parseMemory("<root><k>aa</k></root>");
+    ParseResult b = parseMemory("<root><k>bb</k></root>");
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(saveFile(a.doc.get(), out));
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(out.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const ino_t first = inode();
+    ASSERT_TRUE(saveFile(a.doc.get(), out));
+    EXPECT_EQ(inode(), first) << "written again";
+    ASSERT_TRUE(saveFile(b.doc.get(), out));
+    EXPECT_NE(inode(), first);
+    EXPECT_EQ(textOf(selectSingle(parseFile(out).doc.get(), "/root/k")), "bb");
 }
 
 TEST(Xml, BadXPathGivesAnErrorNotOutput)

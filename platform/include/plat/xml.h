@@ -95,8 +95,8 @@ void appendAttributeValue(std::string& out, std::string_view value);
 std::string serializeDoc(const xmlDoc* d, const char* encoding = "UTF-8", bool indent = false);
 
 // Writes a document to a file through a temporary file in the same folder and a rename, so a failed
-// write leaves the old file intact; `flush` as plat::replaceFile takes it. Returns false (and `why`
-// set) on failure.
+// write leaves the old file intact; `flush` as plat::replaceFile takes it. A file that holds the
+// document's bytes already is not written again. Returns false (and `why` set) on failure.
 bool saveFile(const xmlDoc* d, const std::filesystem::path& file, const char* encoding = "UTF-8",
               bool indent = false, std::string* why = nullptr, Flush flush = Flush::ToDisk);
 

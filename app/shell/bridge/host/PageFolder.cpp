@@ -4,6 +4,8 @@
 #include <fstream>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "Config/IConfigMgr.h"
 #include "common/MsXmlWrapper.h"
 #include "common/XmlText.h"
@@ -101,8 +103,9 @@ bool PageFolder::CopyLayout(const std::wstring& layout, const std::wstring& prev
 }
 
 // Saves the language information; writes the text directly when the document could not be saved.
-// False, with the system's word in Failure(), when neither could write it: a folder that cannot be
-// written, whose pages the settings screens could not write beside it either.
+// False, with the system's word in Failure(), when neither could write it or the folder cannot be
+// written (a file that held the text already is not written again): the settings screens could not
+// write their pages beside it either.
 bool PageFolder::WriteLangInfo(const std::wstring& locale, const std::wstring& longString)
 {
     std::wstring text = L"<langinfo>" + XmlText::MakeTag(L"langid", locale) +
@@ -111,8 +114,13 @@ bool PageFolder::WriteLangInfo(const std::wstring& locale, const std::wstring& l
     std::error_code ec;
     MsXmlWrapper doc(text, false);
     if (doc.IsLoaded() && (fs::create_directories(folder_, ec) || fs::is_directory(folder_, ec)) &&
-        doc.Save(plat::toWide(file)))
-        return true;
+        doc.Save(plat::toWide(file))) {
+        if (::access(folder_.c_str(), W_OK) == 0)
+            return true;
+        failure_ = plat::fromUtf8(std::generic_category().message(errno));
+        plat::trace(L"PageFolder::WriteLangInfo: " + plat::toWide(folder_) + L" cannot be written: " + failure_);
+        return false;
+    }
     errno = 0;
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (out) {
