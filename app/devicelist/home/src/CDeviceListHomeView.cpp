@@ -69,18 +69,14 @@ int CDeviceListHomeView::initLogicClass(IUIManager* manager)
 }
 
 // Empties the map and unregisters; the status pass and the selection's read are stopped first.
-// The access goes with the list and the manager it was made for: the next start makes its own.
 int CDeviceListHomeView::unInitLogicClass()
 {
     StopStatusPass();
     if (m_access)
         m_access->StopSelection();
-    m_access.reset();
     m_events.clear();
     if (m_ui != nullptr)
         m_ui->UnRegisterLogicClass(kScreenName);
-    m_ui = nullptr;
-    m_list = nullptr;
     return 1;
 }
 

@@ -31,11 +31,11 @@ CHomeView::CHomeView(QWidget* parent)
     OnInitialUpdate();
 }
 
-// The list's logic ends with its workers before the view goes; the main logic goes without waiting
-// on the device; the UI manager forgets the view.
+// The list's status pass ends before the view goes; the main logic goes without waiting on the
+// device; the UI manager forgets the view.
 CHomeView::~CHomeView()
 {
-    CDeviceListHomeView::Instance()->unInitLogicClass();
+    CDeviceListHomeView::Instance()->StopStatusPass();
     m_code->unInitLogicClass();
     QVR::UI::HOME::WexHomeCodeCntrl::Discard(std::move(m_code));
     CFunctionPane::Instance()->unInitLogicClass();

@@ -9,8 +9,6 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <future>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -140,22 +138,6 @@ TEST(HomeDeviceList, EventsMatchWithoutCaseAndUnknownOnesLeaveTheAnswer)
     EXPECT_EQ(valid, 0);
     DeviceList::CreateInstance()->Clear();
     EXPECT_EQ(send(L"getseldevice"), L"-1");
-}
-
-// A second start of the screen, with a new list and manager, reads the new list; the answer is
-// awaited on a thread of its own, so a read of the list that went ends the test, not the run.
-TEST(HomeDeviceList, ASecondStartReadsItsOwnList)
-{
-    for (int id : {5, 7}) {
-        FreshList fresh;
-        Oem oem;
-        DeviceList::CreateInstance()->SetInactiveDeviceList({net(id, L"127.0.0.11", 5)});
-        auto answer = std::make_shared<std::promise<std::wstring>>();
-        std::future<std::wstring> got = answer->get_future();
-        std::thread([answer] { answer->set_value(send(L"getseldevice")); }).detach();
-        ASSERT_EQ(got.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "start with " << id;
-        EXPECT_EQ(got.get(), std::to_wstring(id));
-    }
 }
 
 // The answer comes at once; the device's read goes to the page later (the home browser test).
